@@ -1,0 +1,46 @@
+# Tunegrid: the two commands of the README, and a few helpers around them.
+#   make run    install missing packages, configure, build, start Tunegrid
+#   make test   the same set-up, then every test in a Release build and a sanitizer build
+#   make bench  the benchmarks, as ratios against baselines measured in the same run
+
+JOBS        ?= 2
+BUILD       ?= build
+ASAN_BUILD  ?= build-asan
+CMAKE_FLAGS ?=
+LAUNCHER    := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+
+.PHONY: all deps build build-asan run test test-release test-asan bench package format clean
+
+all: build
+
+deps:
+	bash scripts/install-deps.sh
+
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DTUNEGRID_WERROR=ON $(LAUNCHER) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j$(JOBS)
+
+build-asan: deps
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTUNEGRID_WERROR=ON -DTUNEGRID_SANITIZE=ON \
+	    -DTUNEGRID_BENCH=OFF $(LAUNCHER) $(CMAKE_FLAGS)
+	cmake --build $(ASAN_BUILD) -j$(JOBS)
+
+run: build
+	./$(BUILD)/tunegrid
+
+test-release: build
+	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+
+test-asan: build-asan
+	cd $(ASAN_BUILD) && ctest --output-on-failure -j$(JOBS)
+
+test: test-release test-asan
+
+bench: build
+	bash scripts/bench.sh $(BUILD)
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Tunegrid needs to build, test and run.
+# Does nothing when every package is already there; uses sudo when not root.
+set -euo pipefail
+
+PACKAGES=(
+    # build
+    cmake make g++ pkg-config ccache
+    qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
+    libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
+    # playback: MP3, WAV, Ogg Vorbis, FLAC, WMA, MIDI
+    gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly
+    gstreamer1.0-plugins-bad gstreamer1.0-libav gstreamer1.0-tools timgm6mb-soundfont
+    # tests without a display
+    xvfb xauth xdotool
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+    SUDO="sudo"
+fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/Model.h"
+
+#include <QString>
+
+namespace tunegrid {
+
+// The main window's placement as the settings file keeps it: twips (1/1440 inch).
+struct Placement {
+    double Height = 0;
+    double Left = 0;
+    double Top = 0;
+    double Width = 0;
+    friend bool operator==(const Placement&, const Placement&) = default;
+};
+
+// The only code that reads or writes the settings file. Every routine re-reads the file, so
+// whatever another hand put into it (comments, unknown sections) is kept by the next write.
+class Settings {
+public:
+    explicit Settings(QString path);
+
+    // $XDG_CONFIG_HOME/tunegrid/Tunegrid.ini (~/.config/tunegrid/Tunegrid.ini by default).
+    static QString defaultPath();
+    const QString& path() const { return path_; }
+
+    void ReadGridOptions(GridState& grid) const;
+    void ReadTrackTable(TrackList& tracks) const;
+    // Applies every stored placement value that is present and not empty.
+    void ReadPlacement(Placement& placement) const;
+    // Writes the whole file in one atomic save. False (and a line on standard error) when the
+    // file could not be written; the old file then stays as it was.
+    bool SaveSettings(const Model& model, const Placement& placement) const;
+    // Writes both keys of entry n in one atomic save.
+    bool WriteTrackEntry(const TrackList& tracks, int n) const;
+
+private:
+    QString path_;
+};
+
+} // namespace tunegrid
