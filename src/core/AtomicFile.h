@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace tunegrid {
+
+// Replaces the file at `path` with `bytes` so that a reader sees either the old file or the new
+// one whole, never a half-written one: a temporary file in the same folder is written, flushed
+// to disk and renamed over the old one. The folder is created when needed. A symbolic link is
+// followed, so the file it names is replaced and the link stays. On failure the old file is
+// untouched and `error` says why.
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error);
+
+} // namespace tunegrid

@@ -1,0 +1,39 @@
+#pragma once
+
+// Every section, key and default of the settings file, in one place.
+namespace tunegrid::settingskeys {
+
+inline constexpr char kFolderName[] = "tunegrid";
+inline constexpr char kFileName[] = "Tunegrid.ini";
+
+inline constexpr char kPlacementSection[] = "frmMain Options";
+inline constexpr char kHeight[] = "Height";
+inline constexpr char kLeft[] = "Left";
+inline constexpr char kTop[] = "Top";
+inline constexpr char kWidth[] = "Width";
+
+inline constexpr char kGridSection[] = "Grid Options";
+inline constexpr char kRows[] = "Rows";
+inline constexpr char kColumns[] = "Columns";
+inline constexpr char kCurrentColumn[] = "Current Column";
+inline constexpr char kAmpGraphic[] = "Amp Graphic";
+
+inline constexpr char kFileSection[] = "File Description";
+inline constexpr char kBound[] = "Boundry Limit"; // sic: the stored files use this spelling
+
+inline constexpr char kDescriptionSection[] = "Track Description";
+inline constexpr char kLocationSection[] = "Track Location";
+inline constexpr char kEntryPrefix[] = "Number#";
+
+// Read defaults, as text, the way an absent key reads.
+inline constexpr char kDefaultRows[] = "10";
+inline constexpr char kDefaultColumns[] = "3";
+inline constexpr char kDefaultCurrentColumn[] = "0";
+inline constexpr char kDefaultAmpGraphic[] = "1";
+inline constexpr char kDefaultBound[] = "Out Of Range";
+
+// What applies when the first reading leaves no usable Rows or Columns.
+inline constexpr int kFallbackRows = 10;
+inline constexpr int kFallbackColumns = 3;
+
+} // namespace tunegrid::settingskeys
