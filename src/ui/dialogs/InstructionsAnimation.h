@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <array>
+
+namespace tunegrid {
+
+// The instructions window's own animation counters. They outlive the window, so a window that
+// is closed and opened again carries on where the last one stopped.
+struct InstructionsCounters {
+    quint8 cdFrame = 0;  // 0 to 5
+    quint8 ledPhase = 0; // 0 to 4
+};
+
+// The counters of the one instructions window of the program.
+InstructionsCounters& instructionsCounters();
+
+// What the mock-up's CD and LED bar show, stepped by the window's two timers. A fresh animation
+// (a window just loaded) shows no CD frame and all LEDs dark, whatever the counters hold.
+class InstructionsAnimation {
+public:
+    static constexpr int kCdFrames = 6;
+    static constexpr int kLeds = 25;
+    static constexpr int kLedGroups = 5;
+
+    explicit InstructionsAnimation(InstructionsCounters& counters) : counters_(counters) {}
+
+    // Hides the current frame and shows the next.
+    void cdStep();
+    // Darkens the lit group of every fifth LED and lights the next group.
+    void ledStep();
+
+    bool cdVisible(int frame) const { return cdVisible_.at(static_cast<size_t>(frame)); }
+    // The visible frame, or -1 when none is.
+    int visibleCdFrame() const;
+    bool ledLit(int led) const { return ledLit_.at(static_cast<size_t>(led)); }
+
+private:
+    InstructionsCounters& counters_;
+    std::array<bool, kCdFrames> cdVisible_{};
+    std::array<bool, kLeds> ledLit_{};
+};
+
+} // namespace tunegrid

@@ -1,0 +1,182 @@
+#include "ui/dialogs/InstructionsLayout.h"
+
+namespace tunegrid::instructions {
+
+namespace {
+
+constexpr int kMockLeft = 2010;
+constexpr int kMockWidth = 4845;
+constexpr int kColumnLefts[] = {2430, 3870, 5310};
+constexpr int kCellWidth = 1425;
+constexpr int kRowTop = 1635;
+constexpr int kRowPitch = 315;
+constexpr int kRowHeight = 300;
+constexpr int kMockRows = 10;
+
+const FontSpec kWindowFont{Face::Sans, 8.25, false};
+const FontSpec kMockSmall{Face::Serif, 6, false};
+const FontSpec kMockSmallBold{Face::Serif, 6, true};
+const FontSpec kMockMenu{Face::Serif, 6.75, false};
+const FontSpec kMockCaption{Face::Serif, 6.75, true};
+
+LabelSpec bordered(QString name, TwipRect rect, std::uint32_t back, QString text = QString(),
+                   FontSpec font = kMockSmall) {
+    return LabelSpec{std::move(name), rect, std::move(text), back, 0, true, false, font};
+}
+
+LabelSpec transparent(QString name, TwipRect rect, QString text, FontSpec font,
+                      std::uint32_t colour = 0) {
+    return LabelSpec{std::move(name), rect,  std::move(text), std::nullopt,
+                     colour,          false, false,           font};
+}
+
+} // namespace
+
+std::vector<LabelSpec> mockLabels() {
+    std::vector<LabelSpec> labels;
+    labels.push_back(bordered(QStringLiteral("mockBody"), {kMockLeft, 1200, kMockWidth, 3930},
+                              kMockWindowColour));
+    labels.push_back(
+        bordered(QStringLiteral("mockTitleBar"), {kMockLeft, 945, kMockWidth, 270}, kSysDesktop));
+    labels.push_back(transparent(QStringLiteral("mockCaption"), {2355, 990, 0, 0},
+                                 QStringLiteral("Tunegrid: Tracks 1 To 33"), kMockCaption,
+                                 kSysHighlightText));
+    labels.push_back(bordered(QStringLiteral("mockMenuBar"), {kMockLeft, 1215, kMockWidth, 270},
+                              kMockWindowColour));
+    labels.push_back(transparent(
+        QStringLiteral("mockMenu"), {2100, 1260, 0, 0},
+        QStringLiteral("Cued Tracks   Clear Cue   Stop Playing                                "
+                       "       Options   Help   Exit"),
+        kMockMenu));
+    for (int left : {2010, 2145, 6720})
+        labels.push_back(
+            bordered(QStringLiteral("mockScrollBar"), {left, 1485, 135, 3645}, kMockWindowColour));
+
+    const QString letters[] = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+    for (int c = 0; c < 3; ++c) {
+        LabelSpec col =
+            bordered(QStringLiteral("lblCols%1").arg(c), {kColumnLefts[c], 1485, kCellWidth, 150},
+                     kLabelGreen, letters[c], kMockSmallBold);
+        col.textColour = kLabelText;
+        col.centred = true;
+        labels.push_back(col);
+    }
+    for (int r = 0; r < kMockRows; ++r) {
+        const QString number = r + 1 < 10 ? QString::number(r + 1) : QStringLiteral("1 0");
+        LabelSpec row =
+            bordered(QStringLiteral("lblRows%1").arg(r),
+                     {2280, kRowTop + kRowPitch * r, 135, kRowHeight}, kLabelGreen, number);
+        row.textColour = kLabelText;
+        labels.push_back(row);
+    }
+    for (int c = 0; c < 3; ++c) {
+        for (int r = 0; r < kMockRows; ++r) {
+            const bool highlighted = c == 1 && r == 4;
+            labels.push_back(
+                bordered(QStringLiteral("Label3_%1").arg(c * kMockRows + r),
+                         {kColumnLefts[c], kRowTop + kRowPitch * r, kCellWidth, kRowHeight},
+                         highlighted ? kHighlightColour : kCellColour, QStringLiteral("Tunegrid")));
+        }
+    }
+    return labels;
+}
+
+std::vector<PictureSpec> mockPictures() {
+    return {
+        {QStringLiteral("Image1_0"), {2055, 945, 255, 255}, Picture::Icon},
+        {QStringLiteral("Image1_1"), {6195, 975, 630, 210}, Picture::TitleBarButtons},
+        {QStringLiteral("Image1_2"), {2010, 3105, 120, 180}, Picture::ScrollFirst},
+        {QStringLiteral("Image1_4"), {2130, 3105, 120, 180}, Picture::ScrollLeft},
+        {QStringLiteral("Image1_3"), {6720, 3105, 120, 180}, Picture::ScrollRight},
+        {QStringLiteral("imgAmp"), kAmpRect, Picture::Amplifier},
+    };
+}
+
+LabelSpec trackCodeLabel() {
+    LabelSpec label{QStringLiteral("lblTrackLED"),
+                    {7965, 990, 0, 0},
+                    QStringLiteral("C10"),
+                    0x00000000,
+                    0x0000FF00,
+                    true,
+                    false,
+                    FontSpec{Face::Sans, 9.75, true}};
+    return label;
+}
+
+std::vector<LabelSpec> instructionTexts() {
+    struct Row {
+        int left, top, width;
+        const char* text;
+    };
+    static const Row rows[] = {
+        {90, 120, 6255, "'Tunegrid' is meant to be simple and fast to use."},
+        {90, 375, 6255,
+         "It has a default grid of 10 Rows by 3 Columns, but this can be changed in the Options "
+         "menu."},
+        {90, 900, 1725,
+         "Stop file playng with the first menu item.  Extra cued tracks are added to a play "
+         "list"},
+        {90, 1830, 1755, "Left clicking on any item will start it playing"},
+        {90, 2595, 1815,
+         "Middle clicking, or Left clicking with the Control key on any item will call up the "
+         "Delete option"},
+        {90, 3840, 1725, "Right clicking on any item will call up the 'Track Entry Editor'"},
+        {90, 4785, 1725, "Clicking left and right control bars scrolls through file list pages"},
+        {90, 5940, 6255,
+         "The title bar at the top of the form gives your location within the pages of tracks."},
+        {90, 6225, 6255, "Any clicked on music box will be highlighted in red"},
+        {90, 6555, 5835,
+         "'Tunegrid' is designed to be fully resizable.  The program uses the built in Windows "
+         "multi media driver and so should play most music file types."},
+        {6990, 330, 1830,
+         "Pressing the letter of any column allows the user to select tracks with the keyboard"},
+        {6990, 1830, 1830, "The track currently being played is denoted by a spinning CD!"},
+    };
+    std::vector<LabelSpec> texts;
+    int n = 0;
+    for (const Row& row : rows) {
+        texts.push_back(transparent(QStringLiteral("lblInstruction%1").arg(n++),
+                                    {row.left, row.top, row.width, 0},
+                                    QString::fromLatin1(row.text), kWindowFont));
+    }
+    return texts;
+}
+
+LabelSpec keyTable() {
+    return LabelSpec{QStringLiteral("lblKeys"),
+                     {7020, 4260, 2025, 2025},
+                     QStringLiteral("PageDown or Numpad4  Key -> Scroll Left\n"
+                                    "PageUp or Numpad6  Key        -> Scroll Right\n"
+                                    "End or Home or Numpad2 Key -> Scroll Full Left\n"
+                                    "Escape Key -> Stop Playing"),
+                     0x0080FFFF,
+                     0,
+                     true,
+                     false,
+                     FontSpec{Face::Serif, 8.25, false}};
+}
+
+TwipRect ledRect(int i) {
+    return {i < 24 ? 60 + 195 * i : 4725, 75, 90, 195};
+}
+
+std::vector<LineSpec> pointerLines() {
+    return {
+        {600, 720, 4605, 1335, false},   // default grid, Options menu
+        {1170, 1200, 2010, 1380, false}, // stopping and cued tracks, first menu item
+        {1605, 2070, 4530, 3120, false}, // left clicking
+        {1605, 3285, 4530, 3120, false}, // middle or Ctrl clicking
+        {1605, 4350, 4530, 3120, false}, // right clicking
+        {1650, 5265, 2055, 4695, false}, // control bars, the left ones
+        {1650, 5265, 6780, 4650, false}, // control bars, the right one
+        {6300, 1575, 7815, 1140, true},  // column letter "C"
+        {6180, 3390, 7815, 2460, true},  // the spinning CD
+    };
+}
+
+LineSpec ledBarPointerSegment() {
+    return {0, 435, 5130, -180, false};
+}
+
+} // namespace tunegrid::instructions

@@ -1,0 +1,171 @@
+#include "ui/dialogs/MockWidgets.h"
+
+#include <QPainter>
+#include <QPixmap>
+
+#include <utility>
+
+namespace tunegrid {
+
+namespace {
+
+constexpr int kTextFlagsWrapped = Qt::TextWordWrap;
+const QColor kLedDark(0x80, 0x00, 0x00); // palette colour 4
+const QColor kLedLit(0xFF, 0x00, 0x00);  // palette colour 12
+const QColor kFrameGrey(0x80, 0x80, 0x80);
+
+} // namespace
+
+MockLabel::MockLabel(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {}
+
+void MockLabel::setBackground(std::optional<QColor> colour) {
+    background_ = colour;
+    update();
+}
+
+void MockLabel::setTextColour(const QColor& colour) {
+    textColour_ = colour;
+    update();
+}
+
+void MockLabel::setBordered(bool bordered) {
+    bordered_ = bordered;
+    update();
+}
+
+void MockLabel::setCentred(bool centred) {
+    centred_ = centred;
+    update();
+}
+
+int MockLabel::heightForText(int width) const {
+    const int inset = bordered_ ? 2 : 0;
+    const QRect bounds = fontMetrics().boundingRect(QRect(0, 0, width - 2 * inset, 100000),
+                                                    kTextFlagsWrapped, text_);
+    return bounds.height() + 2 * inset;
+}
+
+QSize MockLabel::textSize() const {
+    const int inset = bordered_ ? 2 : 0;
+    const QRect bounds = fontMetrics().boundingRect(QRect(0, 0, 100000, 100000), 0, text_);
+    return {bounds.width() + 2 * inset + 1, bounds.height() + 2 * inset};
+}
+
+QRect MockLabel::textRect() const {
+    const int inset = bordered_ ? 2 : 0;
+    return rect().adjusted(inset, bordered_ ? 1 : 0, -inset, 0);
+}
+
+void MockLabel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    if (background_)
+        p.fillRect(rect(), *background_);
+    p.setPen(textColour_);
+    p.setFont(font());
+    const int align = (centred_ ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop;
+    p.drawText(textRect(), align | kTextFlagsWrapped, text_);
+    if (bordered_) {
+        p.setPen(QPen(Qt::black, 0));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+StretchedPicture::StretchedPicture(QWidget* parent) : QWidget(parent) {}
+
+void StretchedPicture::setPicture(const QIcon& picture) {
+    picture_ = picture;
+    update();
+}
+
+void StretchedPicture::paintEvent(QPaintEvent*) {
+    if (picture_.isNull() || width() <= 0 || height() <= 0)
+        return;
+    const qreal ratio = devicePixelRatioF();
+    const QSize target(qRound(width() * ratio), qRound(height() * ratio));
+    // Ask for the picture at its own proportions, large enough to cover the target, then
+    // stretch it: vector pictures stay sharp and small bitmaps are simply scaled up.
+    const QSize natural = picture_.actualSize(QSize(4096, 4096));
+    if (natural.isEmpty())
+        return;
+    const QPixmap pixmap = picture_.pixmap(natural.scaled(target, Qt::KeepAspectRatioByExpanding));
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawPixmap(rect(), pixmap);
+}
+
+void paintPointers(QWidget* widget, const std::vector<Pointer>& pointers, int dotDiameter) {
+    QPainter p(widget);
+    p.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::RoundCap));
+    for (const Pointer& pointer : pointers)
+        p.drawLine(pointer.line);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    const qreal r = dotDiameter / 2.0;
+    for (const Pointer& pointer : pointers) {
+        if (pointer.dot)
+            p.drawEllipse(QPointF(*pointer.dot), r, r);
+    }
+}
+
+PointerLayer::PointerLayer(std::vector<Pointer> pointers, int dotDiameter, QWidget* parent)
+    : QWidget(parent), pointers_(std::move(pointers)), dotDiameter_(dotDiameter) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void PointerLayer::paintEvent(QPaintEvent*) {
+    paintPointers(this, pointers_, dotDiameter_);
+}
+
+LedBar::LedBar(QWidget* parent) : QWidget(parent) {}
+
+void LedBar::setLedBoxes(const std::array<QRect, kLedCount>& boxes) {
+    boxes_ = boxes;
+    update();
+}
+
+void LedBar::setPointers(std::vector<Pointer> pointers) {
+    pointers_ = std::move(pointers);
+    update();
+}
+
+void LedBar::setLit(int led, bool lit) {
+    if (led < 0 || led >= kLedCount || lit_[static_cast<size_t>(led)] == lit)
+        return;
+    lit_[static_cast<size_t>(led)] = lit;
+    update(boxes_[static_cast<size_t>(led)].adjusted(-1, -1, 1, 1));
+}
+
+QColor LedBar::ledColour(int led) const {
+    return lit_.at(static_cast<size_t>(led)) ? kLedLit : kLedDark;
+}
+
+void LedBar::paintEvent(QPaintEvent*) {
+    {
+        QPainter p(this);
+        p.fillRect(rect(), kFrameGrey);
+        // An etched edge, as a frame without a caption has.
+        const QRect r = rect().adjusted(0, 0, -1, -1);
+        p.setPen(QColor(0x40, 0x40, 0x40));
+        p.drawRect(r.adjusted(0, 0, -1, -1));
+        p.setPen(Qt::white);
+        p.drawRect(r.adjusted(1, 1, 0, 0));
+
+        p.setRenderHint(QPainter::Antialiasing);
+        for (int i = 0; i < kLedCount; ++i) {
+            // A round LED in a tall box: the circle takes the box's width, centred in it.
+            const QRect box = boxes_[static_cast<size_t>(i)];
+            const int d = std::min(box.width(), box.height());
+            const QRectF circle(box.center().x() - d / 2.0 + 0.5, box.center().y() - d / 2.0 + 0.5,
+                                d, d);
+            p.setPen(QPen(Qt::black, 1));
+            p.setBrush(ledColour(i));
+            p.drawEllipse(circle);
+        }
+    }
+    if (!pointers_.empty())
+        paintPointers(this, pointers_, 0);
+}
+
+} // namespace tunegrid

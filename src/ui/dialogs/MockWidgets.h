@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QLine>
+#include <QPoint>
+#include <QRect>
+#include <QWidget>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace tunegrid {
+
+// A label as the dialogs draw it: optional opaque background, optional single black border,
+// text that wraps inside its width, left-aligned or centred, from the top.
+class MockLabel : public QWidget {
+    Q_OBJECT
+public:
+    MockLabel(const QString& text, QWidget* parent);
+
+    void setBackground(std::optional<QColor> colour); // nullopt: transparent
+    void setTextColour(const QColor& colour);
+    void setBordered(bool bordered);
+    void setCentred(bool centred);
+    QString text() const { return text_; }
+
+    // Height that the wrapped text needs at the given width.
+    int heightForText(int width) const;
+    // Width and height of the text on one line (plus the border).
+    QSize textSize() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QRect textRect() const;
+
+    QString text_;
+    std::optional<QColor> background_;
+    QColor textColour_{Qt::black};
+    bool bordered_ = false;
+    bool centred_ = false;
+};
+
+// A picture control: draws its picture stretched to its own size, whatever the picture's shape.
+class StretchedPicture : public QWidget {
+    Q_OBJECT
+public:
+    explicit StretchedPicture(QWidget* parent);
+    void setPicture(const QIcon& picture);
+    const QIcon& picture() const { return picture_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QIcon picture_;
+};
+
+// A pointer: a black line to the part of the mock-up that a text explains, with a dot there.
+struct Pointer {
+    QLine line;
+    std::optional<QPoint> dot;
+};
+
+void paintPointers(QWidget* widget, const std::vector<Pointer>& pointers, int dotDiameter);
+
+// Transparent layer over the mock-up that draws the pointers.
+class PointerLayer : public QWidget {
+    Q_OBJECT
+public:
+    PointerLayer(std::vector<Pointer> pointers, int dotDiameter, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::vector<Pointer> pointers_;
+    int dotDiameter_;
+};
+
+// The LED bar: a grey frame with 25 round LEDs, each dark or lit, and the part of a pointer
+// line that runs across it (the frame hides whatever lies beneath it).
+class LedBar : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kLedCount = 25;
+
+    explicit LedBar(QWidget* parent);
+    void setLedBoxes(const std::array<QRect, kLedCount>& boxes);
+    void setPointers(std::vector<Pointer> pointers);
+    void setLit(int led, bool lit);
+    QColor ledColour(int led) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::array<QRect, kLedCount> boxes_{};
+    std::array<bool, kLedCount> lit_{};
+    std::vector<Pointer> pointers_;
+};
+
+} // namespace tunegrid

@@ -1,0 +1,136 @@
+#include "ui/dialogs/frmAbout.h"
+
+#include "ui/dialogs/DialogSupport.h"
+#include "ui/dialogs/MockWidgets.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+
+#include <utility>
+
+namespace tunegrid {
+
+namespace {
+
+constexpr int kClientWidth = 5745;
+constexpr int kClientHeight = 4050;
+constexpr std::uint32_t kBackground = 0x005888C0;
+constexpr int kSeparatorTop = 2850;
+
+struct AboutLabel {
+    const char* name;
+    int left, top, width, height; // width 0: sized to the text
+    QString text;
+};
+
+void showUnavailableBox(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Tunegrid"), text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+} // namespace
+
+frmAbout::frmAbout(QWidget* mainWindow, SysInfoPlatform platform)
+    : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                              Qt::MSWindowsFixedSizeDialogHint),
+      platform_(std::move(platform)) {
+    setObjectName(QStringLiteral("frmAbout"));
+    setWindowTitle(QStringLiteral("About 'Tunegrid'"));
+    setModal(true);
+    setFont(dialogFont());
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, colourOf(kBackground));
+    pal.setColor(QPalette::WindowText, Qt::black);
+    setPalette(pal);
+
+    const TwipsScale scale = TwipsScale::of(mainWindow ? mainWindow : this);
+    setFixedSize(scale.size(kClientWidth, kClientHeight));
+
+    const QIcon icon = mainWindow ? mainWindow->windowIcon() : QIcon();
+    setWindowIcon(icon);
+    auto* picIcon = new QLabel(this);
+    picIcon->setObjectName(QStringLiteral("picIcon"));
+    const QPixmap iconPicture = icon.pixmap(QSize(32, 32));
+    picIcon->setPixmap(iconPicture);
+    picIcon->setGeometry(
+        QRect(scale.point(240, 240), iconPicture.isNull()
+                                         ? scale.size(540, 540)
+                                         : iconPicture.deviceIndependentSize().toSize()));
+
+    const AboutLabel labels[] = {
+        {"lblTitle", 1050, 240, 3885, 480, QStringLiteral("Application Title:\nTunegrid")},
+        {"lblVersion", 1050, 780, 0, 0, QStringLiteral("Version " TUNEGRID_VERSION)},
+        {"lblDescription", 1050, 1095, 4455, 420,
+         QStringLiteral("Description:\nA grid jukebox: click a cell to play its music file.")},
+        {"lblAuthor", 1050, 1695, 0, 0, QStringLiteral("Written by:")},
+        {"lblAlias", 3330, 1695, 0, 0, QStringLiteral("the Tunegrid developers")},
+        {"lblDisclaimer", 255, 2940, 3870, 975,
+         QStringLiteral("Warning:\nThe Author Accepts No Responsibility For Any Personal Damage "
+                        "Done By Users To Themselves Or Systems From Misuse Or Fault In The "
+                        "Program Which Is Distributed Entirely Without Personal Liability.")},
+    };
+    for (const AboutLabel& spec : labels) {
+        auto* label = new MockLabel(spec.text, this);
+        label->setObjectName(QString::fromLatin1(spec.name));
+        label->setFont(font());
+        QRect r = scale.rect(spec.left, spec.top, spec.width, spec.height);
+        if (spec.width == 0)
+            r.setSize(label->textSize());
+        else
+            // Where the stand-in font runs longer than the label, the label grows to show it all.
+            r.setHeight(std::max(r.height(), label->heightForText(r.width())));
+        label->setGeometry(r);
+    }
+
+    cmdOK_ = new QPushButton(QStringLiteral("OK"), this);
+    cmdOK_->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK_->setGeometry(scale.rect(4245, 3225, 1260, 345));
+    cmdOK_->setDefault(true);
+    connect(cmdOK_, &QPushButton::clicked, this, &QDialog::accept);
+
+    cmdSysInfo_ = new QPushButton(QStringLiteral("&System Info..."), this);
+    cmdSysInfo_->setObjectName(QStringLiteral("cmdSysInfo"));
+    cmdSysInfo_->setGeometry(scale.rect(4260, 3675, 1245, 345));
+    connect(cmdSysInfo_, &QPushButton::clicked, this, &frmAbout::cmdSysInfo_Click);
+
+    cmdOK_->setFocus();
+}
+
+void frmAbout::cmdSysInfo_Click() {
+    SysInfoPlatform platform = platform_;
+    MemoryRegistry machine;
+    if (!platform.registry) {
+        fillSystemRegistry(machine);
+        platform.registry = &machine;
+    }
+    if (!platform.isPlainFile)
+        platform.isPlainFile = isPlainFileOnDisk;
+    if (!platform.startProgram)
+        platform.startProgram = startProgramDetached;
+    if (!platform.showMessage)
+        platform.showMessage = [this](const QString& text) { showUnavailableBox(this, text); };
+    StartSysInfo(platform);
+}
+
+void frmAbout::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    // An engraved rule: a grey line with a white one just beneath it.
+    const TwipsScale scale = TwipsScale::of(this);
+    const int y = scale.y(kSeparatorTop);
+    QPainter p(this);
+    p.fillRect(QRect(QPoint(scale.x(105), y), QPoint(scale.x(5654), y + 1)), Qt::white);
+    p.setPen(QColor(0x80, 0x80, 0x80));
+    p.drawLine(scale.x(90), y, scale.x(5654), y);
+}
+
+void showAbout(QWidget* mainWindow, SysInfoPlatform platform) {
+    frmAbout window(mainWindow, std::move(platform));
+    centreOnOwner(&window, mainWindow);
+    window.exec();
+}
+
+} // namespace tunegrid

@@ -1,0 +1,200 @@
+#include "ui/dialogs/frmInstructions.h"
+
+#include "ui/dialogs/DialogSupport.h"
+#include "ui/dialogs/InstructionsLayout.h"
+#include "ui/dialogs/MockWidgets.h"
+
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTimer>
+
+namespace tunegrid {
+
+namespace in = instructions;
+
+namespace {
+
+constexpr int kAnimationIntervalMs = 200;
+
+MockLabel* makeLabel(const in::LabelSpec& spec, const TwipsScale& scale, QWidget* parent) {
+    auto* label = new MockLabel(spec.text, parent);
+    label->setObjectName(spec.name);
+    label->setFont(standInFont(spec.font.face, spec.font.points, spec.font.bold));
+    if (spec.background)
+        label->setBackground(colourOf(*spec.background));
+    label->setTextColour(colourOf(spec.textColour));
+    label->setBordered(spec.bordered);
+    label->setCentred(spec.centred);
+
+    const QPoint topLeft = scale.point(spec.rect.left, spec.rect.top);
+    QSize size =
+        scale.rect(spec.rect.left, spec.rect.top, spec.rect.width, spec.rect.height).size();
+    if (spec.rect.width == 0)
+        size = label->textSize();
+    else if (spec.rect.height == 0)
+        size.setHeight(label->heightForText(size.width()));
+    label->setGeometry(QRect(topLeft, size));
+    return label;
+}
+
+QRect rectOf(const in::TwipRect& r, const TwipsScale& scale) {
+    return scale.rect(r.left, r.top, r.width, r.height);
+}
+
+Pointer pointerOf(const in::LineSpec& line, const TwipsScale& scale, bool withDot) {
+    const QPoint from = scale.point(line.x1, line.y1);
+    const QPoint to = scale.point(line.x2, line.y2);
+    Pointer pointer{QLine(from, to), std::nullopt};
+    if (withDot)
+        pointer.dot = line.dotAtStart ? from : to;
+    return pointer;
+}
+
+} // namespace
+
+frmInstructions::frmInstructions(QWidget* mainWindow, const DialogPictures& pictures,
+                                 InstructionsCounters& counters)
+    : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                              Qt::MSWindowsFixedSizeDialogHint),
+      animation_(counters) {
+    setObjectName(QStringLiteral("frmInstructions"));
+    setWindowTitle(QStringLiteral("How To Use 'Tunegrid'"));
+    setModal(true);
+    setFont(dialogFont());
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, colourOf(in::kBackground));
+    setPalette(pal);
+
+    const TwipsScale scale = TwipsScale::of(mainWindow ? mainWindow : this);
+    setFixedSize(scale.size(in::kClientWidth, in::kClientHeight));
+    if (mainWindow)
+        setWindowIcon(mainWindow->windowIcon());
+
+    buildMockUp(mainWindow, pictures);
+    buildTexts();
+
+    cmdExit_ = new QPushButton(QStringLiteral("&Close"), this);
+    cmdExit_->setObjectName(QStringLiteral("cmdExit"));
+    cmdExit_->setGeometry(rectOf(in::kCloseButtonRect, scale));
+    cmdExit_->setDefault(true);
+    cmdExit_->setFocus();
+    connect(cmdExit_, &QPushButton::clicked, this, &QDialog::accept);
+
+    tmrPlayMP3_ = new QTimer(this);
+    tmrPlayMP3_->setObjectName(QStringLiteral("tmrPlayMP3"));
+    tmrPlayMP3_->setInterval(kAnimationIntervalMs);
+    connect(tmrPlayMP3_, &QTimer::timeout, this, &frmInstructions::tmrPlayMP3_Timer);
+    tmrAmpLEDs_ = new QTimer(this);
+    tmrAmpLEDs_->setObjectName(QStringLiteral("tmrAmpLEDs"));
+    tmrAmpLEDs_->setInterval(kAnimationIntervalMs);
+    connect(tmrAmpLEDs_, &QTimer::timeout, this, &frmInstructions::tmrAmpLEDs_Timer);
+    tmrPlayMP3_->start();
+    tmrAmpLEDs_->start();
+}
+
+void frmInstructions::buildMockUp(QWidget* mainWindow, const DialogPictures& pictures) {
+    const TwipsScale scale = TwipsScale::of(mainWindow ? mainWindow : this);
+    for (const in::LabelSpec& spec : in::mockLabels())
+        makeLabel(spec, scale, this);
+
+    const QIcon mainIcon = mainWindow ? mainWindow->windowIcon() : QIcon();
+    for (const in::PictureSpec& spec : in::mockPictures()) {
+        auto* image = new StretchedPicture(this);
+        image->setObjectName(spec.name);
+        image->setGeometry(rectOf(spec.rect, scale));
+        switch (spec.picture) {
+        case in::Picture::Icon:
+            image->setPicture(mainIcon);
+            break;
+        case in::Picture::TitleBarButtons:
+            image->setPicture(titleBarButtonsPicture());
+            break;
+        case in::Picture::ScrollFirst:
+            image->setPicture(pictures.scrollFirst);
+            break;
+        case in::Picture::ScrollRight:
+            image->setPicture(pictures.scrollRight);
+            break;
+        case in::Picture::ScrollLeft:
+            image->setPicture(pictures.scrollLeft);
+            break;
+        case in::Picture::Amplifier:
+            image->setPicture(pictures.amplifier);
+            break;
+        }
+    }
+
+    for (int i = 0; i < InstructionsAnimation::kCdFrames; ++i) {
+        auto* cd = new StretchedPicture(this);
+        cd->setObjectName(QStringLiteral("imgCD%1").arg(i));
+        cd->setGeometry(rectOf(in::kCdRect, scale));
+        cd->setPicture(pictures.cd[static_cast<size_t>(i)]);
+        cd->hide();
+        imgCD_[static_cast<size_t>(i)] = cd;
+    }
+
+    std::vector<Pointer> pointers;
+    for (const in::LineSpec& line : in::pointerLines())
+        pointers.push_back(pointerOf(line, scale, true));
+    auto* layer = new PointerLayer(std::move(pointers), scale.x(in::kDotWidth), this);
+    layer->setObjectName(QStringLiteral("pointers"));
+    layer->setGeometry(rect());
+
+    fraAmp_ = new LedBar(this);
+    fraAmp_->setObjectName(QStringLiteral("fraAmp"));
+    fraAmp_->setGeometry(rectOf(in::kLedBarRect, scale));
+    std::array<QRect, LedBar::kLedCount> leds;
+    for (int i = 0; i < LedBar::kLedCount; ++i)
+        leds[static_cast<size_t>(i)] = rectOf(in::ledRect(i), scale);
+    fraAmp_->setLedBoxes(leds);
+    fraAmp_->setPointers({pointerOf(in::ledBarPointerSegment(), scale, false)});
+
+    makeLabel(in::trackCodeLabel(), scale, this);
+}
+
+void frmInstructions::buildTexts() {
+    const TwipsScale scale = TwipsScale::of(parentWidget() ? parentWidget() : this);
+    for (const in::LabelSpec& spec : in::instructionTexts())
+        makeLabel(spec, scale, this);
+    makeLabel(in::keyTable(), scale, this);
+}
+
+bool frmInstructions::cdFrameShown(int frame) const {
+    return imgCD_.at(static_cast<size_t>(frame))->isVisibleTo(this);
+}
+
+QColor frmInstructions::ledColour(int led) const {
+    return fraAmp_->ledColour(led);
+}
+
+void frmInstructions::tmrPlayMP3_Timer() {
+    animation_.cdStep();
+    for (int i = 0; i < InstructionsAnimation::kCdFrames; ++i)
+        imgCD_[static_cast<size_t>(i)]->setVisible(animation_.cdVisible(i));
+}
+
+void frmInstructions::tmrAmpLEDs_Timer() {
+    animation_.ledStep();
+    for (int i = 0; i < InstructionsAnimation::kLeds; ++i)
+        fraAmp_->setLit(i, animation_.ledLit(i));
+}
+
+void frmInstructions::keyPressEvent(QKeyEvent* event) {
+    // Only Close (and the title bar's close button) closes this window; Escape does nothing.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void showInstructions(QWidget* mainWindow, const DialogPictures& pictures,
+                      InstructionsCounters& counters) {
+    frmInstructions window(mainWindow, pictures, counters);
+    centreOnOwner(&window, mainWindow);
+    window.exec();
+}
+
+} // namespace tunegrid
