@@ -73,7 +73,8 @@ private Q_SLOTS:
     void periodWhateverTheLocale() {
         const char* old = std::setlocale(LC_NUMERIC, nullptr);
         const QByteArray saved = old ? QByteArray(old) : QByteArray("C");
-        if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
+        if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") &&
+            !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
             QSKIP("no locale with a decimal comma on this machine");
         QCOMPARE(LeadingNumber(u"7.5"), 7.5);
         std::setlocale(LC_NUMERIC, saved.constData());

@@ -21,32 +21,59 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("expected"); // "<absent>" when not found
         const QByteArray base = "[Grid Options]\nRows=12\nColumns = 4 \n";
-        QTest::newRow("exact") << base << "Grid Options" << "Rows" << "12";
-        QTest::newRow("section case") << base << "GRID options" << "Rows" << "12";
-        QTest::newRow("key case") << base << "Grid Options" << "rOWS" << "12";
-        QTest::newRow("blanks around key and value") << base << "Grid Options" << "Columns" << "4";
-        QTest::newRow("absent key") << base << "Grid Options" << "Current Column" << "<absent>";
-        QTest::newRow("absent section") << base << "Track Location" << "Rows" << "<absent>";
-        QTest::newRow("empty value") << QByteArray("[s]\nk=\n") << "s" << "k" << "";
-        QTest::newRow("first key wins") << QByteArray("[s]\nk=1\nK=2\n") << "s" << "k" << "1";
-        QTest::newRow("first section wins")
-            << QByteArray("[s]\nk=1\n[S]\nk=2\nj=3\n") << "s" << "j" << "<absent>";
-        QTest::newRow("value keeps its equals signs")
-            << QByteArray("[s]\nk=a=b\n") << "s" << "k" << "a=b";
-        QTest::newRow("comment is no key") << QByteArray("[s]\n;k=1\n") << "s" << ";k" << "<absent>";
-        QTest::newRow("key before any section is ignored")
-            << QByteArray("k=1\n[s]\n") << "s" << "k" << "<absent>";
-        QTest::newRow("crlf") << QByteArray("[s]\r\nk=v\r\n") << "s" << "k" << "v";
-        QTest::newRow("no final newline") << QByteArray("[s]\nk=v") << "s" << "k" << "v";
-        QTest::newRow("utf-8 bom") << QByteArray("\xEF\xBB\xBF[s]\nk=v\n") << "s" << "k" << "v";
-        QTest::newRow("utf-8") << QByteArray("[s]\nk=Caf\xC3\xA9\n") << "s" << "k"
-                               << QString::fromUtf8("Caf\xC3\xA9");
+        QTest::newRow("exact") << base << "Grid Options"
+                               << "Rows"
+                               << "12";
+        QTest::newRow("section case") << base << "GRID options"
+                                      << "Rows"
+                                      << "12";
+        QTest::newRow("key case") << base << "Grid Options"
+                                  << "rOWS"
+                                  << "12";
+        QTest::newRow("blanks around key and value") << base << "Grid Options"
+                                                     << "Columns"
+                                                     << "4";
+        QTest::newRow("absent key") << base << "Grid Options"
+                                    << "Current Column"
+                                    << "<absent>";
+        QTest::newRow("absent section") << base << "Track Location"
+                                        << "Rows"
+                                        << "<absent>";
+        QTest::newRow("empty value") << QByteArray("[s]\nk=\n") << "s"
+                                     << "k"
+                                     << "";
+        QTest::newRow("first key wins") << QByteArray("[s]\nk=1\nK=2\n") << "s"
+                                        << "k"
+                                        << "1";
+        QTest::newRow("first section wins") << QByteArray("[s]\nk=1\n[S]\nk=2\nj=3\n") << "s"
+                                            << "j"
+                                            << "<absent>";
+        QTest::newRow("value keeps its equals signs") << QByteArray("[s]\nk=a=b\n") << "s"
+                                                      << "k"
+                                                      << "a=b";
+        QTest::newRow("comment is no key") << QByteArray("[s]\n;k=1\n") << "s"
+                                           << ";k"
+                                           << "<absent>";
+        QTest::newRow("key before any section is ignored") << QByteArray("k=1\n[s]\n") << "s"
+                                                           << "k"
+                                                           << "<absent>";
+        QTest::newRow("crlf") << QByteArray("[s]\r\nk=v\r\n") << "s"
+                              << "k"
+                              << "v";
+        QTest::newRow("no final newline") << QByteArray("[s]\nk=v") << "s"
+                                          << "k"
+                                          << "v";
+        QTest::newRow("utf-8 bom") << QByteArray("\xEF\xBB\xBF[s]\nk=v\n") << "s"
+                                   << "k"
+                                   << "v";
+        QTest::newRow("utf-8") << QByteArray("[s]\nk=Caf\xC3\xA9\n") << "s"
+                               << "k" << QString::fromUtf8("Caf\xC3\xA9");
         QTest::newRow("windows-1252 line")
-            << QByteArray("[s]\nk=Caf\xE9 \x80 \x93x\x94\nj=\xC3\xA9\n") << "s" << "k"
-            << QString::fromUtf8("Caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x9Cx\xE2\x80\x9D");
+            << QByteArray("[s]\nk=Caf\xE9 \x80 \x93x\x94\nj=\xC3\xA9\n") << "s"
+            << "k" << QString::fromUtf8("Caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x9Cx\xE2\x80\x9D");
         QTest::newRow("utf-8 line beside a windows-1252 line")
-            << QByteArray("[s]\nk=Caf\xE9\nj=\xC3\xA9\n") << "s" << "j"
-            << QString::fromUtf8("\xC3\xA9");
+            << QByteArray("[s]\nk=Caf\xE9\nj=\xC3\xA9\n") << "s"
+            << "j" << QString::fromUtf8("\xC3\xA9");
     }
     void lookup() {
         QFETCH(QByteArray, file);
@@ -63,24 +90,34 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QByteArray>("after");
-        QTest::newRow("new file") << QByteArray() << "s" << "k" << "v" << QByteArray("[s]\nk=v\n");
+        QTest::newRow("new file") << QByteArray() << "s"
+                                  << "k"
+                                  << "v" << QByteArray("[s]\nk=v\n");
         QTest::newRow("in place, key keeps its spelling")
-            << QByteArray("; top\n[S]\n KEY =old\nz=1\n") << "s" << "key" << "new"
-            << QByteArray("; top\n[S]\n KEY =new\nz=1\n");
+            << QByteArray("; top\n[S]\n KEY =old\nz=1\n") << "s"
+            << "key"
+            << "new" << QByteArray("; top\n[S]\n KEY =new\nz=1\n");
         QTest::newRow("new key at end of its section, before the blank lines")
-            << QByteArray("[a]\nx=1\n\n; note\n[b]\ny=2\n\n\n") << "a" << "k" << "v"
-            << QByteArray("[a]\nx=1\n\n; note\nk=v\n[b]\ny=2\n\n\n");
+            << QByteArray("[a]\nx=1\n\n; note\n[b]\ny=2\n\n\n") << "a"
+            << "k"
+            << "v" << QByteArray("[a]\nx=1\n\n; note\nk=v\n[b]\ny=2\n\n\n");
         QTest::newRow("new key after trailing blank lines of the last section")
-            << QByteArray("[a]\nx=1\n\n") << "a" << "k" << "v" << QByteArray("[a]\nx=1\nk=v\n\n");
-        QTest::newRow("new section at the end")
-            << QByteArray("[a]\nx=1\n") << "b" << "k" << "v" << QByteArray("[a]\nx=1\n[b]\nk=v\n");
-        QTest::newRow("crlf read, lf written")
-            << QByteArray("[a]\r\nx=1\r\n") << "a" << "x" << "2" << QByteArray("[a]\nx=2\n");
+            << QByteArray("[a]\nx=1\n\n") << "a"
+            << "k"
+            << "v" << QByteArray("[a]\nx=1\nk=v\n\n");
+        QTest::newRow("new section at the end") << QByteArray("[a]\nx=1\n") << "b"
+                                                << "k"
+                                                << "v" << QByteArray("[a]\nx=1\n[b]\nk=v\n");
+        QTest::newRow("crlf read, lf written") << QByteArray("[a]\r\nx=1\r\n") << "a"
+                                               << "x"
+                                               << "2" << QByteArray("[a]\nx=2\n");
         QTest::newRow("windows-1252 written back as utf-8")
-            << QByteArray("[a]\nd=Caf\xE9\n") << "a" << "x" << "1"
-            << QByteArray("[a]\nd=Caf\xC3\xA9\nx=1\n");
-        QTest::newRow("first of duplicate keys changes")
-            << QByteArray("[a]\nx=1\nx=2\n") << "a" << "X" << "3" << QByteArray("[a]\nx=3\nx=2\n");
+            << QByteArray("[a]\nd=Caf\xE9\n") << "a"
+            << "x"
+            << "1" << QByteArray("[a]\nd=Caf\xC3\xA9\nx=1\n");
+        QTest::newRow("first of duplicate keys changes") << QByteArray("[a]\nx=1\nx=2\n") << "a"
+                                                         << "X"
+                                                         << "3" << QByteArray("[a]\nx=3\nx=2\n");
     }
     void edits() {
         QFETCH(QByteArray, before);

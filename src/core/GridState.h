@@ -10,7 +10,7 @@ namespace tunegrid {
 // Cells are numbered down each column first: cell k lies in row k mod Rows and page column
 // k div Rows, and shows track FirstTrack + k.
 struct GridState {
-    static constexpr int kMaxPageSize = 255;    // the page size is an 8-bit quantity
+    static constexpr int kMaxPageSize = 255;     // the page size is an 8-bit quantity
     static constexpr int kMaxTrackIndex = 32767; // track indices are 16-bit signed
     static constexpr int kMaxCurrentColumn = 255;
 

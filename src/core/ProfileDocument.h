@@ -65,9 +65,9 @@ private:
     const Index& keysOf(const Section& section) const;
     QStringView own(QString text);
 
-    QString text_;                 // the decoded file; lines view into it
-    std::deque<QString> owned_;    // lines made by edits; a deque keeps them where they are
-    QList<Line> preamble_;         // lines before the first section
+    QString text_;              // the decoded file; lines view into it
+    std::deque<QString> owned_; // lines made by edits; a deque keeps them where they are
+    QList<Line> preamble_;      // lines before the first section
     std::vector<std::unique_ptr<Section>> sections_;
     Index sectionIndex_;
 };

@@ -81,7 +81,8 @@ bool set(ProfileDocument& doc, const char* section, QStringView key, QStringView
 
 // An 8-bit grid value: only a number above 0 that rounds into 1..255 replaces the old value.
 void readByte(const ProfileDocument& doc, const char* key, const char* fallback, quint8& target) {
-    const double v = LeadingNumber(doc.value(latin(keys::kGridSection), latin(key), latin(fallback)));
+    const double v =
+        LeadingNumber(doc.value(latin(keys::kGridSection), latin(key), latin(fallback)));
     if (v > 0) {
         if (const auto b = toByte(v); b && *b > 0)
             target = quint8(*b);
@@ -128,8 +129,8 @@ void Settings::ReadTrackTable(TrackList& tracks) const {
     const QString locations = latin(keys::kLocationSection);
     const QString descriptions = latin(keys::kDescriptionSection);
 
-    const int bound = qMin(toInt32(LeadingNumber(
-                               doc.value(fileSection, latin(keys::kBound), latin(keys::kDefaultBound)))),
+    const int bound = qMin(toInt32(LeadingNumber(doc.value(fileSection, latin(keys::kBound),
+                                                           latin(keys::kDefaultBound)))),
                            GridState::kMaxTrackIndex);
     resetTracks(tracks);
     EntryKey key;

@@ -9,7 +9,7 @@ namespace tunegrid {
 // One track of the table, or one entry of the cue queue.
 struct TrackEntry {
     QString Description;
-    QString Location; // empty: the entry holds no track
+    QString Location;  // empty: the entry holds no track
     qint16 Number = 0; // absolute track index; only cue entries fill it in
 
     bool hasTrack() const { return !Location.isEmpty(); }
@@ -30,6 +30,8 @@ void resetTracks(TrackList& tracks);
 // Extends the table so that `index` exists, keeping every entry below it.
 void extendTracksTo(TrackList& tracks, int index);
 // The last index of the table (its bound, as stored in the settings file).
-inline int lastIndex(const TrackList& tracks) { return int(tracks.size()) - 1; }
+inline int lastIndex(const TrackList& tracks) {
+    return int(tracks.size()) - 1;
+}
 
 } // namespace tunegrid

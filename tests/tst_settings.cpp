@@ -1,0 +1,385 @@
+#include "core/Settings.h"
+
+#include "TempSettings.h"
+
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace tunegrid;
+
+namespace {
+
+// The model as the start-up sequence leaves it before the first page is shown.
+Model loaded(const Settings& s) {
+    Model m;
+    s.ReadGridOptions(m.Grid);
+    s.ReadTrackTable(m.Tracks);
+    return m;
+}
+
+QByteArray grid(const QByteArray& body) {
+    return "[Grid Options]\n" + body + "\n";
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(tunegrid::Placement)
+
+class TestSettings : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void defaultPathIsUnderConfig() {
+        const QString path = Settings::defaultPath();
+        QVERIFY(path.endsWith(QStringLiteral("/tunegrid/Tunegrid.ini")));
+        QVERIFY(path.startsWith(
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)));
+    }
+
+    void defaultsWithoutFile() {
+        TempSettings tmp;
+        Settings s(tmp.path());
+        Model m = loaded(s);
+        QCOMPARE(m.Grid.Rows, quint8(10));
+        QCOMPARE(m.Grid.Columns, quint8(3));
+        QCOMPARE(m.Grid.CurrentColumn, qint16(0));
+        QCOMPARE(m.Grid.AmpGraphic, true);
+        QCOMPARE(m.Tracks.size(), 1);
+        QCOMPARE(m.Tracks[0], TrackEntry{});
+        Placement p{1, 2, 3, 4};
+        s.ReadPlacement(p);
+        QCOMPARE(p, (Placement{1, 2, 3, 4}));
+        QVERIFY(!QFile::exists(tmp.path())); // reading creates nothing
+    }
+
+    // The file after the first page of 30 has been covered and the program shut down.
+    void saveWithDefaults() {
+        TempSettings tmp;
+        Settings s(tmp.path());
+        Model m = loaded(s);
+        m.Grid.syncFirstTrack();
+        m.extendForPage();
+        QVERIFY(s.SaveSettings(m, Placement{6000, 1200, -120, 8500.5}));
+
+        QByteArray expected =
+            "[frmMain Options]\nHeight=6000\nLeft=1200\nTop=-120\nWidth=8500.5\n"
+            "[Grid Options]\nRows=10\nColumns=3\nCurrent Column=0\nAmp Graphic=1\n"
+            "[File Description]\nBoundry Limit=29\n[Track Description]\n";
+        for (int n = 0; n < 30; ++n)
+            expected += "Number#" + QByteArray::number(n) + "=\n";
+        expected += "[Track Location]\n";
+        for (int n = 0; n < 30; ++n)
+            expected += "Number#" + QByteArray::number(n) + "=\n";
+        QCOMPARE(tmp.read(), expected);
+
+        Placement p;
+        s.ReadPlacement(p);
+        QCOMPARE(p, (Placement{6000, 1200, -120, 8500.5}));
+    }
+
+    void placementWrittenAsSinglePrecision_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("whole") << 5760.0 << QByteArray("Height=5760");
+        QTest::newRow("negative") << -120.0 << QByteArray("Height=-120");
+        QTest::newRow("seven digits") << 1234.56789 << QByteArray("Height=1234.568");
+        QTest::newRow("zero") << -0.0 << QByteArray("Height=0");
+    }
+    void placementWrittenAsSinglePrecision() {
+        QFETCH(double, value);
+        QFETCH(QByteArray, text);
+        TempSettings tmp;
+        Settings s(tmp.path());
+        QVERIFY(s.SaveSettings(Model{}, Placement{value, 0, 0, 0}));
+        QVERIFY2(tmp.read().contains("\n" + text + "\n"), tmp.read().constData());
+    }
+
+    void gridOptions_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("rowsBefore"); // 0: the first reading after start-up
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("currentColumn");
+        QTest::addColumn<bool>("amp");
+        QTest::newRow("stored") << grid("Rows=12\nColumns=4\nCurrent Column=5\nAmp Graphic=0") << 0
+                                << 12 << 4 << 5 << false;
+        QTest::newRow("amp -1 is true") << grid("Amp Graphic=-1") << 0 << 10 << 3 << 0 << true;
+        QTest::newRow("amp no is false") << grid("Amp Graphic=no") << 0 << 10 << 3 << 0 << false;
+        QTest::newRow("amp empty is false") << grid("Amp Graphic=") << 0 << 10 << 3 << 0 << false;
+        QTest::newRow("current column 2.5")
+            << grid("Current Column=2.5") << 0 << 10 << 3 << 2 << true;
+        QTest::newRow("current column 3.5")
+            << grid("Current Column=3.5") << 0 << 10 << 3 << 4 << true;
+        QTest::newRow("rows 0 at rebuild keeps") << grid("Rows=0") << 7 << 7 << 3 << 0 << true;
+        QTest::newRow("rows empty at rebuild keeps") << grid("Rows=") << 7 << 7 << 3 << 0 << true;
+        QTest::newRow("rows abc at rebuild keeps") << grid("Rows=abc") << 7 << 7 << 3 << 0 << true;
+        QTest::newRow("rows 0 at first reading")
+            << grid("Rows=0\nColumns=-2") << 0 << 10 << 3 << 0 << true;
+        QTest::newRow("rows 0.4 rounds to 0, ignored")
+            << grid("Rows=0.4") << 7 << 7 << 3 << 0 << true;
+        QTest::newRow("rows 256 ignored") << grid("Rows=256") << 7 << 7 << 3 << 0 << true;
+        QTest::newRow("rows 255.4 is 255, columns lowered")
+            << grid("Rows=255.4") << 0 << 255 << 1 << 0 << true;
+        QTest::newRow("product above 255 lowers columns")
+            << grid("Rows=10\nColumns=26") << 0 << 10 << 25 << 0 << true;
+        QTest::newRow("columns above 26 but within page")
+            << grid("Rows=2\nColumns=40") << 0 << 2 << 40 << 0 << true;
+        QTest::newRow("current column 256 ignored")
+            << grid("Current Column=256") << 0 << 10 << 3 << 0 << true;
+        QTest::newRow("current column past the last track comes back")
+            << grid("Rows=255\nColumns=1\nCurrent Column=200") << 0 << 255 << 1 << 127 << true;
+        QTest::newRow("case-insensitive names")
+            << QByteArray("[grid OPTIONS]\nrows=4\nCOLUMNS=2\n") << 0 << 4 << 2 << 0 << true;
+        QTest::newRow("hex rows") << grid("Rows=&HC") << 0 << 12 << 3 << 0 << true;
+    }
+    void gridOptions() {
+        QFETCH(QByteArray, file);
+        QFETCH(int, rowsBefore);
+        QFETCH(int, rows);
+        QFETCH(int, columns);
+        QFETCH(int, currentColumn);
+        QFETCH(bool, amp);
+        TempSettings tmp;
+        tmp.write(file);
+        GridState g;
+        if (rowsBefore) {
+            g.Rows = quint8(rowsBefore);
+            g.Columns = 3;
+        }
+        Settings(tmp.path()).ReadGridOptions(g);
+        QCOMPARE(int(g.Rows), rows);
+        QCOMPARE(int(g.Columns), columns);
+        QCOMPARE(int(g.CurrentColumn), currentColumn);
+        QCOMPARE(g.AmpGraphic, amp);
+    }
+
+    void trackTable_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("last");
+        QTest::addColumn<QStringList>("expected"); // "n|location|description" of entries held
+        QTest::newRow("bound 29, only entry 7")
+            << QByteArray("[File Description]\nBoundry Limit=29\n[Track Location]\n"
+                          "Number#7=/m/seven.mp3\n[Track Description]\nNumber#7=Seven\n")
+            << 7 << QStringList{"7|/m/seven.mp3|Seven"};
+        QTest::newRow("entry above the bound is not read")
+            << QByteArray("[File Description]\nBoundry Limit=29\n[Track Location]\n"
+                          "Number#40=/m/forty.mp3\n")
+            << 0 << QStringList{};
+        QTest::newRow("description without location is not read")
+            << QByteArray("[File Description]\nBoundry Limit=29\n[Track Description]\n"
+                          "Number#3=Ghost\n")
+            << 0 << QStringList{};
+        QTest::newRow("location without description")
+            << QByteArray("[File Description]\nBoundry Limit=5\n[Track Location]\nNumber#5=/a\n")
+            << 5 << QStringList{"5|/a|"};
+        QTest::newRow("bound -5 still reads entry 0")
+            << QByteArray("[File Description]\nBoundry Limit=-5\n[Track Location]\nNumber#0=/zero\n"
+                          "Number#1=/one\n")
+            << 0 << QStringList{"0|/zero|"};
+        QTest::newRow("no bound reads entry 0 only")
+            << QByteArray("[Track Location]\nNumber#0=/zero\nNumber#1=/one\n") << 0
+            << QStringList{"0|/zero|"};
+        QTest::newRow("bound 28.5 is 28")
+            << QByteArray("[File Description]\nBoundry Limit=28.5\n[Track Location]\n"
+                          "Number#29=/x\nNumber#28=/y\n")
+            << 28 << QStringList{"28|/y|"};
+        QTest::newRow("leading zeros name another key")
+            << QByteArray("[File Description]\nBoundry Limit=9\n[Track Location]\nNumber#07=/x\n")
+            << 0 << QStringList{};
+        QTest::newRow("bound above 16 bits stops at 32767")
+            << QByteArray("[File Description]\nBoundry Limit=99999\n[Track Location]\n"
+                          "Number#32767=/last\nNumber#32768=/beyond\n")
+            << 32767 << QStringList{"32767|/last|"};
+    }
+    void trackTable() {
+        QFETCH(QByteArray, file);
+        QFETCH(int, last);
+        QFETCH(QStringList, expected);
+        TempSettings tmp;
+        tmp.write(file);
+        TrackList tracks{TrackEntry{QStringLiteral("stale"), QStringLiteral("/stale"), 0}};
+        Settings(tmp.path()).ReadTrackTable(tracks);
+        QCOMPARE(lastIndex(tracks), last);
+        QStringList held;
+        for (int n = 0; n < tracks.size(); ++n) {
+            if (tracks[n].hasTrack())
+                held << QStringLiteral("%1|%2|%3")
+                            .arg(n)
+                            .arg(tracks[n].Location, tracks[n].Description);
+            QCOMPARE(tracks[n].Number, qint16(0));
+        }
+        QCOMPARE(held, expected);
+    }
+
+    void placement_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<Placement>("expected");
+        QTest::newRow("all stored")
+            << QByteArray("[frmMain Options]\nHeight=6000\nLeft=10\nTop=20\n"
+                          "Width=9000\n")
+            << Placement{6000, 10, 20, 9000};
+        QTest::newRow("empty height leaves it")
+            << QByteArray("[frmMain Options]\nHeight=\nTop=5\n") << Placement{100, 200, 5, 400};
+        QTest::newRow("text gives 0")
+            << QByteArray("[frmMain Options]\nWidth=wide\n") << Placement{100, 200, 300, 0};
+        QTest::newRow("no range test")
+            << QByteArray("[frmMain Options]\nLeft=-99999\n") << Placement{100, -99999, 300, 400};
+    }
+    void placement() {
+        QFETCH(QByteArray, file);
+        QFETCH(Placement, expected);
+        TempSettings tmp;
+        tmp.write(file);
+        Placement p{100, 200, 300, 400};
+        Settings(tmp.path()).ReadPlacement(p);
+        QCOMPARE(p, expected);
+    }
+
+    // Values come back whole, however long: a long path must survive a restart.
+    void longValuesKeptWhole() {
+        TempSettings tmp;
+        Settings s(tmp.path());
+        Model m;
+        m.Tracks[0].Location =
+            QStringLiteral("/music/") + QString(300, u'x') + QStringLiteral(".mp3");
+        m.Tracks[0].Description = QString(400, u'd');
+        QVERIFY(s.SaveSettings(m, {}));
+        TrackList back;
+        s.ReadTrackTable(back);
+        QCOMPARE(back[0].Location, m.Tracks[0].Location);
+        QCOMPARE(back[0].Description, m.Tracks[0].Description);
+    }
+
+    void textRoundTrips() {
+        TempSettings tmp;
+        Settings s(tmp.path());
+        Model m;
+        m.Tracks.resize(3);
+        m.Tracks[1] = {QStringLiteral(" Caf\u00e9 = \u2603 [x]; #y "),
+                       QStringLiteral("/m/a b=c.mp3"), 0};
+        m.Tracks[2] = {QString(), QStringLiteral("/m/no description.wav"), 0};
+        QVERIFY(s.SaveSettings(m, {}));
+        TrackList back;
+        s.ReadTrackTable(back);
+        QCOMPARE(back.size(), 3);
+        // Surrounding blanks go, as with every profile-string value; the rest stays.
+        QCOMPARE(back[1].Description, QStringLiteral("Caf\u00e9 = \u2603 [x]; #y"));
+        QCOMPARE(back[1].Location, m.Tracks[1].Location);
+        QCOMPARE(back[2].Location, m.Tracks[2].Location);
+        QCOMPARE(back[2].Description, QString());
+    }
+
+    // What another hand put into the file survives our writes.
+    void foreignContentKept() {
+        TempSettings tmp;
+        const QByteArray file =
+            "; my jukebox\r\n[Extra]\r\nColour=blue\r\n\r\n[grid options]\r\n"
+            "ROWS=10\r\n; keep me\r\n\r\n[Track Description]\r\nNumber#40=far\r\n";
+        tmp.write(file);
+        Settings s(tmp.path());
+        Model m = loaded(s);
+        QVERIFY(s.SaveSettings(m, {}));
+        const QByteArray out = tmp.read();
+        QVERIFY(!out.contains('\r'));
+        QVERIFY2(out.startsWith("; my jukebox\n[Extra]\nColour=blue\n\n[grid options]\nROWS=10\n"
+                                "; keep me\nColumns=3\nCurrent Column=0\nAmp Graphic=1\n\n"),
+                 out.constData());
+        QVERIFY(out.contains("[Track Description]\nNumber#40=far\nNumber#0=\n"));
+        QCOMPARE(out.count("[grid options]"), 1);
+        QCOMPARE(out.count("Rows"), 0);
+    }
+
+    void windows1252FileReadAndWrittenAsUtf8() {
+        TempSettings tmp;
+        tmp.write("[File Description]\r\nBoundry Limit=1\r\n[Track "
+                  "Location]\r\nNumber#1=C:\\M\xFAsica\\a.mp3\r\n"
+                  "[Track Description]\r\nNumber#1=Caf\xE9 \x96 Live\r\n");
+        Settings s(tmp.path());
+        Model m = loaded(s);
+        QCOMPARE(m.Tracks[1].Description, QString::fromUtf8("Caf\xC3\xA9 \xE2\x80\x93 Live"));
+        QCOMPARE(m.Tracks[1].Location, QString::fromUtf8("C:\\M\xC3\xBAsica\\a.mp3"));
+        QVERIFY(s.SaveSettings(m, {}));
+        QVERIFY(tmp.read().contains("Number#1=Caf\xC3\xA9 \xE2\x80\x93 Live\n"));
+    }
+
+    void writeTrackEntry() {
+        TempSettings tmp;
+        Settings s(tmp.path());
+        Model m = loaded(s);
+        m.Grid.syncFirstTrack();
+        m.extendForPage();
+        QVERIFY(s.SaveSettings(m, {}));
+        // An entry beyond the stored bound, on a page the view reached after the last save.
+        m.Tracks.resize(41);
+        m.Tracks[40] = {QStringLiteral("Forty"), QStringLiteral("/m/40.mp3"), 0};
+        QVERIFY(s.WriteTrackEntry(m.Tracks, 40));
+        QVERIFY(tmp.read().contains("Boundry Limit=29\n"));
+        TrackList back;
+        s.ReadTrackTable(back);
+        QCOMPARE(lastIndex(back), 0); // not read until a save covers it
+        QVERIFY(s.SaveSettings(m, {}));
+        s.ReadTrackTable(back);
+        QCOMPARE(back[40].Location, QStringLiteral("/m/40.mp3"));
+
+        // Deleting writes both keys empty.
+        m.Tracks[40] = {};
+        QVERIFY(s.WriteTrackEntry(m.Tracks, 40));
+        QVERIFY(tmp.read().contains("[Track Location]\n"));
+        s.ReadTrackTable(back);
+        QCOMPARE(lastIndex(back), 0);
+        QVERIFY(!s.WriteTrackEntry(m.Tracks, 41));
+        QVERIFY(!s.WriteTrackEntry(m.Tracks, -1));
+    }
+
+    // A stored description without a location is overwritten by the next save.
+    void orphanDescriptionOverwritten() {
+        TempSettings tmp;
+        tmp.write("[File Description]\nBoundry Limit=29\n[Track Description]\nNumber#3=Ghost\n");
+        Settings s(tmp.path());
+        Model m = loaded(s);
+        m.Grid.syncFirstTrack();
+        m.extendForPage();
+        QVERIFY(s.SaveSettings(m, {}));
+        QVERIFY(!tmp.read().contains("Ghost"));
+    }
+
+    // A path with a line break (possible on Linux) must not add keys to the file, nor leave an
+    // older value standing under its key.
+    void lineBreakInValueAddsNoKeys() {
+        TempSettings tmp;
+        Settings s(tmp.path());
+        Model m;
+        m.Tracks[0] = {QStringLiteral("old"), QStringLiteral("/old.mp3"), 0};
+        QVERIFY(s.SaveSettings(m, {}));
+        m.Tracks[0] = {QStringLiteral("x"), QStringLiteral("/a\n[Grid Options]\nRows=200.mp3"), 0};
+        QVERIFY(!s.SaveSettings(m, {}));
+        GridState g;
+        s.ReadGridOptions(g);
+        QCOMPARE(g.Rows, quint8(10));
+        TrackList back;
+        s.ReadTrackTable(back);
+        QCOMPARE(back[0].Location, QString());
+        QVERIFY(!tmp.read().contains("old.mp3"));
+    }
+
+    // A file that exists but cannot be read is never replaced by a near-empty one.
+    void unreadableFileNotOverwritten() {
+        TempSettings tmp;
+        QVERIFY(QDir(tmp.dirPath()).mkdir(QStringLiteral("Tunegrid.ini")));
+        Settings s(tmp.path());
+        QVERIFY(!s.SaveSettings(Model{}, {}));
+        QVERIFY(!s.WriteTrackEntry(Model{}.Tracks, 0));
+        QVERIFY(QFileInfo(tmp.path()).isDir());
+    }
+
+    void folderCreatedOnFirstWrite() {
+        TempSettings tmp;
+        Settings s(tmp.dirPath() + QStringLiteral("/tunegrid/Tunegrid.ini"));
+        QVERIFY(s.SaveSettings(Model{}, {}));
+        QVERIFY(QFile::exists(s.path()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "tst_settings.moc"
