@@ -1,0 +1,40 @@
+#pragma once
+
+#include "ui/main/LedChaser.h"
+
+#include <QPoint>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+#include <vector>
+
+namespace tunegrid {
+
+// The LED bar `fraAmp`: a grey frame whose caption names the playing track, with the 25 LEDs of
+// the chaser inside. It only draws; the chaser and the places of the LEDs are given to it.
+class AmpFrame : public QWidget {
+    Q_OBJECT
+public:
+    AmpFrame(const LedChaser& chaser, QWidget* parent);
+
+    QString caption() const { return caption_; }
+    void setCaption(const QString& caption);
+
+    // LED top-left corners inside the frame, in pixels, and their common size.
+    void setLedPositions(std::vector<QPoint> positions);
+    const std::vector<QPoint>& ledPositions() const { return leds_; }
+    void setLedSize(QSize size);
+    QSize ledSize() const { return ledSize_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    const LedChaser& chaser_;
+    QString caption_;
+    std::vector<QPoint> leds_;
+    QSize ledSize_{12, 13};
+};
+
+} // namespace tunegrid

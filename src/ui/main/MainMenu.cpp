@@ -1,0 +1,54 @@
+#include "ui/main/MainMenu.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace tunegrid {
+
+namespace {
+
+QAction* named(QAction* action, const char* name) {
+    action->setObjectName(QLatin1String(name));
+    return action;
+}
+
+} // namespace
+
+QString MainMenu::otherBarCaptions() const {
+    return mnuCue->text() + mnuDeleteCue->text() + mnuOptions->text() + mnuHelp->text() +
+           mnuExit->text();
+}
+
+MainMenu buildMainMenu(QMenuBar* bar) {
+    MainMenu m;
+    m.mnuCue = named(bar->addAction(QStringLiteral("&View Cue  ")), "mnuCue");
+    m.mnuDeleteCue = named(bar->addAction(QStringLiteral("&Clear Cue  ")), "mnuDeleteCue");
+    m.mnuStopPlaying =
+        named(bar->addAction(MainMenu::stopPlayingDesignCaption()), "mnuStopPlaying");
+
+    QMenu* options = bar->addMenu(QStringLiteral("&Options  "));
+    options->setObjectName(QStringLiteral("mnuOptionsMenu"));
+    m.mnuOptions = named(options->menuAction(), "mnuOptions");
+    m.mnuAmpGraphic = named(options->addAction(QStringLiteral("&Amp Graphic")), "mnuAmpGraphic");
+    m.mnuAmpGraphic->setCheckable(true);
+    m.mnuAmpGraphic->setChecked(true);
+    m.mnuConfigureRows = named(options->addAction(QStringLiteral("&Rows")), "mnuConfigure0");
+    m.mnuConfigureColumns = named(options->addAction(QStringLiteral("&Columns")), "mnuConfigure1");
+
+    QMenu* help = bar->addMenu(QStringLiteral("&Help  "));
+    help->setObjectName(QStringLiteral("mnuHelpMenu"));
+    m.mnuHelp = named(help->menuAction(), "mnuHelp");
+    m.mnuInstructions = named(help->addAction(QStringLiteral("&Instructions")), "mnuInstructions");
+    m.mnuAbout = named(help->addAction(QStringLiteral("&About")), "mnuAbout");
+
+    m.mnuExit = named(bar->addAction(QStringLiteral("&Exit  ")), "mnuExit");
+
+    // Their handlers arrive with the cue queue, the instructions and the about window.
+    for (QAction* later :
+         {m.mnuCue, m.mnuDeleteCue, m.mnuStopPlaying, m.mnuInstructions, m.mnuAbout})
+        later->setEnabled(false);
+    return m;
+}
+
+} // namespace tunegrid

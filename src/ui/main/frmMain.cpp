@@ -1,0 +1,322 @@
+#include "ui/main/frmMain.h"
+
+#include "core/Twips.h"
+#include "ui/main/Controls.h"
+#include "ui/main/GridOptions.h"
+#include "ui/main/GridPrompter.h"
+#include "ui/main/AmpFrame.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QIcon>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+
+namespace tunegrid {
+
+namespace {
+
+constexpr double kDesignClientWidth = 6255;
+constexpr double kDesignClientHeight = 5760;
+constexpr double kCellDesignWidth = 3495;
+constexpr double kCellDesignHeight = 510;
+constexpr double kRowLabelWidth = 180;
+constexpr double kColLabelHeight = 240;
+constexpr double kScrollWidth = 250;
+constexpr double kLedWidth = 180;
+constexpr double kLedHeight = 195;
+constexpr double kCdWidth = 990;
+constexpr double kCdFirstWidth = 975;
+constexpr double kCdHeight = 1020;
+constexpr int kTimerInterval = 200;
+
+const char* const kScrollPictures[3] = {":/pictures/arrow-left.svg", ":/pictures/arrow-right.svg",
+                                        ":/pictures/arrow-first.svg"};
+
+// "MS Sans Serif" is not on this system; a sans-serif face of the same size stands in.
+QFont sansSerif(double points, bool bold) {
+    QFont f;
+    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"),
+                   QStringLiteral("Sans Serif")});
+    f.setStyleHint(QFont::SansSerif);
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    return f;
+}
+
+void styleGridLabel(QLabel* label, Qt::Alignment alignment) {
+    setBackground(label, colours::kLabelBack);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, colourFromBgr(colours::kLabelText));
+    label->setPalette(p);
+    label->setFrameStyle(QFrame::Box | QFrame::Plain);
+    label->setLineWidth(1);
+    label->setWordWrap(true);
+    label->setFont(sansSerif(9.75, true));
+    label->setAlignment(alignment);
+}
+
+} // namespace
+
+frmMain::frmMain(Model& model, Settings& settings, MediaService& media, GridPrompter* prompter,
+                 QWidget* parent)
+    : QMainWindow(parent), model_(model), settings_(settings),
+      ownPrompter_(prompter ? nullptr : std::make_unique<DialogPrompter>()),
+      prompter_(prompter ? prompter : ownPrompter_.get()), channel_(media, *this, model.Grid),
+      navigator_(model, *this) {
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QLatin1String(kPlaceholder));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/tunegrid.svg")));
+    setFont(sansSerif(8.25, false));
+    buildControls();
+    menu_ = buildMainMenu(menuBar());
+    connectMenu();
+
+    const QSize client(qRound(twipsToPixels(kDesignClientWidth, dpiX())),
+                       qRound(twipsToPixels(kDesignClientHeight, dpiY())));
+    resize(client.width(), client.height() + menuBar()->sizeHint().height());
+
+    LoadMainWindow();
+}
+
+frmMain::~frmMain() {
+    tmrPlayMP3.stop();
+    tmrAmpLEDs.stop();
+}
+
+double frmMain::dpiX() const {
+    return logicalDpiX() > 0 ? logicalDpiX() : 96.0;
+}
+
+double frmMain::dpiY() const {
+    return logicalDpiY() > 0 ? logicalDpiY() : 96.0;
+}
+
+void frmMain::buildControls() {
+    client_ = new QWidget(this);
+    client_->setObjectName(QStringLiteral("client"));
+    setBackground(client_, colours::kWindow);
+    setCentralWidget(client_);
+    client_->installEventFilter(this);
+
+    const auto px = [this](double twips) { return qRound(twipsToPixels(twips, dpiX())); };
+    const auto py = [this](double twips) { return qRound(twipsToPixels(twips, dpiY())); };
+
+    auto* cell0 = new CellLabel(0, client_);
+    cell0->setObjectName(QStringLiteral("lblTrackName0"));
+    setBackground(cell0, colours::kCell);
+    QPalette cp = cell0->palette();
+    cp.setColor(QPalette::WindowText, Qt::black);
+    cell0->setPalette(cp);
+    cell0->setFrameStyle(QFrame::Box | QFrame::Plain);
+    cell0->setLineWidth(1);
+    cell0->setWordWrap(true);
+    cell0->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    cell0->resize(px(kCellDesignWidth), py(kCellDesignHeight));
+    cell0->hide();
+    connect(cell0, &CellLabel::pressed, this, &frmMain::cellMouseDown);
+    lblTrackName_.push_back(cell0);
+
+    auto* row0 = new QLabel(QStringLiteral("1"), client_);
+    styleGridLabel(row0, Qt::AlignLeft | Qt::AlignTop);
+    row0->resize(px(kRowLabelWidth), py(kCellDesignHeight));
+    row0->hide();
+    lblRows_.push_back(row0);
+
+    auto* col0 = new QLabel(QStringLiteral("A"), client_);
+    styleGridLabel(col0, Qt::AlignHCenter | Qt::AlignTop);
+    col0->resize(px(kCellDesignWidth), py(kColLabelHeight));
+    col0->hide();
+    lblCols_.push_back(col0);
+
+    imgAmp_ = new PictureBox(QStringLiteral(":/pictures/amplifier.svg"), client_);
+    imgAmp_->setObjectName(QStringLiteral("imgAmp"));
+    imgAmp_->hide();
+
+    for (int i = 0; i < kCdFrames; ++i) {
+        imgCD_[i] = new PictureBox(QStringLiteral(":/pictures/cd%1.svg").arg(i), client_);
+        imgCD_[i]->setObjectName(QStringLiteral("imgCD%1").arg(i));
+        imgCD_[i]->resize(px(i == 0 ? kCdFirstWidth : kCdWidth), py(kCdHeight));
+        imgCD_[i]->hide();
+    }
+
+    for (int i = 0; i < 3; ++i) {
+        auto* b = new QPushButton(client_);
+        b->setObjectName(QStringLiteral("cmdScroll%1").arg(i));
+        b->setIcon(QIcon(QLatin1String(kScrollPictures[i])));
+        b->setIconSize(QSize(13, 12));
+        b->setFocusPolicy(Qt::NoFocus);
+        QPalette p = b->palette();
+        p.setColor(QPalette::Button, colourFromBgr(colours::kWindow));
+        b->setPalette(p);
+        b->resize(px(kScrollWidth), py(kDesignClientHeight));
+        connect(b, &QPushButton::clicked, this, [this, i] { ScrollPage(i); });
+        cmdScroll_[i] = b;
+    }
+    cmdScroll_[0]->setToolTip(QStringLiteral("Scroll Left"));
+    cmdScroll_[1]->setToolTip(QStringLiteral("Scroll Right"));
+    cmdScroll_[2]->setToolTip(QStringLiteral("Scroll Full Left"));
+
+    fraAmp_ = new AmpFrame(chaser_, client_);
+    fraAmp_->setObjectName(QStringLiteral("fraAmp"));
+    fraAmp_->setLedSize(QSize(px(kLedWidth), py(kLedHeight)));
+    fraAmp_->hide();
+
+    lstCue_ = new QListWidget(client_);
+    lstCue_->setObjectName(QStringLiteral("lstCue"));
+    QPalette lp = lstCue_->palette();
+    lp.setColor(QPalette::Base, colourFromBgr(colours::kCell));
+    lp.setColor(QPalette::Text, Qt::black);
+    lstCue_->setPalette(lp);
+    lstCue_->hide();
+
+    tmrPlayMP3.setObjectName(QStringLiteral("tmrPlayMP3"));
+    tmrPlayMP3.setInterval(kTimerInterval);
+    tmrAmpLEDs.setObjectName(QStringLiteral("tmrAmpLEDs"));
+    tmrAmpLEDs.setInterval(kTimerInterval);
+    connect(&tmrAmpLEDs, &QTimer::timeout, this, &frmMain::ledTick);
+    restack();
+}
+
+void frmMain::connectMenu() {
+    connect(menu_.mnuAmpGraphic, &QAction::triggered, this, &frmMain::toggleAmpGraphic);
+    connect(menu_.mnuConfigureRows, &QAction::triggered, this,
+            [this] { ConfigureGrid(gridoptions::kRowsPrompt); });
+    connect(menu_.mnuConfigureColumns, &QAction::triggered, this,
+            [this] { ConfigureGrid(gridoptions::kColumnsPrompt); });
+    connect(menu_.mnuExit, &QAction::triggered, this, &QWidget::close);
+}
+
+QAction* frmMain::menuAction(const QString& name) const {
+    for (QAction* a : {menu_.mnuCue, menu_.mnuDeleteCue, menu_.mnuStopPlaying, menu_.mnuOptions,
+                       menu_.mnuAmpGraphic, menu_.mnuConfigureRows, menu_.mnuConfigureColumns,
+                       menu_.mnuHelp, menu_.mnuInstructions, menu_.mnuAbout, menu_.mnuExit})
+        if (a && a->objectName() == name)
+            return a;
+    return nullptr;
+}
+
+// The CD pictures lie above the cells, labels and the amplifier; the buttons, the LED bar and the
+// cue list above everything.
+void frmMain::restack() {
+    for (PictureBox* cd : imgCD_)
+        cd->raise();
+    for (QPushButton* b : cmdScroll_)
+        b->raise();
+    fraAmp_->raise();
+    lstCue_->raise();
+}
+
+void frmMain::createGridElements() {
+    const GridState& g = model_.Grid;
+    const QLabel& model = *lblTrackName_.front();
+    for (int k = 1; k < g.pageSize(); ++k) {
+        auto* c = new CellLabel(k, client_);
+        c->setObjectName(QStringLiteral("lblTrackName%1").arg(k));
+        c->copyLookFrom(model);
+        connect(c, &CellLabel::pressed, this, &frmMain::cellMouseDown);
+        lblTrackName_.push_back(c);
+    }
+    QLabel* row0 = lblRows_.front();
+    for (int i = 1; i < int(g.Rows); ++i) {
+        auto* r = new QLabel(client_);
+        styleGridLabel(r, row0->alignment());
+        r->resize(row0->size());
+        r->setText(gridoptions::rowLabelCaption(i));
+        r->hide();
+        lblRows_.push_back(r);
+    }
+    QLabel* col0 = lblCols_.front();
+    for (int i = 1; i < int(g.Columns); ++i) {
+        auto* c = new QLabel(client_);
+        styleGridLabel(c, col0->alignment());
+        c->resize(col0->size());
+        c->setText(gridoptions::columnLabelCaption(i));
+        c->hide();
+        lblCols_.push_back(c);
+    }
+    restack();
+}
+
+void frmMain::removeGridElements() {
+    auto trim = [](auto& elements) {
+        while (elements.size() > 1) {
+            delete elements.back();
+            elements.pop_back();
+        }
+    };
+    trim(lblTrackName_);
+    trim(lblCols_);
+    trim(lblRows_);
+}
+
+bool frmMain::gridComplete() const {
+    const GridState& g = model_.Grid;
+    return g.pageSize() > 0 && cellCount() == g.pageSize() && rowLabelCount() == int(g.Rows) &&
+           columnLabelCount() == int(g.Columns);
+}
+
+QLabel* frmMain::cell(int k) const {
+    return k >= 0 && k < cellCount() ? lblTrackName_[k] : nullptr;
+}
+
+void frmMain::setCellHighlighted(int cell, bool highlighted) {
+    if (QLabel* c = this->cell(cell))
+        setBackground(c, highlighted ? colours::kHighlight : colours::kCell);
+}
+
+void frmMain::setCellCaption(int cell, const QString& caption) {
+    if (QLabel* c = this->cell(cell))
+        c->setText(caption);
+}
+
+void frmMain::setPageTitle(const QString& title) {
+    setWindowTitle(title);
+}
+
+QString frmMain::ampCaption() const {
+    return fraAmp_->caption();
+}
+
+void frmMain::setAmpCaption(const QString& caption) {
+    fraAmp_->setCaption(caption);
+}
+
+void frmMain::showCdFrame(int frame) {
+    if (frame >= 0 && frame < kCdFrames) {
+        imgCD_[frame]->show();
+        imgCD_[frame]->repaint();
+    }
+}
+
+void frmMain::setPollTimerEnabled(bool enabled) {
+    if (enabled && !tmrPlayMP3.isActive())
+        tmrPlayMP3.start();
+    else if (!enabled)
+        tmrPlayMP3.stop();
+}
+
+void frmMain::hideCdFrame(int frame) {
+    if (frame >= 0 && frame < kCdFrames)
+        imgCD_[frame]->hide();
+}
+
+void frmMain::ledTick() {
+    chaser_.step(model_.Grid.LedPhase);
+    fraAmp_->update();
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+    ShutDown();
+    event->accept();
+    Q_EMIT programEnded();
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == client_ && event->type() == QEvent::Resize)
+        LayoutWindow();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace tunegrid

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "core/Model.h"
+#include "core/Settings.h"
+#include "playback/ChannelView.h"
+#include "playback/MediaChannel.h"
+#include "ui/main/LedChaser.h"
+#include "ui/main/MainMenu.h"
+#include "ui/main/PageNavigator.h"
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+namespace tunegrid {
+
+class CellLabel;
+class GridPrompter;
+class AmpFrame;
+class PictureBox;
+
+// The main window: owns the grid's controls, the menu bar, the timers and the media channel, and
+// runs the load, rebuild and shutdown sequences. Paging, layout arithmetic and prompt answers
+// are plain classes; this shell applies their results to the widgets.
+class frmMain : public QMainWindow, public ChannelView, private PageView {
+    Q_OBJECT
+public:
+    static constexpr int kCdFrames = 6;
+
+    // `prompter` may be null: the real dialogs are used then. Runs the Load sequence.
+    frmMain(Model& model, Settings& settings, MediaService& media, GridPrompter* prompter = nullptr,
+            QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // --- Sequences
+    void LoadMainWindow();
+    void ConfigureGrid(int index);
+    void toggleAmpGraphic();
+    void ShutDown();
+    void LayoutWindow();
+    void PlaceSpinner() override;
+    void ScrollPage(int index) { navigator_.ScrollPage(index); }
+
+    // True from the start of a rebuild until the grid stands again: the cells beyond element 0
+    // do not exist then. The poll tick waits while it is set.
+    bool isRebuilding() const { return rebuilding_; }
+    bool hasShutDown() const { return ended_; }
+
+    // --- For the handlers that later arrive (cue queue, cell clicks, editor, keys)
+    Model& model() { return model_; }
+    Settings& settings() { return settings_; }
+    MediaChannel& channel() { return channel_; }
+    const MainMenu& menu() const { return menu_; }
+    QAction* menuAction(const QString& name) const;
+    QTimer& pollTimer() { return tmrPlayMP3; } // tmrPlayMP3; its tick is connected elsewhere
+    QListWidget* cueList() const { return lstCue_; }
+    QString ampCaption() const;
+    void setAmpCaption(const QString& caption);
+    void setCellHighlighted(int cell, bool highlighted) override;
+    void setCellCaption(int cell, const QString& caption) override;
+    void showCdFrame(int frame);
+
+    // --- The controls, read-only for tests and for windows that copy pictures
+    int cellCount() const { return int(lblTrackName_.size()); }
+    QLabel* cell(int k) const;
+    int rowLabelCount() const { return int(lblRows_.size()); }
+    QLabel* rowLabel(int i) const { return lblRows_.at(i); }
+    int columnLabelCount() const { return int(lblCols_.size()); }
+    QLabel* columnLabel(int i) const { return lblCols_.at(i); }
+    QPushButton* scrollButton(int i) const { return cmdScroll_.at(i); }
+    PictureBox* cdPicture(int i) const { return imgCD_.at(i); }
+    PictureBox* ampPicture() const { return imgAmp_; }
+    AmpFrame* ledBar() const { return fraAmp_; }
+    QWidget* clientArea() const { return client_; }
+    const LedChaser& chaser() const { return chaser_; }
+    QTimer& ledTimer() { return tmrAmpLEDs; }
+    void ledTick(); // the tick of tmrAmpLEDs
+
+    // --- ChannelView
+    void setPollTimerEnabled(bool enabled) override;
+    void hideCdFrame(int frame) override;
+
+    // The window's placement as the settings file keeps it, and applying a stored one.
+    Placement currentPlacement() const;
+    void applyPlacement(const Placement& placement);
+
+Q_SIGNALS:
+    // A mouse button went down on cell `index` of the page.
+    void cellMouseDown(int index, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    // ShutDown has run because the user closed the window or chose Exit: end the program.
+    void programEnded();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void connectMenu();
+    void createGridElements();
+    void removeGridElements();
+    void restack();
+    void centreOnScreen();
+    void updateStopPlayingCaption(double clientWidthTwips);
+    void setPageTitle(const QString& title) override;
+    bool gridComplete() const;
+    double dpiX() const;
+    double dpiY() const;
+
+    Model& model_;
+    Settings& settings_;
+    std::unique_ptr<GridPrompter> ownPrompter_;
+    GridPrompter* prompter_;
+    MediaChannel channel_;
+    PageNavigator navigator_;
+    LedChaser chaser_;
+    MainMenu menu_;
+
+    QWidget* client_ = nullptr;
+    std::vector<CellLabel*> lblTrackName_;
+    std::vector<QLabel*> lblRows_;
+    std::vector<QLabel*> lblCols_;
+    std::array<QPushButton*, 3> cmdScroll_{};
+    std::array<PictureBox*, kCdFrames> imgCD_{};
+    PictureBox* imgAmp_ = nullptr;
+    AmpFrame* fraAmp_ = nullptr;
+    QListWidget* lstCue_ = nullptr;
+    QTimer tmrPlayMP3;
+    QTimer tmrAmpLEDs;
+
+    bool rebuilding_ = false;
+    bool ended_ = false;
+};
+
+} // namespace tunegrid
