@@ -2,14 +2,98 @@
 
 #include <QFile>
 #include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <algorithm>
+#include <utility>
 
 namespace tunegrid {
+
+namespace {
+
+// Names match without regard to letter case: the hash folds case the same way the comparison does.
+size_t foldedHash(QStringView s) {
+    size_t h = 1469598103934665603ull;
+    for (QChar c : s) {
+        char16_t u = c.unicode();
+        if (u < 0x80) {
+            if (u >= u'A' && u <= u'Z')
+                u = char16_t(u + 32);
+        } else {
+            u = c.toCaseFolded().unicode();
+        }
+        h = (h ^ u) * 1099511628211ull;
+    }
+    return h;
+}
+
+bool sameName(QStringView a, QStringView b) {
+    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+// Name -> position, first name wins. Open addressing over one array: a settings file holds tens
+// of thousands of keys, and node-based maps spend most of their time allocating.
+class ProfileDocument::Index {
+public:
+    explicit Index(size_t expected = 8) { rehash(std::max<size_t>(16, expected * 2)); }
+
+    std::optional<int> find(QStringView name) const {
+        const size_t h = foldedHash(name);
+        for (size_t i = h & mask_;; i = (i + 1) & mask_) {
+            const Slot& s = slots_[i];
+            if (s.position < 0)
+                return std::nullopt;
+            if (s.hash == h && sameName(s.name, name))
+                return s.position;
+        }
+    }
+    // Keeps the first position given for a name.
+    void add(QStringView name, int position) {
+        if ((count_ + 1) * 2 > slots_.size())
+            rehash(slots_.size() * 2);
+        if (place(Slot{name, foldedHash(name), position}))
+            ++count_;
+    }
+
+private:
+    struct Slot {
+        QStringView name;
+        size_t hash = 0;
+        int position = -1;
+    };
+    bool place(const Slot& slot) {
+        for (size_t i = slot.hash & mask_;; i = (i + 1) & mask_) {
+            Slot& s = slots_[i];
+            if (s.position < 0) {
+                s = slot;
+                return true;
+            }
+            if (s.hash == slot.hash && sameName(s.name, slot.name))
+                return false;
+        }
+    }
+    void rehash(size_t size) {
+        size_t n = 16;
+        while (n < size)
+            n *= 2;
+        std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(n));
+        mask_ = n - 1;
+        for (const Slot& s : old)
+            if (s.position >= 0)
+                place(s);
+    }
+    std::vector<Slot> slots_;
+    size_t mask_ = 0;
+    size_t count_ = 0;
+};
 
 struct ProfileDocument::Section {
     QStringView name;
     QList<Line> lines; // lines[0] is the header
     // Built on the first lookup: most sections of a file are never asked for by key.
-    mutable std::optional<Index> keys;
+    mutable std::unique_ptr<Index> keys;
 };
 
 namespace {
@@ -62,26 +146,7 @@ bool hasLineBreak(QStringView s) {
 
 } // namespace
 
-size_t ProfileDocument::CiHash::operator()(QStringView s) const noexcept {
-    size_t h = 1469598103934665603ull;
-    for (QChar c : s) {
-        char16_t u = c.unicode();
-        if (u < 0x80) {
-            if (u >= u'A' && u <= u'Z')
-                u = char16_t(u + 32);
-        } else {
-            u = c.toCaseFolded().unicode();
-        }
-        h = (h ^ u) * 1099511628211ull;
-    }
-    return h;
-}
-
-bool ProfileDocument::CiEqual::operator()(QStringView a, QStringView b) const noexcept {
-    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-ProfileDocument::ProfileDocument() = default;
+ProfileDocument::ProfileDocument() : sectionIndex_(std::make_unique<Index>()) {}
 ProfileDocument::~ProfileDocument() = default;
 ProfileDocument::ProfileDocument(ProfileDocument&&) noexcept = default;
 ProfileDocument& ProfileDocument::operator=(ProfileDocument&&) noexcept = default;
@@ -144,7 +209,7 @@ void ProfileDocument::addLine(QStringView text) {
             name.truncate(close);
         section->name = name.trimmed();
         section->lines.append(Line{text, -1});
-        sectionIndex_.try_emplace(section->name, int(sections_.size()));
+        sectionIndex_->add(section->name, int(sections_.size()));
         sections_.push_back(std::move(section));
         return;
     }
@@ -158,33 +223,45 @@ void ProfileDocument::addLine(QStringView text) {
 }
 
 ProfileDocument::Section* ProfileDocument::findSection(QStringView name) const {
-    const auto it = sectionIndex_.find(name.trimmed());
-    return it == sectionIndex_.end() ? nullptr : sections_[size_t(it->second)].get();
+    const auto position = sectionIndex_->find(name.trimmed());
+    return position ? sections_[size_t(*position)].get() : nullptr;
 }
 
-const ProfileDocument::Index& ProfileDocument::keysOf(const Section& section) const {
+ProfileDocument::Index& ProfileDocument::keysOf(const Section& section) const {
     if (!section.keys) {
-        Index& keys = section.keys.emplace();
-        keys.reserve(size_t(section.lines.size()));
+        section.keys = std::make_unique<Index>(size_t(section.lines.size()));
         for (int i = 1; i < section.lines.size(); ++i) {
             const Line& line = section.lines[i];
             if (line.equals >= 0)
-                keys.try_emplace(line.text.first(line.equals).trimmed(), i);
+                section.keys->add(line.key(), i);
         }
     }
     return *section.keys;
+}
+
+QStringView ProfileDocument::valueOf(const Line& line) const {
+    if (line.value >= 0)
+        return QStringView(values_[size_t(line.value)]).trimmed();
+    return line.text.sliced(line.equals + 1).trimmed();
 }
 
 std::optional<QStringView> ProfileDocument::find(QStringView section, QStringView key) const {
     const Section* s = findSection(section);
     if (!s)
         return std::nullopt;
-    const Index& keys = keysOf(*s);
-    const auto it = keys.find(key.trimmed());
-    if (it == keys.end())
+    const auto position = keysOf(*s).find(key.trimmed());
+    if (!position)
         return std::nullopt;
-    const Line& line = s->lines[it->second];
-    return line.text.sliced(line.equals + 1).trimmed();
+    return valueOf(s->lines[*position]);
+}
+
+void ProfileDocument::forEachKey(QStringView section,
+                                 const std::function<void(QStringView, QStringView)>& visit) const {
+    if (const Section* s = findSection(section)) {
+        for (const Line& line : s->lines)
+            if (line.equals >= 0)
+                visit(line.key(), valueOf(line));
+    }
 }
 
 QString ProfileDocument::value(QStringView section, QStringView key,
@@ -198,7 +275,7 @@ QStringView ProfileDocument::own(QString text) {
     return owned_.back();
 }
 
-bool ProfileDocument::setValue(QStringView section, QStringView key, QStringView value) {
+bool ProfileDocument::setValue(QStringView section, QStringView key, const QString& value) {
     section = section.trimmed();
     key = key.trimmed();
     if (section.isEmpty() || key.isEmpty() || hasLineBreak(section) || hasLineBreak(key) ||
@@ -212,15 +289,16 @@ bool ProfileDocument::setValue(QStringView section, QStringView key, QStringView
         const QStringView header = own(u'[' + section.toString() + u']');
         added->name = header.sliced(1, section.size());
         added->lines.append(Line{header, -1});
-        sectionIndex_.try_emplace(added->name, int(sections_.size()));
+        sectionIndex_->add(added->name, int(sections_.size()));
         sections_.push_back(std::move(added));
         s = sections_.back().get();
     }
-    Index& keys = const_cast<Index&>(keysOf(*s));
-    if (const auto it = keys.find(key); it != keys.end()) {
-        Line& line = s->lines[it->second];
+    Index& keys = keysOf(*s);
+    values_.push_back(value);
+    const int valueIndex = int(values_.size() - 1);
+    if (const auto position = keys.find(key)) {
         // The key keeps its own spelling and spacing; only the value changes.
-        line.text = own(line.text.first(line.equals).toString() + u'=' + value.toString());
+        s->lines[*position].value = valueIndex;
         return true;
     }
     // A new key goes after the section's last non-blank line, ahead of the blank lines that
@@ -228,33 +306,44 @@ bool ProfileDocument::setValue(QStringView section, QStringView key, QStringView
     int at = int(s->lines.size());
     while (at > 1 && s->lines[at - 1].text.trimmed().isEmpty())
         --at;
-    const QStringView text = own(key.toString() + u'=' + value.toString());
-    s->lines.insert(at, Line{text, key.size()});
-    keys.try_emplace(text.first(key.size()), at);
+    const QStringView name = own(key.toString());
+    s->lines.insert(at, Line{name, name.size(), valueIndex});
+    keys.add(name, at);
     return true;
 }
 
 QByteArray ProfileDocument::toBytes() const {
-    qsizetype size = 0;
-    auto measure = [&size](const QList<Line>& lines) {
-        for (const Line& l : lines)
-            size += l.text.size() + 1;
+    // Encoded straight into one buffer: a settings file can hold megabytes of entries.
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    qsizetype chars = 0;
+    auto measure = [&](const QList<Line>& lines) {
+        for (const Line& l : lines) {
+            chars +=
+                l.value >= 0 ? l.equals + values_[size_t(l.value)].size() + 2 : l.text.size() + 1;
+        }
     };
     measure(preamble_);
     for (const auto& s : sections_)
         measure(s->lines);
-    QString out;
-    out.reserve(size);
-    auto append = [&out](const QList<Line>& lines) {
+    QByteArray out(encoder.requiredSpace(chars), Qt::Uninitialized);
+    char* at = out.data();
+    auto append = [&](const QList<Line>& lines) {
         for (const Line& l : lines) {
-            out += l.text;
-            out += u'\n';
+            if (l.value >= 0) {
+                at = encoder.appendToBuffer(at, l.text.first(l.equals));
+                *at++ = '=';
+                at = encoder.appendToBuffer(at, values_[size_t(l.value)]);
+            } else {
+                at = encoder.appendToBuffer(at, l.text);
+            }
+            *at++ = '\n';
         }
     };
     append(preamble_);
     for (const auto& s : sections_)
         append(s->lines);
-    return out.toUtf8();
+    out.truncate(at - out.data());
+    return out;
 }
 
 } // namespace tunegrid

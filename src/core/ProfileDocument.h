@@ -9,7 +9,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 namespace tunegrid {
@@ -39,9 +38,13 @@ public:
     std::optional<QStringView> find(QStringView section, QStringView key) const;
     QString value(QStringView section, QStringView key, const QString& fallback) const;
 
+    // Every key of the first matching section with its value, in the order of the file.
+    void forEachKey(QStringView section,
+                    const std::function<void(QStringView key, QStringView value)>& visit) const;
+
     // Sets the key, creating section and key when needed. A value that holds a line break is
     // refused (false): written as it is, it would add lines, and so keys, of its own.
-    bool setValue(QStringView section, QStringView key, QStringView value);
+    bool setValue(QStringView section, QStringView key, const QString& value);
 
     QByteArray toBytes() const;
 
@@ -49,27 +52,26 @@ private:
     struct Line {
         QStringView text;
         qsizetype equals = -1; // position of '=' when the line holds a key
+        int value = -1;        // index into values_ once the value was set; the key stays
+        QStringView key() const { return text.first(equals).trimmed(); }
     };
     struct Section;
-    struct CiHash {
-        size_t operator()(QStringView s) const noexcept;
-    };
-    struct CiEqual {
-        bool operator()(QStringView a, QStringView b) const noexcept;
-    };
-    using Index = std::unordered_map<QStringView, int, CiHash, CiEqual>;
+    class Index;
+
+    QStringView valueOf(const Line& line) const;
 
     void parse(QStringView text);
     void addLine(QStringView text);
     Section* findSection(QStringView name) const;
-    const Index& keysOf(const Section& section) const;
+    Index& keysOf(const Section& section) const;
     QStringView own(QString text);
 
-    QString text_;              // the decoded file; lines view into it
-    std::deque<QString> owned_; // lines made by edits; a deque keeps them where they are
-    QList<Line> preamble_;      // lines before the first section
+    QString text_;                // the decoded file; lines view into it
+    std::deque<QString> owned_;   // lines made by edits; a deque keeps them where they are
+    std::vector<QString> values_; // values set by edits (shared, not copied)
+    QList<Line> preamble_;        // lines before the first section
     std::vector<std::unique_ptr<Section>> sections_;
-    Index sectionIndex_;
+    std::unique_ptr<Index> sectionIndex_;
 };
 
 } // namespace tunegrid

@@ -34,6 +34,25 @@ private:
     qsizetype prefixLength_ = key_.size();
 };
 
+// The entry a key names ("Number#" + n, n in 0..last, written without leading zeros or sign),
+// or -1 for any other key.
+int entryNumber(QStringView key, int last) {
+    constexpr qsizetype prefix = sizeof(keys::kEntryPrefix) - 1;
+    if (key.size() <= prefix || key.size() > prefix + 5 ||
+        !key.startsWith(QLatin1StringView(keys::kEntryPrefix), Qt::CaseInsensitive))
+        return -1;
+    const QStringView digits = key.sliced(prefix);
+    if (digits.size() > 1 && digits[0] == u'0')
+        return -1;
+    int n = 0;
+    for (QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return -1;
+        n = n * 10 + (c.unicode() - u'0');
+    }
+    return n <= last ? n : -1;
+}
+
 // The decimal text of a value as a single-precision number: at most 7 significant digits, and
 // no decimal point on a whole number ("5760", "-120").
 QString singleText(double value) {
@@ -70,11 +89,11 @@ bool save(const QString& path, const ProfileDocument& doc) {
 
 // A value that cannot be stored (it holds a line break) is written empty instead, so that no
 // stale value from an earlier save survives under its key; the rest is written.
-bool set(ProfileDocument& doc, const char* section, QStringView key, QStringView value,
+bool set(ProfileDocument& doc, const char* section, QStringView key, const QString& value,
          const QString& path) {
     if (doc.setValue(latin(section), key, value))
         return true;
-    doc.setValue(latin(section), key, QStringView());
+    doc.setValue(latin(section), key, QString());
     report(path, QStringLiteral("the value of \"%1\" holds a line break").arg(key));
     return false;
 }
@@ -132,18 +151,39 @@ void Settings::ReadTrackTable(TrackList& tracks) const {
     const int bound = qMin(toInt32(LeadingNumber(doc.value(fileSection, latin(keys::kBound),
                                                            latin(keys::kDefaultBound)))),
                            GridState::kMaxTrackIndex);
-    resetTracks(tracks);
-    EntryKey key;
-    for (int n = 0;; ++n) {
-        const auto location = doc.find(locations, key(n));
-        if (location && !location->isEmpty()) {
-            extendTracksTo(tracks, n);
-            tracks[n].Location = location->toString();
-            if (const auto description = doc.find(descriptions, key(n)))
-                tracks[n].Description = description->toString();
+    // Entry 0 is read whatever the bound; the counter never passes the last 16-bit index.
+    const int last = qMax(bound, 0);
+    // One pass over each section in place of a lookup per entry: the first key that names an
+    // entry wins, as a lookup would find it.
+    std::vector<QStringView> location(size_t(last) + 1), description(size_t(last) + 1);
+    std::vector<bool> seenLocation(size_t(last) + 1), seenDescription(size_t(last) + 1);
+    doc.forEachKey(locations, [&](QStringView key, QStringView value) {
+        const int n = entryNumber(key, last);
+        if (n >= 0 && !seenLocation[size_t(n)]) {
+            seenLocation[size_t(n)] = true;
+            location[size_t(n)] = value;
         }
-        if (n + 1 > bound)
+    });
+    doc.forEachKey(descriptions, [&](QStringView key, QStringView value) {
+        const int n = entryNumber(key, last);
+        if (n >= 0 && !seenDescription[size_t(n)]) {
+            seenDescription[size_t(n)] = true;
+            description[size_t(n)] = value;
+        }
+    });
+
+    resetTracks(tracks);
+    for (int n = last; n >= 0; --n) {
+        if (!location[size_t(n)].isEmpty()) {
+            extendTracksTo(tracks, n);
             break;
+        }
+    }
+    for (int n = 0; n < tracks.size(); ++n) {
+        if (!location[size_t(n)].isEmpty()) {
+            tracks[n].Location = location[size_t(n)].toString();
+            tracks[n].Description = description[size_t(n)].toString();
+        }
     }
 }
 
