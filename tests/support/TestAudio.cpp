@@ -1,5 +1,6 @@
 #include "TestAudio.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
@@ -20,16 +21,49 @@ bool makeTone(const QString& path, double seconds) {
     else
         return false;
     const int buffers = qMax(1, int(seconds * 44100 / 1024));
-    const QString pipeline =
+    // The pipeline goes as separate arguments so that any file name reaches filesink whole.
+    QStringList args{QStringLiteral("-q")};
+    args += QProcess::splitCommand(
         QStringLiteral("audiotestsrc num-buffers=%1 samplesperbuffer=1024 ! audioconvert ! "
-                       "audio/x-raw,rate=44100,channels=2 ! %2 ! filesink location=\"%3\"")
+                       "audio/x-raw,rate=44100,channels=2 ! %2 ! filesink")
             .arg(buffers)
-            .arg(encoder, path);
+            .arg(encoder));
+    args += QStringLiteral("location=") + path;
     QProcess p;
-    p.start(QStringLiteral("gst-launch-1.0"),
-            QStringList{QStringLiteral("-q")} + QProcess::splitCommand(pipeline));
+    p.start(QStringLiteral("gst-launch-1.0"), args);
     return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit &&
            p.exitCode() == 0 && QFileInfo(path).size() > 0;
+}
+
+bool makeMidi(const QString& path, double seconds) {
+    // Format 0, one track, 96 ticks per quarter note at the default 120 beats per minute:
+    // 192 ticks a second.
+    const int ticks = qBound(1, int(seconds * 192), 0x3fff);
+    QByteArray track;
+    track += QByteArray::fromHex("00c000");   // program change: acoustic grand piano
+    track += QByteArray::fromHex("00903c64"); // note on, middle C
+    track += char(0x80 | (ticks >> 7));       // delta time, two-byte variable length
+    track += char(ticks & 0x7f);
+    track += QByteArray::fromHex("803c00");                                        // note off
+    track += QByteArray::fromHex("00ff2f00");                                      // end of track
+    QByteArray file = QByteArray::fromHex("4d546864000000060000000100604d54726b"); // MThd..MTrk
+    const quint32 n = quint32(track.size());
+    file += char(n >> 24);
+    file += char(n >> 16);
+    file += char(n >> 8);
+    file += char(n);
+    file += track;
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(file) == file.size();
+}
+
+bool makeTruncatedCopy(const QString& from, const QString& to, qint64 bytes) {
+    QFile in(from);
+    QFile out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QByteArray head = in.read(bytes);
+    return head.size() == bytes && out.write(head) == bytes;
 }
 
 } // namespace testaudio

@@ -8,4 +8,10 @@ namespace testaudio {
 // the file's suffix (.mp3, .wav, .ogg, .flac). Returns false when the file could not be made.
 bool makeTone(const QString& path, double seconds);
 
+// Writes a standard MIDI file of one piano note lasting about `seconds`, byte by byte.
+bool makeMidi(const QString& path, double seconds);
+
+// Copies the first `bytes` bytes of `from` to `to`: a file cut off in the middle.
+bool makeTruncatedCopy(const QString& from, const QString& to, qint64 bytes);
+
 } // namespace testaudio

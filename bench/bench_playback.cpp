@@ -1,0 +1,197 @@
+// Start-up of a track and the cost of one poll.
+//
+// Start-up: from OpenTrack + PlayTrack to the first audio buffer at the sink, against a bare
+// playbin built and set to PLAYING on the same file in the same run (with the sink the service
+// uses, and with playbin's own automatic sink). Goal: ratio <= 1.1.
+// Poll: one IsPlaying on a playing track, against the channel over a service that does
+// nothing. Goal: well under 1 ms.
+#include "core/GridState.h"
+#include "playback/BlankFreePath.h"
+#include "playback/ChannelView.h"
+#include "playback/GstBaseline.h"
+#include "playback/GstMediaService.h"
+#include "playback/MediaChannel.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+using namespace tunegrid;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kRuns = 25;
+
+double median(std::vector<double> v) {
+    if (v.empty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+bool makeTone(const QString& path, const QString& encoder, double seconds) {
+    QStringList args{QStringLiteral("-q")};
+    args += QProcess::splitCommand(
+        QStringLiteral("audiotestsrc num-buffers=%1 samplesperbuffer=1024 ! audioconvert ! "
+                       "audio/x-raw,rate=44100,channels=2 ! %2 ! filesink")
+            .arg(int(seconds * 44100 / 1024))
+            .arg(encoder));
+    args += QStringLiteral("location=") + path;
+    QProcess p;
+    p.start(QStringLiteral("gst-launch-1.0"), args);
+    return p.waitForFinished(30000) && p.exitCode() == 0;
+}
+
+class NullView : public ChannelView {
+public:
+    void setPollTimerEnabled(bool) override {}
+    void hideCdFrame(int) override {}
+};
+
+// Answers like an open, playing device and does nothing else: the channel's own share.
+class NullService : public MediaService {
+public:
+    int mciSendString(const QString&, QString* reply, int replySize) override {
+        if (reply && replySize > 0)
+            *reply = QStringLiteral("playing");
+        return 0;
+    }
+    int mciGetDeviceID(const QString&) override { return 1; }
+};
+
+struct FirstBuffer {
+    std::mutex mutex;
+    std::condition_variable signal;
+    bool arrived = false;
+    Clock::time_point at;
+
+    void reset() {
+        std::lock_guard lock(mutex);
+        arrived = false;
+    }
+    void mark() {
+        {
+            std::lock_guard lock(mutex);
+            if (arrived)
+                return;
+            at = Clock::now();
+            arrived = true;
+        }
+        signal.notify_all();
+    }
+    bool wait(Clock::time_point* when) {
+        std::unique_lock lock(mutex);
+        if (!signal.wait_for(lock, std::chrono::seconds(5), [this] { return arrived; }))
+            return false;
+        *when = at;
+        return true;
+    }
+};
+
+void benchStart(const char* label, const QString& path) {
+    FirstBuffer first;
+    GstServiceOptions options;
+    options.onFirstBufferAtSink = [&first] { first.mark(); };
+    std::unique_ptr<MediaService> service = createGstMediaService(std::move(options));
+    NullView view;
+    GridState grid;
+    MediaChannel channel(*service, view, grid);
+    const QString uri = blankFreePath(path);
+
+    std::vector<double> ours, bareSame, bareDefault;
+    for (int run = -1; run < kRuns; ++run) { // run -1 warms caches and probes the outputs
+        // Alternate which goes first, so that drift of a shared machine falls on both.
+        double same = -1;
+        if (run % 2)
+            same = barePlaybinFirstBufferMs(uri, BareSink::SameAsService, 5000);
+        first.reset();
+        const Clock::time_point start = Clock::now();
+        channel.OpenTrack(path);
+        channel.PlayTrack();
+        Clock::time_point at;
+        const bool ok = first.wait(&at);
+        channel.StopAll();
+        if (run % 2 == 0)
+            same = barePlaybinFirstBufferMs(uri, BareSink::SameAsService, 5000);
+        const double deflt = barePlaybinFirstBufferMs(uri, BareSink::Default, 5000);
+        if (run < 0)
+            continue;
+        if (ok)
+            ours.push_back(std::chrono::duration<double, std::milli>(at - start).count());
+        if (same >= 0)
+            bareSame.push_back(same);
+        if (deflt >= 0)
+            bareDefault.push_back(deflt);
+    }
+    const double o = median(ours), s = median(bareSame), d = median(bareDefault);
+    std::printf("start-up %-4s OpenTrack+PlayTrack -> first buffer: median %.2f ms (%zu runs)\n",
+                label, o, ours.size());
+    std::printf("start-up %-4s bare playbin, same sink:              median %.2f ms  ratio %.2f\n",
+                label, s, s > 0 ? o / s : 0.0);
+    std::printf("start-up %-4s bare playbin, automatic sink:         median %.2f ms  ratio %.2f\n",
+                label, d, d > 0 ? o / d : 0.0);
+}
+
+double nsPerIsPlaying(MediaChannel& channel, int calls) {
+    std::vector<double> batches;
+    for (int b = 0; b < 21; ++b) {
+        QElapsedTimer t;
+        t.start();
+        int playing = 0;
+        for (int i = 0; i < calls; ++i)
+            playing += channel.IsPlaying() ? 1 : 0;
+        batches.push_back(double(t.nsecsElapsed()) / calls);
+        if (playing != calls)
+            return -1;
+    }
+    return median(batches);
+}
+
+void benchPoll(const QString& longFile) {
+    std::unique_ptr<MediaService> service = createGstMediaService();
+    NullView view;
+    GridState grid;
+    MediaChannel channel(*service, view, grid);
+    channel.OpenTrack(longFile);
+    channel.PlayTrack();
+    QThread::msleep(100); // past the start: the bus carries what a playing pipeline posts
+    const double live = nsPerIsPlaying(channel, 200);
+    channel.StopAll();
+
+    NullService null;
+    MediaChannel bare(null, view, grid);
+    const double base = nsPerIsPlaying(bare, 200);
+    std::printf("IsPlaying on a playing track: median %.2f us per call; channel over a null "
+                "service %.2f us; ratio %.2f (goal: well under 1000 us)\n",
+                live / 1000, base / 1000, base > 0 ? live / base : 0.0);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString mp3 = dir.filePath(QStringLiteral("short.mp3"));
+    const QString wav = dir.filePath(QStringLiteral("short.wav"));
+    const QString longWav = dir.filePath(QStringLiteral("long.wav"));
+    if (!makeTone(mp3, QStringLiteral("lamemp3enc ! id3v2mux"), 1.0) ||
+        !makeTone(wav, QStringLiteral("wavenc"), 1.0) ||
+        !makeTone(longWav, QStringLiteral("wavenc"), 10.0)) {
+        std::fprintf(stderr, "bench_playback: could not make the test files\n");
+        return 1;
+    }
+    benchStart("mp3", mp3);
+    benchStart("wav", wav);
+    benchPoll(longWav);
+    return 0;
+}

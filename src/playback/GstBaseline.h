@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace tunegrid {
+
+// The figure the service's start-up is measured against: a bare playbin, built and set to
+// PLAYING on one file, with nothing of ours around it. Used by the benchmarks.
+enum class BareSink {
+    Default,       // playbin's own choice, the automatic audio sink
+    SameAsService, // the sink the service would use on this machine
+};
+
+// Milliseconds from building the playbin until its first buffer reaches the audio sink, or a
+// negative value when none arrived within timeoutMs. Blocks the calling thread meanwhile.
+double barePlaybinFirstBufferMs(const QString& uri, BareSink sink, int timeoutMs);
+
+} // namespace tunegrid

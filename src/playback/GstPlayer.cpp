@@ -1,0 +1,127 @@
+#include "playback/GstPlayer.h"
+
+#include <QByteArray>
+
+namespace tunegrid {
+
+namespace {
+
+constexpr const char* kRewindMarker = "tunegrid-rewound";
+// playbin flags: audio, software volume. Video and subtitle streams are left alone.
+constexpr int kPlayFlagsAudioOnly = 0x02 | 0x10;
+
+// Only these messages matter; dropping the rest as they are posted keeps the bus from growing
+// while nobody asks (a device that has ended may stay open for hours).
+GstBusSyncReply keepRelevant(GstBus*, GstMessage* message, gpointer) {
+    switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_ERROR:
+    case GST_MESSAGE_EOS:
+    case GST_MESSAGE_ASYNC_DONE:
+    case GST_MESSAGE_APPLICATION:
+        return GST_BUS_PASS;
+    default:
+        return GST_BUS_DROP;
+    }
+}
+
+} // namespace
+
+std::unique_ptr<GstPlayer> GstPlayer::open(const QString& uri, GstRuntime& runtime) {
+    GstRef<GstElement> pipeline =
+        GstRef<GstElement>::sink(gst_element_factory_make("playbin", nullptr));
+    if (!pipeline)
+        return nullptr;
+    GstRef<GstBus> bus = GstRef<GstBus>::adopt(gst_element_get_bus(pipeline.get()));
+    if (!bus)
+        return nullptr;
+    gst_bus_set_sync_handler(bus.get(), keepRelevant, nullptr, nullptr);
+    const QByteArray uriBytes = uri.toUtf8();
+    g_object_set(pipeline.get(), "uri", uriBytes.constData(), "flags", kPlayFlagsAudioOnly,
+                 nullptr);
+    runtime.post([&runtime, pipeline] { runtime.startPipeline(pipeline.get()); });
+    return std::unique_ptr<GstPlayer>(new GstPlayer(runtime, std::move(pipeline), std::move(bus)));
+}
+
+GstPlayer::GstPlayer(GstRuntime& runtime, GstRef<GstElement> pipeline, GstRef<GstBus> bus)
+    : runtime_(runtime), pipeline_(std::move(pipeline)), bus_(std::move(bus)) {}
+
+GstPlayer::~GstPlayer() {
+    runtime_.post([pipeline = std::move(pipeline_)] {
+        gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+    });
+}
+
+bool GstPlayer::drain() {
+    while (GstMessagePtr message{gst_bus_pop(bus_.get())}) {
+        switch (GST_MESSAGE_TYPE(message.get())) {
+        case GST_MESSAGE_APPLICATION: {
+            const GstStructure* s = gst_message_get_structure(message.get());
+            int marker = 0;
+            if (s && gst_structure_has_name(s, kRewindMarker) &&
+                gst_structure_get_int(s, "marker", &marker) && marker == awaitedMarker_)
+                awaitedMarker_ = 0;
+            break;
+        }
+        case GST_MESSAGE_ERROR:
+            if (awaitedMarker_ == 0)
+                failed_ = true;
+            break;
+        case GST_MESSAGE_EOS:
+            if (awaitedMarker_ == 0 && mode_ == Mode::Playing)
+                mode_ = Mode::Stopped;
+            break;
+        case GST_MESSAGE_ASYNC_DONE:
+            if (GST_MESSAGE_SRC(message.get()) == GST_OBJECT(pipeline_.get()) &&
+                mode_ == Mode::NotReady)
+                mode_ = Mode::Stopped;
+            break;
+        default:
+            break;
+        }
+    }
+    return !failed_;
+}
+
+void GstPlayer::play() {
+    if (mode_ == Mode::Playing)
+        return;
+    if (!started_) {
+        started_ = true;
+        runtime_.post(
+            [pipeline = pipeline_] { gst_element_set_state(pipeline.get(), GST_STATE_PLAYING); });
+    } else {
+        // Back to the start: READY ends the streaming threads and rewinds the source.
+        awaitedMarker_ = ++lastMarker_;
+        runtime_.post([pipeline = pipeline_, bus = bus_, marker = awaitedMarker_] {
+            gst_element_set_state(pipeline.get(), GST_STATE_READY);
+            gst_bus_post(bus.get(), gst_message_new_application(
+                                        GST_OBJECT(pipeline.get()),
+                                        gst_structure_new(kRewindMarker, "marker", G_TYPE_INT,
+                                                          marker, nullptr)));
+            gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
+        });
+    }
+    mode_ = Mode::Playing;
+}
+
+void GstPlayer::stop() {
+    if (started_)
+        runtime_.post(
+            [pipeline = pipeline_] { gst_element_set_state(pipeline.get(), GST_STATE_PAUSED); });
+    if (mode_ == Mode::Playing)
+        mode_ = Mode::Stopped;
+}
+
+QString GstPlayer::modeWord(Mode mode) {
+    switch (mode) {
+    case Mode::Playing:
+        return QStringLiteral("playing");
+    case Mode::Stopped:
+        return QStringLiteral("stopped");
+    case Mode::NotReady:
+        break;
+    }
+    return QStringLiteral("not ready");
+}
+
+} // namespace tunegrid

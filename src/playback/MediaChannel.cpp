@@ -1,0 +1,46 @@
+#include "playback/MediaChannel.h"
+
+#include "playback/BlankFreePath.h"
+
+namespace tunegrid {
+
+namespace {
+const QString kAlias = QStringLiteral("mp3play");
+constexpr int kModeReplySize = 32;
+} // namespace
+
+MediaChannel::MediaChannel(MediaService& service, ChannelView& view, const GridState& grid)
+    : service_(service), view_(view), grid_(grid) {}
+
+int MediaChannel::OpenTrack(const QString& path) {
+    StopAll();
+    // A missing or unusable file gives an empty form; the open then fails and nothing is open.
+    const QString shortPath = blankFreePath(path);
+    const int result = service_.mciSendString(QStringLiteral("open ") + shortPath +
+                                                  QStringLiteral(" type mpegvideo alias ") + kAlias,
+                                              nullptr, 0);
+    view_.setPollTimerEnabled(true);
+    return result;
+}
+
+void MediaChannel::PlayTrack() {
+    service_.mciSendString(QStringLiteral("play ") + kAlias, nullptr, 0);
+}
+
+void MediaChannel::StopAll() {
+    service_.mciSendString(QStringLiteral("stop ") + kAlias, nullptr, 0);
+    service_.mciSendString(QStringLiteral("close all"), nullptr, 0);
+    view_.setPollTimerEnabled(false);
+    view_.hideCdFrame(grid_.CdFrame);
+}
+
+bool MediaChannel::IsPlaying() {
+    if (service_.mciGetDeviceID(kAlias) == 0)
+        return false;
+    QString mode;
+    service_.mciSendString(QStringLiteral("status ") + kAlias + QStringLiteral(" mode"), &mode,
+                           kModeReplySize);
+    return mode.left(7).toUpper() == QLatin1String("PLAYING");
+}
+
+} // namespace tunegrid

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "playback/MciCommand.h"
+#include "playback/MediaService.h"
+
+#include <QStringList>
+
+// A media service that records every command and plays nothing. It keeps one device at most,
+// follows the real command syntax, and answers the mode query with `mode`.
+class FakeMediaService : public tunegrid::MediaService {
+public:
+    QStringList commands;    // every command string, in order
+    int deviceIdQueries = 0; // calls of mciGetDeviceID
+    QString mode = QStringLiteral("playing");
+    bool filesPlayable = true; // whether an open of a well-formed command succeeds
+    QString openAlias;         // alias of the open device, empty when none
+    QString openUri;           // its file
+
+    bool isOpen() const { return !openAlias.isEmpty(); }
+    int countOf(const QString& prefix) const {
+        int n = 0;
+        for (const QString& c : commands)
+            n += c.startsWith(prefix) ? 1 : 0;
+        return n;
+    }
+
+    int mciSendString(const QString& command, QString* reply, int replySize) override {
+        commands << command;
+        tunegrid::MciCommand cmd;
+        if (const int rc = tunegrid::MciCommand::parse(command, &cmd); rc != tunegrid::MediaOk)
+            return rc;
+        using Verb = tunegrid::MciCommand::Verb;
+        switch (cmd.verb) {
+        case Verb::Open:
+            if (isOpen())
+                return tunegrid::MediaAliasInUse;
+            if (!filesPlayable)
+                return tunegrid::MediaFileNotFound;
+            openAlias = cmd.alias;
+            openUri = cmd.uri;
+            return tunegrid::MediaOk;
+        case Verb::CloseAll:
+            if (!isOpen())
+                return tunegrid::MediaNoDevice;
+            openAlias.clear();
+            openUri.clear();
+            return tunegrid::MediaOk;
+        case Verb::StatusMode:
+            if (cmd.alias != openAlias)
+                return tunegrid::MediaNoDevice;
+            if (reply && replySize > 0)
+                *reply = mode.left(replySize - 1);
+            return tunegrid::MediaOk;
+        case Verb::Play:
+        case Verb::Stop:
+            return cmd.alias == openAlias ? tunegrid::MediaOk : tunegrid::MediaNoDevice;
+        }
+        return tunegrid::MediaUnknownCommand;
+    }
+
+    int mciGetDeviceID(const QString& alias) override {
+        ++deviceIdQueries;
+        return isOpen() && alias.toLower() == openAlias ? 1 : 0;
+    }
+};

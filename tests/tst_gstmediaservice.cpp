@@ -1,0 +1,329 @@
+// The GStreamer media service with real files: formats, odd file names, files that are not
+// music, commands outside its set, the mode words, and a start slower than one poll.
+//
+// Every call into the service is timed by a hang guard with a generous bound: it catches a call
+// that waits on GStreamer (a FIFO, a stalled source), not a slow one.
+#include "FakeChannelView.h"
+#include "TestAudio.h"
+
+#include "core/GridState.h"
+#include "playback/BlankFreePath.h"
+#include "playback/GstMediaService.h"
+#include "playback/MediaChannel.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <sys/stat.h>
+
+using namespace tunegrid;
+
+namespace {
+
+constexpr qint64 kHangBoundMs = 2000; // far beyond any honest call: a hang detector
+constexpr int kEndDeadlineMs = 10000;
+
+const QString kOpen = QStringLiteral("open %1 type mpegvideo alias mp3play");
+
+class HangGuard {
+public:
+    template <typename F> auto operator()(F&& call) {
+        QElapsedTimer t;
+        t.start();
+        struct Record {
+            HangGuard& g;
+            QElapsedTimer& t;
+            ~Record() { g.longest_ = qMax(g.longest_, t.elapsed()); }
+        } record{*this, t};
+        return call();
+    }
+    qint64 longestMs() const { return longest_; }
+
+private:
+    qint64 longest_ = 0;
+};
+
+// One service, its channel and a count of buffers that reached the audio sink.
+struct Live {
+    explicit Live(int sourceStallMs = 0) {
+        GstServiceOptions options;
+        options.sourceStallMs = sourceStallMs;
+        options.onFirstBufferAtSink = [this] {
+            if (firstBuffers++ == 0)
+                firstBufferAtMs = sincePlay.elapsed();
+        };
+        service = createGstMediaService(std::move(options));
+        channel = std::make_unique<MediaChannel>(*service, view, grid);
+    }
+    ~Live() {
+        channel.reset();
+        service.reset(); // ends the worker: no hook runs after this
+    }
+
+    bool openAndPlay(const QString& path) {
+        const int rc = guard([&] { return channel->OpenTrack(path); });
+        sincePlay.start();
+        guard([&] { channel->PlayTrack(); });
+        return rc == MediaOk;
+    }
+    bool isPlaying() {
+        return guard([&] { return channel->IsPlaying(); });
+    }
+    QString mode() {
+        QString reply;
+        guard([&] { return service->mciSendString("status mp3play mode", &reply, 32); });
+        return reply;
+    }
+    int deviceId() {
+        return guard([&] { return service->mciGetDeviceID("mp3play"); });
+    }
+    int send(const QString& command) {
+        return guard([&] { return service->mciSendString(command, nullptr, 0); });
+    }
+    // Polls as the 200 ms tick does, only faster. False when it still played at the deadline.
+    bool waitUntilNotPlaying() {
+        QElapsedTimer deadline;
+        deadline.start();
+        while (isPlaying()) {
+            if (deadline.hasExpired(kEndDeadlineMs))
+                return false;
+            QTest::qSleep(20);
+        }
+        return true;
+    }
+
+    HangGuard guard;
+    FakeChannelView view;
+    GridState grid;
+    std::unique_ptr<MediaService> service;
+    std::unique_ptr<MediaChannel> channel;
+    std::atomic<int> firstBuffers{0};
+    std::atomic<qint64> firstBufferAtMs{-1};
+    QElapsedTimer sincePlay;
+};
+
+} // namespace
+
+class TestGstMediaService : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    QString file(const QString& name) const { return dir_.filePath(name); }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        for (const char* suffix : {"mp3", "wav", "ogg", "flac"})
+            QVERIFY2(testaudio::makeTone(file(QStringLiteral("tone.") + suffix), 0.3), suffix);
+        QVERIFY(testaudio::makeMidi(file(QStringLiteral("tone.mid")), 0.3));
+    }
+
+    void everyFormatPlaysToItsEnd_data() {
+        QTest::addColumn<QString>("name");
+        for (const char* name : {"tone.mp3", "tone.wav", "tone.ogg", "tone.flac", "tone.mid"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void everyFormatPlaysToItsEnd() {
+        QFETCH(QString, name);
+        Live live;
+        QVERIFY(live.openAndPlay(file(name)));
+        QVERIFY(live.isPlaying());
+        QVERIFY(live.waitUntilNotPlaying());
+        // It ended, not failed: sound reached the output and the device is still open.
+        QVERIFY(live.firstBuffers > 0);
+        QVERIFY(live.deviceId() != 0);
+        QCOMPARE(live.mode(), QStringLiteral("stopped"));
+        QVERIFY(live.guard.longestMs() < kHangBoundMs);
+    }
+
+    void oddFileNamesPlayAndAddNoWords_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("blanks") << "my favourite song.mp3";
+        QTest::newRow("alias injection") << "song alias x.mp3";
+        QTest::newRow("quotes and percent") << "\"100%\" #1 it's.mp3";
+        QTest::newRow("non-ascii") << "Ærø ünï 曲.mp3";
+    }
+    void oddFileNamesPlayAndAddNoWords() {
+        QFETCH(QString, name);
+        QVERIFY(QFile::copy(file("tone.mp3"), file(name)));
+        Live live;
+        QVERIFY(live.openAndPlay(file(name)));
+        QCOMPARE(live.service->mciGetDeviceID("x"), 0);
+        QVERIFY(live.isPlaying());
+        QVERIFY(live.waitUntilNotPlaying());
+        QVERIFY(live.firstBuffers > 0);
+        QVERIFY(live.deviceId() != 0);
+        QCOMPARE(live.service->mciGetDeviceID("x"), 0);
+    }
+
+    void filesThatAreNoMusicNeitherBlockNorPlay_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("refusedAtOnce"); // no device at all, not even for a moment
+        QTest::newRow("missing") << file("missing.mp3") << true;
+        QTest::newRow("empty") << file("empty.mp3") << false;
+        QTest::newRow("directory") << file("folder.mp3") << true;
+        QTest::newRow("fifo") << file("fifo.mp3") << true;
+        QTest::newRow("dev zero") << QStringLiteral("/dev/zero") << true;
+        QTest::newRow("text named mp3") << file("text.mp3") << false;
+        QTest::newRow("truncated mp3") << file("cut.mp3") << false;
+        QTest::newRow("truncated wav") << file("cut.wav") << false;
+    }
+    void filesThatAreNoMusicNeitherBlockNorPlay() {
+        QFETCH(QString, path);
+        QFETCH(bool, refusedAtOnce);
+        QFile(file("empty.mp3")).open(QIODevice::WriteOnly);
+        QDir().mkpath(file("folder.mp3"));
+        if (!QFile::exists(file("fifo.mp3")))
+            QCOMPARE(::mkfifo(QFile::encodeName(file("fifo.mp3")).constData(), 0600), 0);
+        {
+            QFile text(file("text.mp3"));
+            QVERIFY(text.open(QIODevice::WriteOnly));
+            for (int i = 0; i < 200; ++i)
+                text.write("This is not music, only words in a file named like music.\n");
+        }
+        QVERIFY(testaudio::makeTruncatedCopy(file("tone.mp3"), file("cut.mp3"), 1200));
+        QVERIFY(testaudio::makeTruncatedCopy(file("tone.wav"), file("cut.wav"), 30));
+
+        Live live;
+        const bool opened = live.openAndPlay(path);
+        QCOMPARE(opened, !refusedAtOnce);
+        if (refusedAtOnce)
+            QCOMPARE(live.deviceId(), 0);
+        QVERIFY(live.waitUntilNotPlaying());
+        live.guard([&] { live.channel->StopAll(); });
+        QVERIFY(!live.isPlaying());
+        QCOMPARE(live.deviceId(), 0);
+
+        // Nothing is left stuck behind the scenes: a good file still plays afterwards.
+        QVERIFY(live.openAndPlay(file("tone.wav")));
+        QVERIFY(live.waitUntilNotPlaying());
+        QVERIFY(live.firstBuffers > 0);
+        QVERIFY(live.deviceId() != 0);
+        QVERIFY2(live.guard.longestMs() < kHangBoundMs,
+                 qPrintable(QString::number(live.guard.longestMs())));
+    }
+
+    void openOfANonRegularFileIsRefusedWhateverTheCaller() {
+        const QString fifo = file("raw-fifo");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        Live live;
+        QCOMPARE(live.send(kOpen.arg("file://" + fifo)), int(MediaFileNotFound));
+        QCOMPARE(live.send(kOpen.arg("file:///dev/zero")), int(MediaFileNotFound));
+        QCOMPARE(live.send(kOpen.arg("file://" + dir_.path())), int(MediaFileNotFound));
+        QCOMPARE(live.deviceId(), 0);
+        QVERIFY(live.guard.longestMs() < kHangBoundMs);
+    }
+
+    void commandsOutsideTheSetFailAndChangeNothing_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("code");
+        const QString uri = blankFreePath(file("tone.wav"));
+        QTest::newRow("empty") << "" << int(MediaUnknownCommand);
+        QTest::newRow("pause") << "pause mp3play" << int(MediaUnknownCommand);
+        QTest::newRow("seek") << "seek mp3play to start" << int(MediaUnknownCommand);
+        QTest::newRow("open without file")
+            << "open  type mpegvideo alias mp3play" << int(MediaBadArgument);
+        QTest::newRow("open without alias")
+            << "open " + uri + " type mpegvideo" << int(MediaBadArgument);
+        QTest::newRow("open other type")
+            << "open " + uri + " type waveaudio alias y" << int(MediaBadArgument);
+        QTest::newRow("open extra words")
+            << "open " + uri + " alias y type mpegvideo alias z" << int(MediaBadArgument);
+        QTest::newRow("open plain path")
+            << "open " + file("tone.wav") + " type mpegvideo alias y" << int(MediaBadArgument);
+        QTest::newRow("open other scheme")
+            << "open http://localhost/a.mp3 type mpegvideo alias y" << int(MediaBadArgument);
+        QTest::newRow("open alias all")
+            << "open " + uri + " type mpegvideo alias all" << int(MediaBadArgument);
+        QTest::newRow("open same alias")
+            << "open " + uri + " type mpegvideo alias MP3PLAY" << int(MediaAliasInUse);
+        QTest::newRow("play nothing") << "play" << int(MediaBadArgument);
+        QTest::newRow("play extra") << "play mp3play from 0" << int(MediaBadArgument);
+        QTest::newRow("play other alias") << "play y" << int(MediaNoDevice);
+        QTest::newRow("status position") << "status mp3play position" << int(MediaBadArgument);
+        QTest::newRow("close one") << "close mp3play" << int(MediaBadArgument);
+        QTest::newRow("close all extra") << "close all now" << int(MediaBadArgument);
+    }
+    void commandsOutsideTheSetFailAndChangeNothing() {
+        QFETCH(QString, command);
+        QFETCH(int, code);
+        Live live;
+        QCOMPARE(live.send(kOpen.arg(blankFreePath(file("tone.wav")))), int(MediaOk));
+        const int id = live.deviceId();
+        QVERIFY(id != 0);
+        QTRY_COMPARE(live.mode(), QStringLiteral("stopped")); // prerolled
+        QCOMPARE(live.send(command), code);
+        QCOMPARE(live.deviceId(), id);
+        QCOMPARE(live.mode(), QStringLiteral("stopped"));
+        QCOMPARE(live.service->mciGetDeviceID("y"), 0);
+    }
+
+    void modeFollowsOpenPlayStopEndAndReplay() {
+        Live live;
+        QCOMPARE(live.send("stop mp3play"), int(MediaNoDevice));
+        QCOMPARE(live.send("close all"), int(MediaNoDevice));
+        QCOMPARE(live.send(kOpen.arg(blankFreePath(file("tone.ogg")))), int(MediaOk));
+        QVERIFY(live.mode() == "not ready" || live.mode() == "stopped");
+        QTRY_COMPARE(live.mode(), QStringLiteral("stopped"));
+
+        QCOMPARE(live.send("play mp3play"), int(MediaOk));
+        QCOMPARE(live.mode(), QStringLiteral("playing"));
+        QCOMPARE(live.send("stop mp3play"), int(MediaOk));
+        QCOMPARE(live.mode(), QStringLiteral("stopped"));
+        QCOMPARE(live.send("play mp3play"), int(MediaOk));
+        QCOMPARE(live.mode(), QStringLiteral("playing"));
+        QVERIFY(live.waitUntilNotPlaying());
+        QCOMPARE(live.mode(), QStringLiteral("stopped"));
+        // After its end the file plays again from the start: the old end does not count.
+        QCOMPARE(live.send("play mp3play"), int(MediaOk));
+        QCOMPARE(live.mode(), QStringLiteral("playing"));
+        QVERIFY(live.waitUntilNotPlaying());
+
+        QString reply = QStringLiteral("untouched");
+        QCOMPARE(live.service->mciSendString("status mp3play mode", &reply, 4), int(MediaOk));
+        QCOMPARE(reply, QStringLiteral("sto"));
+        QCOMPARE(live.send("close all"), int(MediaOk));
+        QCOMPARE(live.deviceId(), 0);
+        QCOMPARE(live.send("play mp3play"), int(MediaNoDevice));
+        QVERIFY(live.guard.longestMs() < kHangBoundMs);
+    }
+
+    void closingWhilePlayingReturnsAndFreesTheDevice() {
+        QVERIFY(testaudio::makeTone(file("long.wav"), 5.0));
+        Live live;
+        QVERIFY(live.openAndPlay(file("long.wav")));
+        QTRY_VERIFY(live.firstBuffers > 0);
+        QVERIFY(live.isPlaying());
+        live.guard([&] { live.channel->StopAll(); });
+        QCOMPARE(live.deviceId(), 0);
+        QVERIFY(!live.view.pollTimerEnabled);
+        QVERIFY(live.guard.longestMs() < kHangBoundMs);
+    }
+
+    // A machine so busy that the first sound comes later than the first poll: the track must
+    // read as playing all along, or the tick would take it for ended and skip it.
+    void aSlowStartReadsAsPlayingFromPlayOn() {
+        constexpr int kStallMs = 700;
+        Live live(kStallMs);
+        QVERIFY(live.openAndPlay(file("tone.mp3")));
+        int polls = 0;
+        while (live.firstBuffers == 0 && !live.sincePlay.hasExpired(kEndDeadlineMs)) {
+            QVERIFY2(live.isPlaying(), qPrintable(QString("poll %1 read not playing").arg(polls)));
+            ++polls;
+            QTest::qSleep(50);
+        }
+        // Shows the case was made: no sound at all until well after the first 200 ms tick.
+        QVERIFY2(live.firstBufferAtMs >= 200,
+                 qPrintable(QString("first sound at %1 ms").arg(live.firstBufferAtMs)));
+        QVERIFY(live.waitUntilNotPlaying());
+        QVERIFY(live.deviceId() != 0); // ended, not failed
+        QVERIFY(live.guard.longestMs() < kHangBoundMs);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGstMediaService)
+#include "tst_gstmediaservice.moc"

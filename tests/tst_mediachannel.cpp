@@ -1,0 +1,235 @@
+// The media channel's routines over a recording service and view: which commands go out, in
+// what order, and what the main window is told. Also the path form that goes into "open".
+#include "FakeChannelView.h"
+#include "FakeMediaService.h"
+
+#include "core/GridState.h"
+#include "playback/BlankFreePath.h"
+#include "playback/MediaChannel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace tunegrid;
+
+namespace {
+
+struct Fixture {
+    FakeMediaService service;
+    FakeChannelView view;
+    GridState grid;
+    MediaChannel channel{service, view, grid};
+};
+
+bool touch(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write("x") == 1;
+}
+
+} // namespace
+
+class TestMediaChannel : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    QString track_; // an existing file
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        track_ = dir_.filePath(QStringLiteral("track.mp3"));
+        QVERIFY(touch(track_));
+    }
+
+    void openTrackSendsStopCloseOpenAndStartsPolling() {
+        Fixture f;
+        f.grid.CdFrame = 4;
+        QCOMPARE(f.channel.OpenTrack(track_), int(MediaOk));
+        const QString uri = blankFreePath(track_);
+        QCOMPARE(f.service.commands,
+                 (QStringList{"stop mp3play", "close all",
+                              "open " + uri + " type mpegvideo alias mp3play"}));
+        QCOMPARE(f.view.timerSwitches, (QList<bool>{false, true}));
+        QCOMPARE(f.view.hiddenFrames, QList<int>{4});
+        QCOMPARE(f.service.openUri, uri);
+        f.channel.PlayTrack();
+        QCOMPARE(f.service.commands.last(), QStringLiteral("play mp3play"));
+    }
+
+    void openTrackWhilePlayingClosesTheOldDeviceFirst() {
+        Fixture f;
+        const QString other = dir_.filePath(QStringLiteral("other.mp3"));
+        QVERIFY(touch(other));
+        f.channel.OpenTrack(track_);
+        f.channel.PlayTrack();
+        QVERIFY(f.channel.IsPlaying());
+        f.service.commands.clear();
+        QCOMPARE(f.channel.OpenTrack(other), int(MediaOk));
+        QCOMPARE(f.service.commands.mid(0, 2), (QStringList{"stop mp3play", "close all"}));
+        QCOMPARE(f.service.openUri, blankFreePath(other)); // only the new file is open
+    }
+
+    void openTrackOnAMissingFileLeavesChannelClosedAndTimerOn() {
+        Fixture f;
+        f.channel.OpenTrack(track_);
+        f.channel.PlayTrack();
+        QVERIFY(f.channel.OpenTrack(dir_.filePath(QStringLiteral("missing.mp3"))) != MediaOk);
+        QVERIFY(!f.service.isOpen());
+        QVERIFY(f.view.pollTimerEnabled);
+        QCOMPARE(f.service.commands.last(), QStringLiteral("open  type mpegvideo alias mp3play"));
+        QVERIFY(!f.channel.IsPlaying());
+    }
+
+    void openTrackResultIsTheServicesCode() {
+        Fixture f;
+        f.service.filesPlayable = false;
+        QCOMPARE(f.channel.OpenTrack(track_), int(MediaFileNotFound));
+        QVERIFY(f.view.pollTimerEnabled);
+    }
+
+    void isPlayingOnAClosedChannelSendsNoStatus() {
+        Fixture f;
+        QVERIFY(!f.channel.IsPlaying());
+        QCOMPARE(f.service.deviceIdQueries, 1);
+        QCOMPARE(f.service.countOf(QStringLiteral("status")), 0);
+    }
+
+    void isPlayingReadsTheModeWord_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("playing");
+        QTest::newRow("playing") << "playing" << true;
+        QTest::newRow("upper case") << "PLAYING" << true;
+        QTest::newRow("mixed case") << "Playing" << true;
+        QTest::newRow("paused") << "paused" << false;
+        QTest::newRow("stopped") << "stopped" << false;
+        QTest::newRow("not ready") << "not ready" << false;
+        QTest::newRow("seeking") << "seeking" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("prefix only") << "play" << false;
+        // Only the first seven characters count, as the mode reply may carry more.
+        QTest::newRow("longer") << "playing now" << true;
+    }
+    void isPlayingReadsTheModeWord() {
+        QFETCH(QString, mode);
+        QFETCH(bool, playing);
+        Fixture f;
+        f.channel.OpenTrack(track_);
+        f.channel.PlayTrack();
+        f.service.mode = mode;
+        QCOMPARE(f.channel.IsPlaying(), playing);
+        QCOMPARE(f.service.commands.last(), QStringLiteral("status mp3play mode"));
+    }
+
+    void stopAllHidesTheFrameAndStopsPollingInEveryState_data() {
+        QTest::addColumn<int>("state"); // 0 closed, 1 open, 2 playing
+        QTest::newRow("closed") << 0;
+        QTest::newRow("open") << 1;
+        QTest::newRow("playing") << 2;
+    }
+    void stopAllHidesTheFrameAndStopsPollingInEveryState() {
+        QFETCH(int, state);
+        Fixture f;
+        f.grid.CdFrame = 3;
+        if (state >= 1)
+            f.channel.OpenTrack(track_);
+        if (state >= 2)
+            f.channel.PlayTrack();
+        f.view.hiddenFrames.clear();
+        f.channel.StopAll();
+        QVERIFY(!f.view.pollTimerEnabled);
+        QCOMPARE(f.view.hiddenFrames, QList<int>{3});
+        QCOMPARE(f.grid.CdFrame, quint8(3)); // kept
+        QVERIFY(!f.service.isOpen());
+        QVERIFY(!f.channel.IsPlaying());
+    }
+
+    void stopAllTwiceEqualsOnce() {
+        Fixture once, twice;
+        for (Fixture* f : {&once, &twice}) {
+            f->grid.CdFrame = 2;
+            f->channel.OpenTrack(track_);
+            f->channel.PlayTrack();
+        }
+        once.channel.StopAll();
+        twice.channel.StopAll();
+        twice.channel.StopAll();
+        QCOMPARE(twice.service.isOpen(), once.service.isOpen());
+        QCOMPARE(twice.view.pollTimerEnabled, once.view.pollTimerEnabled);
+        QCOMPARE(twice.view.hiddenFrames.last(), once.view.hiddenFrames.last());
+        QCOMPARE(twice.channel.IsPlaying(), once.channel.IsPlaying());
+    }
+
+    // --- the path form ---
+
+    void pathFormCannotAddWords_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("blank") << "my song.mp3";
+        QTest::newRow("alias injection") << "a alias x.mp3";
+        QTest::newRow("type injection") << "a type waveaudio alias x.mp3";
+        QTest::newRow("quotes") << "say \"hi\" 'there'.mp3";
+        QTest::newRow("percent hash query") << "100% #1 ?.mp3";
+        QTest::newRow("tab and newline") << "a\tb\nc.mp3";
+        QTest::newRow("non-ascii") << "Ærø — ünï 曲.mp3";
+        QTest::newRow("leading dash") << "-rf.mp3";
+    }
+    void pathFormCannotAddWords() {
+        QFETCH(QString, name);
+        const QString path = dir_.filePath(name);
+        QVERIFY(touch(path));
+        const QString uri = blankFreePath(path);
+        QVERIFY(!uri.isEmpty());
+        for (const QChar c : uri)
+            QVERIFY2(c.unicode() > 0x20 && c.unicode() < 0x7f && c != '"' && c != '\'',
+                     qPrintable(uri));
+        QCOMPARE(QUrl(uri).toLocalFile(), QFileInfo(path).absoluteFilePath());
+
+        Fixture f;
+        QCOMPARE(f.channel.OpenTrack(path), int(MediaOk));
+        QCOMPARE(f.service.openAlias, QStringLiteral("mp3play"));
+        QCOMPARE(f.service.openUri, uri);
+        QCOMPARE(f.service.mciGetDeviceID(QStringLiteral("x")), 0);
+    }
+
+    void pathFormIsEmptyForWhatIsNoReadableFile() {
+        QCOMPARE(blankFreePath(QString()), QString());
+        QCOMPARE(blankFreePath(dir_.filePath(QStringLiteral("missing.mp3"))), QString());
+        QCOMPARE(blankFreePath(dir_.path()), QString());
+        QCOMPARE(blankFreePath(QStringLiteral("/dev/zero")), QString());
+        const QString fifo = dir_.filePath(QStringLiteral("fifo.mp3"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QCOMPARE(blankFreePath(fifo), QString());
+        const QString dangling = dir_.filePath(QStringLiteral("dangling.mp3"));
+        QVERIFY(QFile::link(dir_.filePath(QStringLiteral("nowhere")), dangling));
+        QCOMPARE(blankFreePath(dangling), QString());
+    }
+
+    void pathFormFollowsLinksAndMakesRelativePathsAbsolute() {
+        const QString link = dir_.filePath(QStringLiteral("link.mp3"));
+        QVERIFY(QFile::link(track_, link));
+        QCOMPARE(QUrl(blankFreePath(link)).toLocalFile(), link);
+        const QString cwd = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir_.path()));
+        const QString uri = blankFreePath(QStringLiteral("track.mp3"));
+        QVERIFY(QDir::setCurrent(cwd));
+        QCOMPARE(QUrl(uri).toLocalFile(), QFileInfo(track_).absoluteFilePath());
+    }
+
+    void pathFormIsEmptyForAnUnreadableFile() {
+        if (::geteuid() == 0)
+            QSKIP("running as root: every file is readable, so an unreadable one cannot be made");
+        const QString path = dir_.filePath(QStringLiteral("locked.mp3"));
+        QVERIFY(touch(path));
+        QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        QCOMPARE(blankFreePath(path), QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMediaChannel)
+#include "tst_mediachannel.moc"
