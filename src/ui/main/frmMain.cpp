@@ -1,14 +1,15 @@
 #include "ui/main/frmMain.h"
 
 #include "core/Twips.h"
+#include "ui/main/AmpFrame.h"
 #include "ui/main/Controls.h"
 #include "ui/main/GridOptions.h"
 #include "ui/main/GridPrompter.h"
-#include "ui/main/AmpFrame.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QIcon>
+#include <QLayout>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
@@ -76,6 +77,12 @@ frmMain::frmMain(Model& model, Settings& settings, MediaService& media, GridProm
     const QSize client(qRound(twipsToPixels(kDesignClientWidth, dpiX())),
                        qRound(twipsToPixels(kDesignClientHeight, dpiY())));
     resize(client.width(), client.height() + menuBar()->sizeHint().height());
+    settleHiddenLayout();
+    // The menu bar's height is known only once it has been placed; correct for it.
+    if (client_->size() != client) {
+        resize(size() + client - client_->size());
+        settleHiddenLayout();
+    }
 
     LoadMainWindow();
 }
@@ -186,6 +193,14 @@ void frmMain::connectMenu() {
     connect(menu_.mnuConfigureColumns, &QAction::triggered, this,
             [this] { ConfigureGrid(gridoptions::kColumnsPrompt); });
     connect(menu_.mnuExit, &QAction::triggered, this, &QWidget::close);
+}
+
+// Places the menu bar and the client area of a window that has not been shown yet, so that the
+// layout pass sees the client area's real size.
+void frmMain::settleHiddenLayout() {
+    if (layout())
+        layout()->setGeometry(rect());
+    LayoutWindow();
 }
 
 QAction* frmMain::menuAction(const QString& name) const {

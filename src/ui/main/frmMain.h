@@ -108,6 +108,7 @@ private:
     void removeGridElements();
     void restack();
     void centreOnScreen();
+    void settleHiddenLayout();
     void updateStopPlayingCaption(double clientWidthTwips);
     void setPageTitle(const QString& title) override;
     bool gridComplete() const;

@@ -4,14 +4,24 @@
 #include "ui/main/frmMain.h"
 
 #include "core/Twips.h"
+#include "ui/main/AmpFrame.h"
 #include "ui/main/Controls.h"
 #include "ui/main/LayoutGeometry.h"
-#include "ui/main/AmpFrame.h"
 
 #include <QAction>
 #include <QPushButton>
 
+#include <cmath>
+
 namespace tunegrid {
+
+namespace {
+
+int wholePixels(double pixels) {
+    return int(std::floor(pixels + 1e-6));
+}
+
+} // namespace
 
 void frmMain::LayoutWindow() {
     const GridState& g = model_.Grid;
@@ -62,8 +72,10 @@ void frmMain::LayoutWindow() {
     if (r.gridFits && gridComplete()) {
         const int x0 = px(r.x0);
         const int y0 = py(r.y0);
-        const int cw = px(r.cellWidth);
-        const int rh = py(r.rowHeight);
+        // Cells take the whole pixels their size covers, so that the rounding never carries the
+        // grid under the LED bar; positions use the sizes read back below.
+        const int cw = wholePixels(twipsToPixels(r.cellWidth, dx));
+        const int rh = wholePixels(twipsToPixels(r.rowHeight, dy));
         for (int i = 0; i < int(g.Rows); ++i) {
             QLabel* row = lblRows_[i];
             row->resize(row->width(), rh);

@@ -166,8 +166,13 @@ void frmMain::applyPlacement(const Placement& p) {
     const int h = clampPixels(twipsToPixels(p.Height, dpiY()), 1, kMaxWindowPixels);
     const int x = clampPixels(twipsToPixels(p.Left, dpiX()), -kMaxWindowPixels, kMaxWindowPixels);
     const int y = clampPixels(twipsToPixels(p.Top, dpiY()), -kMaxWindowPixels, kMaxWindowPixels);
-    if (size() != QSize(w, h))
+    if (size() != QSize(w, h)) {
         resize(w, h);
+        // A hidden window gets its resize event only when shown; lay it out now so that its
+        // controls are in place before that.
+        if (!isVisible())
+            settleHiddenLayout();
+    }
     if (pos() != QPoint(x, y))
         move(x, y);
 }
