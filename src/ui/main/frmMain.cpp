@@ -132,7 +132,7 @@ void frmMain::buildControls() {
     lblRows_.push_back(row0);
 
     auto* col0 = new QLabel(QStringLiteral("A"), client_);
-    styleGridLabel(col0, Qt::AlignHCenter | Qt::AlignTop);
+    styleGridLabel(col0, Qt::AlignCenter);
     col0->resize(px(kCellDesignWidth), py(kColLabelHeight));
     col0->hide();
     lblCols_.push_back(col0);
