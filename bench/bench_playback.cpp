@@ -108,7 +108,7 @@ void benchStart(const char* label, const QString& path) {
     MediaChannel channel(*service, view, grid);
     const QString uri = blankFreePath(path);
 
-    std::vector<double> ours, bareSame, bareDefault;
+    std::vector<double> ours, bareSame, bareDefault, callsOnCaller, stopOnCaller;
     for (int run = -1; run < kRuns; ++run) { // run -1 warms caches and probes the outputs
         // Alternate which goes first, so that drift of a shared machine falls on both.
         double same = -1;
@@ -118,14 +118,21 @@ void benchStart(const char* label, const QString& path) {
         const Clock::time_point start = Clock::now();
         channel.OpenTrack(path);
         channel.PlayTrack();
+        const Clock::time_point returned = Clock::now();
         Clock::time_point at;
         const bool ok = first.wait(&at);
+        const Clock::time_point stopping = Clock::now();
         channel.StopAll();
+        const Clock::time_point stopped = Clock::now();
         if (run % 2 == 0)
             same = barePlaybinFirstBufferMs(uri, BareSink::SameAsService, 5000);
         const double deflt = barePlaybinFirstBufferMs(uri, BareSink::Default, 5000);
         if (run < 0)
             continue;
+        callsOnCaller.push_back(
+            std::chrono::duration<double, std::milli>(returned - start).count());
+        stopOnCaller.push_back(
+            std::chrono::duration<double, std::milli>(stopped - stopping).count());
         if (ok)
             ours.push_back(std::chrono::duration<double, std::milli>(at - start).count());
         if (same >= 0)
@@ -140,6 +147,12 @@ void benchStart(const char* label, const QString& path) {
                 label, s, s > 0 ? o / s : 0.0);
     std::printf("start-up %-4s bare playbin, automatic sink:         median %.2f ms  ratio %.2f\n",
                 label, d, d > 0 ? o / d : 0.0);
+    // What the GUI thread itself spends: the calls return before the pipeline has started.
+    std::printf("start-up %-4s time in OpenTrack+PlayTrack: median %.3f ms, max %.3f ms; "
+                "StopAll while playing: median %.3f ms, max %.3f ms\n",
+                label, median(callsOnCaller),
+                *std::max_element(callsOnCaller.begin(), callsOnCaller.end()), median(stopOnCaller),
+                *std::max_element(stopOnCaller.begin(), stopOnCaller.end()));
 }
 
 double nsPerIsPlaying(MediaChannel& channel, int calls) {
