@@ -1,0 +1,95 @@
+#include "playback/CuePlayer.h"
+
+namespace tunegrid {
+
+CuePlayer::CuePlayer(Model& model, MediaChannel& channel, CueView& view)
+    : model_(model), channel_(channel), view_(view) {
+    if (model_.Cue.isEmpty())
+        model_.Cue.append(TrackEntry{});
+}
+
+void CuePlayer::Append(int cell) {
+    GridState& g = model_.Grid;
+    const int track = g.trackOfCell(cell);
+    extendTracksTo(model_.Tracks, track);
+    const TrackEntry& source = model_.Tracks.at(track);
+    TrackEntry& spare = model_.Cue.last();
+    spare.Number = qint16(track);
+    spare.Description = source.Description;
+    spare.Location = source.Location;
+    view_.addCueLine(spare.Description);
+    model_.Cue.append(TrackEntry{});
+}
+
+void CuePlayer::PlayCell(int cell) {
+    GridState& g = model_.Grid;
+    const int track = g.trackOfCell(cell);
+    extendTracksTo(model_.Tracks, track);
+    g.PlayingCell = qint16(cell);
+    const TrackEntry entry = model_.Tracks.at(track);
+    view_.PlaceSpinner();
+    view_.setAmpCaption(entry.Description);
+    channel_.OpenTrack(entry.Location);
+    channel_.PlayTrack();
+}
+
+void CuePlayer::PlayNextCued() {
+    GridState& g = model_.Grid;
+    g.syncFirstTrack();
+    if (queuedCount() <= 0)
+        return;
+    QString path;
+    QString caption;
+    do {
+        view_.removeCueLine(0);
+        const TrackEntry taken = model_.Cue.takeFirst(); // the spare stays last
+        path = taken.Location;
+        caption = taken.Description;
+        g.PlayingCell = qint16(int(taken.Number) - int(g.FirstTrack));
+    } while (path.isEmpty() && queuedCount() > 0);
+    view_.PlaceSpinner();
+    channel_.OpenTrack(path);
+    view_.setAmpCaption(caption);
+    channel_.PlayTrack();
+}
+
+void CuePlayer::pollTick() {
+    if (view_.advanceHeld())
+        return;
+    GridState& g = model_.Grid;
+    view_.hideCdFrame(g.CdFrame);
+    if (channel_.IsPlaying()) {
+        g.CdFrame = quint8((g.CdFrame + 1) % kCdFrames);
+        view_.showCdFrame(g.CdFrame);
+        return;
+    }
+    view_.setPollTimerEnabled(false);
+    view_.setAmpCaption(QString());
+    PlayNextCued();
+}
+
+void CuePlayer::StopPlaying() {
+    channel_.StopAll();
+    pollTick();
+}
+
+void CuePlayer::ClearCue() {
+    model_.Cue = TrackList{TrackEntry{}};
+    view_.clearCueLines();
+}
+
+void CuePlayer::ViewCue() {
+    if (view_.isCueListVisible()) {
+        hideCueList();
+        return;
+    }
+    view_.showCueList();
+    view_.setCueSheetTimerEnabled(true);
+}
+
+void CuePlayer::hideCueList() {
+    view_.setCueSheetTimerEnabled(false);
+    view_.hideCueList();
+}
+
+} // namespace tunegrid

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/Model.h"
+#include "playback/CueView.h"
+#include "playback/MediaChannel.h"
+
+namespace tunegrid {
+
+// The cue queue and its automatic advance: tracks picked while another plays wait in
+// Model::Cue and follow one another, driven by the 200 ms poll tick.
+class CuePlayer {
+public:
+    static constexpr int kCdFrames = 6;
+    static constexpr int kPollIntervalMs = 200;
+    static constexpr int kCueSheetMs = 10000;
+
+    CuePlayer(Model& model, MediaChannel& channel, CueView& view);
+
+    // Queues a copy of the track of `cell` as it is now; later edits do not reach the copy.
+    void Append(int cell);
+    // Starts the track of `cell` at once: the left click on an idle player.
+    void PlayCell(int cell);
+    // Takes the next entry that has a location off the queue and plays it; entries without a
+    // location are dropped while another follows. Nothing happens when the queue is empty.
+    void PlayNextCued();
+    // The tick of tmrPlayMP3: turns the CD while the channel plays, otherwise advances.
+    void pollTick();
+    // Ends the playing track at once, which lets the next queued one start.
+    void StopPlaying();
+    void ClearCue();
+    // Shows the cue list, or hides it when it is shown.
+    void ViewCue();
+    // The tick of tmrCueSheet, and a click on the list or its loss of focus.
+    void hideCueList();
+
+    int queuedCount() const { return int(model_.Cue.size()) - 1; }
+
+private:
+    Model& model_;
+    MediaChannel& channel_;
+    CueView& view_;
+};
+
+} // namespace tunegrid

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+namespace tunegrid {
+
+// What the cue queue touches of the main window: the lines of the cue list and its timer, the
+// caption of the LED bar, the CD pictures and the poll timer. Tests record these calls.
+class CueView {
+public:
+    virtual ~CueView() = default;
+
+    // The cue list: line i shows queued entry i.
+    virtual void addCueLine(const QString& text) = 0;
+    virtual void removeCueLine(int line) = 0;
+    virtual void clearCueLines() = 0;
+    virtual bool isCueListVisible() const = 0;
+    // Makes the list visible with the input focus, over the top third of the grid.
+    virtual void showCueList() = 0;
+    virtual void hideCueList() = 0;
+    // The timer that hides the list after 10 seconds.
+    virtual void setCueSheetTimerEnabled(bool enabled) = 0;
+
+    virtual void setAmpCaption(const QString& caption) = 0;
+    virtual void PlaceSpinner() = 0;
+    virtual void showCdFrame(int frame) = 0;
+    virtual void hideCdFrame(int frame) = 0;
+    virtual void setPollTimerEnabled(bool enabled) = 0;
+
+    // True while the poll tick must leave everything as it is: the grid is being rebuilt (its
+    // cells do not all exist), or the program has shut down. The timer goes on, so the tick
+    // after the rebuild takes up where this one left off.
+    virtual bool advanceHeld() const { return false; }
+};
+
+} // namespace tunegrid

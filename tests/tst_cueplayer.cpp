@@ -1,0 +1,310 @@
+// The cue queue over a recording media service and window: appending, the advance at the end
+// of a track, Stop Playing, Clear Cue and the cue list.
+#include "FakeCueView.h"
+#include "FakeMediaService.h"
+
+#include "core/Model.h"
+#include "playback/BlankFreePath.h"
+#include "playback/CuePlayer.h"
+#include "playback/MediaChannel.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tunegrid;
+
+namespace {
+
+struct Fixture {
+    Model model;
+    FakeMediaService service;
+    FakeCueView view;
+    MediaChannel channel{service, view, model.Grid};
+    CuePlayer cue{model, channel, view};
+
+    explicit Fixture(int rows = 10, int columns = 3) {
+        model.Grid.Rows = quint8(rows);
+        model.Grid.Columns = quint8(columns);
+        model.extendForPage();
+    }
+    void setTrack(int t, const QString& description, const QString& location) {
+        extendTracksTo(model.Tracks, t);
+        model.Tracks[t].Description = description;
+        model.Tracks[t].Location = location;
+    }
+    // The channel reports the end of the playing track.
+    void endTrack() { service.mode = QStringLiteral("stopped"); }
+    void playingAgain() { service.mode = QStringLiteral("playing"); }
+    int opens() const { return service.countOf(QStringLiteral("open ")); }
+};
+
+} // namespace
+
+class TestCuePlayer : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    QString a_, b_, c_;
+
+    QString file(const char* name) {
+        const QString path = dir_.filePath(QLatin1String(name));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write("x") != 1)
+            return {};
+        return path;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        a_ = file("a.mp3");
+        b_ = file("b.mp3");
+        c_ = file("c.wav");
+        QVERIFY(!a_.isEmpty() && !b_.isEmpty() && !c_.isEmpty());
+    }
+
+    void trackEndsWithQueueEmpty() {
+        Fixture f;
+        f.setTrack(4, "A", a_);
+        f.cue.PlayCell(4);
+        QCOMPARE(f.model.Grid.PlayingCell, qint16(4));
+        QCOMPARE(f.view.caption, QString("A"));
+        QVERIFY(f.view.pollTimer);
+        QCOMPARE(f.service.openUri, blankFreePath(a_));
+
+        f.cue.pollTick(); // playing: the CD turns one picture
+        QCOMPARE(f.model.Grid.CdFrame, quint8(1));
+        QCOMPARE(f.view.shownFrames, QList<int>{1});
+        QCOMPARE(f.view.hiddenFrames.last(), 0);
+
+        f.endTrack();
+        f.cue.pollTick();
+        QVERIFY(!f.view.pollTimer);
+        QCOMPARE(f.view.caption, QString());
+        QCOMPARE(f.view.hiddenFrames.last(), 1);   // the picture shown last is hidden
+        QCOMPARE(f.opens(), 1);                    // nothing follows
+        QCOMPARE(f.model.Grid.CdFrame, quint8(1)); // never reset
+    }
+
+    void cdTurnsThroughSixPictures() {
+        Fixture f;
+        f.setTrack(0, "A", a_);
+        f.cue.PlayCell(0);
+        for (int i = 0; i < 7; ++i)
+            f.cue.pollTick();
+        QCOMPARE(f.view.shownFrames, (QList<int>{1, 2, 3, 4, 5, 0, 1}));
+    }
+
+    void stopPlaying_data() {
+        QTest::addColumn<bool>("queued");
+        QTest::newRow("queue empty") << false;
+        QTest::newRow("entries queued") << true;
+    }
+    void stopPlaying() {
+        QFETCH(bool, queued);
+        Fixture f;
+        f.setTrack(0, "A", a_);
+        f.setTrack(1, "B", b_);
+        f.setTrack(2, "C", c_);
+        f.cue.PlayCell(0);
+        if (queued) {
+            f.cue.Append(1);
+            f.cue.Append(2);
+        }
+        f.cue.StopPlaying();
+        if (queued) {
+            QCOMPARE(f.service.openUri, blankFreePath(b_));
+            QCOMPARE(f.view.caption, QString("B"));
+            QCOMPARE(f.view.lines, QStringList{"C"});
+            QCOMPARE(f.model.Grid.PlayingCell, qint16(1));
+            QVERIFY(f.view.pollTimer);
+            QCOMPARE(f.cue.queuedCount(), 1);
+        } else {
+            QVERIFY(!f.service.isOpen());
+            QCOMPARE(f.view.caption, QString());
+            QVERIFY(!f.view.pollTimer);
+            QCOMPARE(f.opens(), 1);
+        }
+    }
+
+    void clearCueDuringPlayback() {
+        Fixture f;
+        f.setTrack(0, "A", a_);
+        f.setTrack(1, "B", b_);
+        f.cue.PlayCell(0);
+        f.cue.Append(1);
+        f.cue.Append(1);
+        f.cue.ClearCue();
+        QCOMPARE(f.model.Cue, TrackList{TrackEntry{}});
+        QVERIFY(f.view.lines.isEmpty());
+        f.cue.pollTick(); // the current track goes on
+        QCOMPARE(f.service.openUri, blankFreePath(a_));
+        f.endTrack();
+        f.cue.pollTick();
+        QCOMPARE(f.opens(), 1);
+        QCOMPARE(f.view.caption, QString());
+    }
+
+    void clearCueWhileListShown() {
+        Fixture f;
+        f.setTrack(0, "A", a_);
+        f.cue.Append(0);
+        f.cue.ViewCue();
+        f.cue.ClearCue();
+        QVERIFY(f.view.listVisible);
+        QVERIFY(f.view.cueSheetTimer);
+        QVERIFY(f.view.lines.isEmpty());
+    }
+
+    void sameCellQueuedThreeTimes() {
+        Fixture f;
+        f.setTrack(0, "A", a_);
+        f.setTrack(3, "D", b_);
+        f.cue.PlayCell(0);
+        for (int i = 0; i < 3; ++i)
+            f.cue.Append(3);
+        QCOMPARE(f.view.lines, (QStringList{"D", "D", "D"}));
+        QCOMPARE(f.cue.queuedCount(), 3);
+        QCOMPARE(f.model.Cue.last(), TrackEntry{}); // the spare stays last
+        for (int turn = 0; turn < 3; ++turn) {
+            f.endTrack();
+            f.cue.pollTick();
+            f.playingAgain();
+            QCOMPARE(f.service.openUri, blankFreePath(b_));
+            QCOMPARE(f.view.lines.size(), 2 - turn);
+        }
+        QCOMPARE(f.opens(), 4);
+        QCOMPARE(f.model.Cue, TrackList{TrackEntry{}});
+    }
+
+    void queuedCopyIsTakenAtTheClick_data() {
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("deleted afterwards") << true;
+        QTest::newRow("edited afterwards") << false;
+    }
+    void queuedCopyIsTakenAtTheClick() {
+        QFETCH(bool, deleted);
+        Fixture f;
+        f.setTrack(0, "A", a_);
+        f.setTrack(5, "B", b_);
+        f.cue.PlayCell(0);
+        f.cue.Append(5);
+        if (deleted)
+            f.setTrack(5, QString(), QString());
+        else
+            f.setTrack(5, "changed", c_);
+        f.endTrack();
+        f.cue.pollTick();
+        QCOMPARE(f.service.openUri, blankFreePath(b_));
+        QCOMPARE(f.view.caption, QString("B"));
+        QCOMPARE(f.model.Grid.PlayingCell, qint16(5));
+    }
+
+    void emptyEntriesAreDroppedWhileAnotherFollows() {
+        Fixture f;
+        f.setTrack(0, "A", a_);
+        f.setTrack(2, "C", c_);
+        f.cue.PlayCell(0);
+        f.cue.Append(1); // an empty cell: an empty line
+        f.cue.Append(1);
+        f.cue.Append(2);
+        f.cue.Append(1);
+        QCOMPARE(f.view.lines, (QStringList{"", "", "C", ""}));
+        f.endTrack();
+        f.cue.pollTick();
+        QCOMPARE(f.service.openUri, blankFreePath(c_));
+        QCOMPARE(f.model.Grid.PlayingCell, qint16(2));
+        QCOMPARE(f.view.lines, QStringList{""});
+        QCOMPARE(f.opens(), 2);
+
+        // The last one is taken all the same: nothing opens and the next tick finds it ended.
+        f.playingAgain();
+        f.endTrack();
+        f.cue.pollTick();
+        QCOMPARE(f.opens(), 3);
+        QVERIFY(!f.service.isOpen());
+        QVERIFY(f.view.lines.isEmpty());
+        QCOMPARE(f.model.Grid.PlayingCell, qint16(1));
+        f.cue.pollTick();
+        QVERIFY(!f.view.pollTimer);
+        QCOMPARE(f.opens(), 3);
+    }
+
+    void entryFromAnotherPage_data() {
+        QTest::addColumn<int>("columnAtPlay");
+        QTest::addColumn<int>("playingCell");
+        QTest::newRow("same page") << 0 << 25;
+        QTest::newRow("scrolled one column right: still on the page") << 1 << 15;
+        QTest::newRow("scrolled three columns right: off the page") << 3 << -5;
+    }
+    void entryFromAnotherPage() {
+        QFETCH(int, columnAtPlay);
+        QFETCH(int, playingCell);
+        Fixture f;
+        f.setTrack(0, "A", a_);
+        f.setTrack(25, "Z", b_);
+        f.cue.PlayCell(0);
+        f.cue.Append(25);
+        f.model.Grid.CurrentColumn = qint16(columnAtPlay);
+        const int placements = f.view.spinnerPlacements;
+        f.endTrack();
+        f.cue.pollTick();
+        QCOMPARE(f.model.Grid.FirstTrack, qint16(columnAtPlay * 10));
+        QCOMPARE(f.model.Grid.PlayingCell, qint16(playingCell));
+        QCOMPARE(f.view.spinnerPlacements, placements + 1);
+        QCOMPARE(f.model.Grid.isOnPage(playingCell), playingCell >= 0);
+    }
+
+    void viewCueTwice() {
+        Fixture f;
+        f.cue.ViewCue();
+        QVERIFY(f.view.listVisible);
+        QVERIFY(f.view.cueSheetTimer);
+        f.cue.ViewCue();
+        QVERIFY(!f.view.listVisible);
+        QVERIFY(!f.view.cueSheetTimer);
+        QCOMPARE(f.view.listShows, 1);
+    }
+
+    void tickWaitsWhileHeld() {
+        Fixture f;
+        f.setTrack(0, "A", a_);
+        f.setTrack(1, "B", b_);
+        f.cue.PlayCell(0);
+        f.cue.Append(1);
+        f.endTrack();
+        f.view.held = true;
+        const QList<int> hidden = f.view.hiddenFrames;
+        f.cue.pollTick();
+        QCOMPARE(f.opens(), 1);
+        QCOMPARE(f.view.caption, QString("A"));
+        QVERIFY(f.view.pollTimer);
+        QCOMPARE(f.view.hiddenFrames, hidden);
+        f.view.held = false;
+        f.cue.pollTick();
+        QCOMPARE(f.service.openUri, blankFreePath(b_));
+    }
+
+    void missingFilesDrainOnePerTick() {
+        Fixture f;
+        f.setTrack(0, "A", a_);
+        f.setTrack(1, "gone", dir_.filePath("missing.mp3"));
+        f.setTrack(2, "C", c_);
+        f.cue.PlayCell(0);
+        f.cue.Append(1);
+        f.cue.Append(2);
+        f.endTrack();
+        f.cue.pollTick(); // the missing file opens nothing; its caption stands until the next tick
+        QCOMPARE(f.view.caption, QString("gone"));
+        QVERIFY(!f.service.isOpen());
+        QVERIFY(f.view.pollTimer);
+        f.cue.pollTick();
+        QCOMPARE(f.view.caption, QString("C"));
+        QCOMPARE(f.service.openUri, blankFreePath(c_));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCuePlayer)
+#include "tst_cueplayer.moc"
