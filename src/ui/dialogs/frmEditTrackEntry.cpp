@@ -1,0 +1,198 @@
+#include "ui/dialogs/frmEditTrackEntry.h"
+
+#include "ui/dialogs/DialogSupport.h"
+
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace tunegrid {
+
+namespace {
+
+constexpr double kClientWidth = 5940;
+constexpr double kClientHeight = 1470;
+constexpr std::uint32_t kBackground = 0x005888C0;
+constexpr std::uint32_t kTextBoxBack = 0x00C0C0C0;
+const QString kTitle = QStringLiteral("Tunegrid");
+
+QLabel* makeLabel(const QString& text, const char* name, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    QPalette p = label->palette();
+    p.setColor(QPalette::Window, colourOf(kBackground));
+    p.setColor(QPalette::WindowText, Qt::black);
+    label->setPalette(p);
+    label->setAutoFillBackground(true);
+    return label;
+}
+
+QLineEdit* makeTextBox(const char* name, QWidget* parent) {
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(QLatin1String(name));
+    QPalette p = box->palette();
+    p.setColor(QPalette::Base, colourOf(kTextBoxBack));
+    p.setColor(QPalette::Text, Qt::black);
+    box->setPalette(p);
+    return box;
+}
+
+// Neither button is the window's default: Enter presses only the button that has the focus.
+QPushButton* makeButton(const QString& caption, const char* name, QWidget* parent) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    button->setFocusPolicy(Qt::StrongFocus);
+    return button;
+}
+
+} // namespace
+
+QString musicFilesFilter() {
+    return QStringLiteral("Music Files (*.MP? *.WMA *.MID *.WAV)");
+}
+
+void setUpMusicFileDialog(QFileDialog& dialog) {
+    // Qt's own dialog: its file list matches the patterns without regard to letter case, so
+    // "song.mp3" shows as well as "SONG.MP3"; a native one would not promise that.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setWindowTitle(kTitle);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+    dialog.setNameFilter(musicFilesFilter());
+}
+
+std::unique_ptr<QMessageBox> makeNeedLocationBox(QWidget* parent) {
+    return std::make_unique<QMessageBox>(QMessageBox::Warning, kTitle,
+                                         QStringLiteral("Sorry, you must give location!"),
+                                         QMessageBox::Ok, parent);
+}
+
+std::optional<QString> DialogEditorPrompts::chooseMusicFile(QWidget* parent) {
+    QFileDialog dialog(parent);
+    setUpMusicFileDialog(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
+}
+
+void DialogEditorPrompts::needLocation(QWidget* parent) {
+    makeNeedLocationBox(parent)->exec();
+}
+
+frmEditTrackEntry::frmEditTrackEntry(QWidget* mainWindow, TrackEntryTarget& target,
+                                     EditorPrompts* prompts)
+    : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                              Qt::MSWindowsFixedSizeDialogHint),
+      target_(target), ownPrompts_(prompts ? nullptr : std::make_unique<DialogEditorPrompts>()),
+      prompts_(prompts ? prompts : ownPrompts_.get()) {
+    setObjectName(QStringLiteral("frmEditTrackEntry"));
+    setWindowTitle(QStringLiteral("Tunegrid Track Entry Editor"));
+    setModal(true);
+    setFont(dialogFont());
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, colourOf(kBackground));
+    setPalette(pal);
+    setWindowIcon(mainWindow ? mainWindow->windowIcon() : QIcon());
+
+    const TwipsScale scale = TwipsScale::of(mainWindow ? mainWindow : this);
+    setFixedSize(scale.size(kClientWidth, kClientHeight));
+
+    Label1_ = makeLabel(QStringLiteral("MP3 File Location"), "Label1", this);
+    Label1_->move(scale.point(30, 30));
+    Label1_->adjustSize();
+    txtMP3Location_ = makeTextBox("txtMP3Location", this);
+    txtMP3Location_->setGeometry(scale.rect(30, 240, 4635, 495));
+    cmdBrowse_ = makeButton(QStringLiteral("&Browse"), "cmdBrowse", this);
+    cmdBrowse_->setGeometry(scale.rect(4710, 240, 1215, 495));
+
+    Label2_ = makeLabel(QStringLiteral("MP3 File Description"), "Label2", this);
+    Label2_->move(scale.point(30, 750));
+    Label2_->adjustSize();
+    txtMP3Description_ = makeTextBox("txtMP3Description", this);
+    txtMP3Description_->setGeometry(scale.rect(30, 960, 3360, 495));
+    cmdUpdate_ = makeButton(QStringLiteral("&Store New Values"), "cmdUpdate", this);
+    cmdUpdate_->setGeometry(scale.rect(3450, 960, 1215, 495));
+    cmdCancel_ = makeButton(QStringLiteral("&Cancel"), "cmdCancel", this);
+    cmdCancel_->setGeometry(scale.rect(4710, 960, 1215, 495));
+
+    setTabOrder(cmdBrowse_, cmdUpdate_);
+    setTabOrder(cmdUpdate_, cmdCancel_);
+    setTabOrder(cmdCancel_, txtMP3Location_);
+    setTabOrder(txtMP3Location_, txtMP3Description_);
+
+    connect(cmdBrowse_, &QPushButton::clicked, this, &frmEditTrackEntry::cmdBrowse_Click);
+    connect(cmdUpdate_, &QPushButton::clicked, this, &frmEditTrackEntry::cmdUpdate_Click);
+    connect(cmdCancel_, &QPushButton::clicked, this, &frmEditTrackEntry::cmdCancel_Click);
+    cmdBrowse_->setFocus();
+}
+
+frmEditTrackEntry::~frmEditTrackEntry() = default;
+
+void frmEditTrackEntry::setEntry(const TrackEntry& entry) {
+    txtMP3Description_->setText(entry.Description);
+    txtMP3Location_->setText(entry.Location);
+}
+
+// A cancelled file dialog leaves both boxes as they were: cancelling is no reason to lose what
+// the boxes held.
+void frmEditTrackEntry::cmdBrowse_Click() {
+    const std::optional<QString> chosen = prompts_->chooseMusicFile(this);
+    if (!chosen)
+        return;
+    txtMP3Location_->setText(*chosen);
+    txtMP3Description_->setText(*chosen);
+}
+
+void frmEditTrackEntry::cmdUpdate_Click() {
+    // Only emptiness is refused: blanks count as a location, and the file is not looked for.
+    if (txtMP3Location_->text().isEmpty()) {
+        prompts_->needLocation(this);
+        return;
+    }
+    target_.storeEntry(txtMP3Description_->text(), txtMP3Location_->text());
+    accept();
+}
+
+void frmEditTrackEntry::cmdCancel_Click() {
+    reject();
+}
+
+void frmEditTrackEntry::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        // The window has no cancel button: Escape does nothing.
+        event->accept();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget()))
+            button->click();
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void frmEditTrackEntry::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    cmdBrowse_->setFocus(Qt::TabFocusReason);
+}
+
+void editTrackEntry(QWidget* mainWindow, const TrackEntry& entry, TrackEntryTarget& target,
+                    EditorPrompts* prompts) {
+    frmEditTrackEntry window(mainWindow, target, prompts);
+    window.setEntry(entry);
+    centreOnOwner(&window, mainWindow);
+    window.exec();
+}
+
+} // namespace tunegrid

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "core/TrackEntry.h"
+
+#include <QDialog>
+
+#include <memory>
+#include <optional>
+
+class QFileDialog;
+class QLabel;
+class QLineEdit;
+class QMessageBox;
+class QPushButton;
+
+namespace tunegrid {
+
+// Where Store writes: the one track the editor was opened on.
+class TrackEntryTarget {
+public:
+    virtual ~TrackEntryTarget() = default;
+    virtual void storeEntry(const QString& description, const QString& location) = 0;
+};
+
+// The editor's conversations with the user beyond its own window; tests answer them.
+class EditorPrompts {
+public:
+    virtual ~EditorPrompts() = default;
+    // The full path of the chosen file, or nothing when the user cancels.
+    virtual std::optional<QString> chooseMusicFile(QWidget* parent) = 0;
+    // Tells the user that Store needs a location.
+    virtual void needLocation(QWidget* parent) = 0;
+};
+
+// The real open-file dialog and message box.
+class DialogEditorPrompts : public EditorPrompts {
+public:
+    std::optional<QString> chooseMusicFile(QWidget* parent) override;
+    void needLocation(QWidget* parent) override;
+};
+
+// "Music Files" and its four patterns, the dialog's only filter.
+QString musicFilesFilter();
+// Sets up an open-file dialog for one music file: title, the one filter (matched without
+// regard to letter case), one existing file.
+void setUpMusicFileDialog(QFileDialog& dialog);
+// The message box Store shows without a location, ready to be shown.
+std::unique_ptr<QMessageBox> makeNeedLocationBox(QWidget* parent);
+
+// "Tunegrid Track Entry Editor": edits the location and description of one track.
+class frmEditTrackEntry : public QDialog {
+    Q_OBJECT
+public:
+    // `prompts` may be null: the real dialogs are used then.
+    frmEditTrackEntry(QWidget* mainWindow, TrackEntryTarget& target,
+                      EditorPrompts* prompts = nullptr);
+    ~frmEditTrackEntry() override;
+
+    void setEntry(const TrackEntry& entry);
+
+    QLabel* label1() const { return Label1_; }
+    QLabel* label2() const { return Label2_; }
+    QLineEdit* locationBox() const { return txtMP3Location_; }
+    QLineEdit* descriptionBox() const { return txtMP3Description_; }
+    QPushButton* browseButton() const { return cmdBrowse_; }
+    QPushButton* storeButton() const { return cmdUpdate_; }
+    QPushButton* cancelButton() const { return cmdCancel_; }
+
+public Q_SLOTS:
+    void cmdBrowse_Click();
+    void cmdUpdate_Click();
+    void cmdCancel_Click();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    TrackEntryTarget& target_;
+    std::unique_ptr<EditorPrompts> ownPrompts_;
+    EditorPrompts* prompts_;
+    QLabel* Label1_ = nullptr;
+    QLabel* Label2_ = nullptr;
+    QLineEdit* txtMP3Location_ = nullptr;
+    QLineEdit* txtMP3Description_ = nullptr;
+    QPushButton* cmdBrowse_ = nullptr;
+    QPushButton* cmdUpdate_ = nullptr;
+    QPushButton* cmdCancel_ = nullptr;
+};
+
+// Opens the editor on `entry` modally, centred on the main window; returns when it is closed.
+// The main window's timers go on meanwhile.
+void editTrackEntry(QWidget* mainWindow, const TrackEntry& entry, TrackEntryTarget& target,
+                    EditorPrompts* prompts = nullptr);
+
+} // namespace tunegrid
