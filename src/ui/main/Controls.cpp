@@ -2,12 +2,29 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QSvgRenderer>
 
 namespace tunegrid {
 
 QColor colourFromBgr(quint32 bgr) {
     return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
+
+QIcon iconFromSvg(const QString& resourcePath, std::initializer_list<QSize> sizes) {
+    QSvgRenderer renderer(resourcePath);
+    if (!renderer.isValid())
+        return QIcon();
+    QIcon icon;
+    for (const QSize size : sizes) {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        renderer.render(&painter);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
 }
 
 void setBackground(QWidget* w, quint32 bgr) {
@@ -18,19 +35,26 @@ void setBackground(QWidget* w, quint32 bgr) {
 }
 
 PictureBox::PictureBox(const QString& resourcePath, QWidget* parent)
-    : QWidget(parent), path_(resourcePath), renderer_(std::make_unique<QSvgRenderer>(path_)) {}
+    : QWidget(parent), path_(resourcePath) {}
 
 PictureBox::~PictureBox() = default;
 
+// The picture is read when it is first needed: most of the CD frames stay hidden for a long time.
+QSvgRenderer& PictureBox::renderer() const {
+    if (!renderer_)
+        renderer_ = std::make_unique<QSvgRenderer>(path_);
+    return *renderer_;
+}
+
 bool PictureBox::hasPicture() const {
-    return renderer_->isValid();
+    return renderer().isValid();
 }
 
 void PictureBox::paintEvent(QPaintEvent*) {
-    if (!renderer_->isValid())
+    if (!renderer().isValid())
         return;
     QPainter painter(this);
-    renderer_->render(&painter, QRectF(rect()));
+    renderer().render(&painter, QRectF(rect()));
 }
 
 CellLabel::CellLabel(int index, QWidget* parent) : QLabel(parent), index_(index) {}

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QIcon>
 #include <QLabel>
 #include <QString>
 #include <QWidget>
 
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -26,6 +28,10 @@ inline constexpr quint32 kFrameBack = 0x00808080;
 inline constexpr quint32 kFrameCaption = 0x00C0C0C0;
 } // namespace colours
 
+// An icon drawn from an SVG resource at the given pixel sizes; a null icon when the resource is
+// missing. Drawing it here spares loading the icon-engine plugin at start-up.
+QIcon iconFromSvg(const QString& resourcePath, std::initializer_list<QSize> sizes);
+
 // Gives a plain widget a solid background of the given colour.
 void setBackground(QWidget* w, quint32 bgr);
 
@@ -43,8 +49,9 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    QSvgRenderer& renderer() const;
     QString path_;
-    std::unique_ptr<QSvgRenderer> renderer_;
+    mutable std::unique_ptr<QSvgRenderer> renderer_;
 };
 
 // One track cell. Reports a button going down with its own index; it knows nothing else.

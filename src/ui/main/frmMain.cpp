@@ -68,7 +68,8 @@ frmMain::frmMain(Model& model, Settings& settings, MediaService& media, GridProm
       navigator_(model, *this) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QLatin1String(kPlaceholder));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/tunegrid.svg")));
+    setWindowIcon(
+        iconFromSvg(QStringLiteral(":/icons/tunegrid.svg"), {QSize(16, 16), QSize(32, 32)}));
     setFont(sansSerif(8.25, false));
     buildControls();
     menu_ = buildMainMenu(menuBar());
@@ -151,7 +152,7 @@ void frmMain::buildControls() {
     for (int i = 0; i < 3; ++i) {
         auto* b = new QPushButton(client_);
         b->setObjectName(QStringLiteral("cmdScroll%1").arg(i));
-        b->setIcon(QIcon(QLatin1String(kScrollPictures[i])));
+        b->setIcon(iconFromSvg(QLatin1String(kScrollPictures[i]), {QSize(13, 12)}));
         b->setIconSize(QSize(13, 12));
         b->setFocusPolicy(Qt::NoFocus);
         QPalette p = b->palette();

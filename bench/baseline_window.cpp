@@ -1,0 +1,42 @@
+// The start-up baseline: a bare Qt main window with a menu bar and 30 labels. With
+// TUNEGRID_BENCH_SHOWN set it prints the time at which it was first shown, as Tunegrid does.
+#include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+
+static long long microsecondsSinceEpoch() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("Baseline"));
+    QMenuBar* bar = window.menuBar();
+    bar->addAction(QStringLiteral("&View Cue  "));
+    bar->addAction(QStringLiteral("&Clear Cue  "));
+    bar->addAction(QStringLiteral("&Stop Playing  "));
+    bar->addMenu(QStringLiteral("&Options  "))->addAction(QStringLiteral("&Rows"));
+    bar->addMenu(QStringLiteral("&Help  "))->addAction(QStringLiteral("&About"));
+    bar->addAction(QStringLiteral("&Exit  "));
+    auto* client = new QWidget(&window);
+    window.setCentralWidget(client);
+    for (int k = 0; k < 30; ++k) {
+        auto* label = new QLabel(QStringLiteral("Label"), client);
+        label->setGeometry(40 + (k / 10) * 120, 16 + (k % 10) * 27, 120, 27);
+    }
+    window.resize(417, 406);
+    window.show();
+    if (!qEnvironmentVariableIsEmpty("TUNEGRID_BENCH_SHOWN"))
+        QTimer::singleShot(0, &window, [] {
+            std::printf("tunegrid-shown %lld\n", microsecondsSinceEpoch());
+            std::fflush(stdout);
+        });
+    return app.exec();
+}

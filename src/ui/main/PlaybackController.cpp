@@ -1,0 +1,202 @@
+#include "ui/main/PlaybackController.h"
+
+#include "core/Twips.h"
+#include "ui/main/CellDialogBoxes.h"
+#include "ui/main/frmMain.h"
+
+#include <QAction>
+#include <QDropEvent>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMimeData>
+
+namespace tunegrid {
+
+PlaybackController::PlaybackController(frmMain& window, CellDialogs* dialogs)
+    : window_(window),
+      ownDialogs_(dialogs ? nullptr : std::make_unique<WindowCellDialogs>(&window)),
+      dialogs_(dialogs ? dialogs : ownDialogs_.get()),
+      cue_(window.model(), window.channel(), *this),
+      cells_(window.model(), window.settings(), window.channel(), cue_, *this, *dialogs_) {
+    tmrCueSheet.setObjectName(QStringLiteral("tmrCueSheet"));
+    tmrCueSheet.setInterval(CuePlayer::kCueSheetMs);
+    connect(&tmrCueSheet, &QTimer::timeout, this, [this] { cue_.hideCueList(); });
+
+    connect(&window, &frmMain::cellMouseDown, this, &PlaybackController::onCellMouseDown);
+    connect(&window.pollTimer(), &QTimer::timeout, this, [this] { cue_.pollTick(); });
+
+    const struct {
+        const char* name;
+        void (CuePlayer::*handler)();
+    } commands[] = {{"mnuCue", &CuePlayer::ViewCue},
+                    {"mnuDeleteCue", &CuePlayer::ClearCue},
+                    {"mnuStopPlaying", &CuePlayer::StopPlaying}};
+    for (const auto& c : commands) {
+        if (QAction* action = window.menuAction(QLatin1String(c.name))) {
+            action->setEnabled(true);
+            connect(action, &QAction::triggered, this,
+                    [this, handler = c.handler] { (cue_.*handler)(); });
+        }
+    }
+
+    QListWidget* list = window.cueList();
+    list->installEventFilter(this);
+    list->viewport()->installEventFilter(this);
+
+    // Drops land on the client area: the cells come and go with every rebuild, the area stays.
+    window.clientArea()->setAcceptDrops(true);
+    window.clientArea()->installEventFilter(this);
+}
+
+// Event filters and connections of a destroyed object are dropped by Qt itself.
+PlaybackController::~PlaybackController() = default;
+
+void PlaybackController::onCellMouseDown(int index, Qt::MouseButton button,
+                                         Qt::KeyboardModifiers modifiers) {
+    int b = 0;
+    if (button == Qt::LeftButton)
+        b = mouse::kLeft;
+    else if (button == Qt::RightButton)
+        b = mouse::kRight;
+    else if (button == Qt::MiddleButton)
+        b = mouse::kMiddle;
+    int shift = 0;
+    if (modifiers & Qt::ShiftModifier)
+        shift |= mouse::kShift;
+    if (modifiers & Qt::ControlModifier)
+        shift |= mouse::kCtrl;
+    if (modifiers & Qt::AltModifier)
+        shift |= mouse::kAlt;
+    cells_.lblTrackName_MouseDown(index, b, shift);
+}
+
+bool PlaybackController::eventFilter(QObject* watched, QEvent* event) {
+    QListWidget* list = window_.cueList();
+    if (watched == list->viewport() && event->type() == QEvent::MouseButtonPress) {
+        cue_.hideCueList();
+    } else if (watched == list && event->type() == QEvent::FocusOut) {
+        // Opening a menu is no loss of focus: the View Cue item must still find the list shown.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason && !list->isHidden())
+            cue_.hideCueList();
+    } else if (watched == window_.clientArea()) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            return handleDrop(event);
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+int PlaybackController::cellAt(const QPoint& pos) const {
+    const QListWidget* list = window_.cueList();
+    if (!list->isHidden() && list->geometry().contains(pos))
+        return -1;
+    const int page = window_.model().Grid.pageSize();
+    for (int k = 0; k < page && k < window_.cellCount(); ++k) {
+        const QLabel* c = window_.cell(k);
+        if (c && !c->isHidden() && c->geometry().contains(pos))
+            return k;
+    }
+    return -1;
+}
+
+bool PlaybackController::handleDrop(QEvent* event) {
+    auto* drop = static_cast<QDropEvent*>(event); // DragEnter and DragMove derive from it
+    const int cell =
+        window_.isRebuilding() || window_.hasShutDown() ? -1 : cellAt(drop->position().toPoint());
+    const QStringList files = drop->mimeData() && drop->mimeData()->hasUrls()
+                                  ? CellActions::droppableFiles(drop->mimeData()->urls())
+                                  : QStringList();
+    if (cell < 0 || files.isEmpty()) {
+        drop->ignore();
+        return true;
+    }
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    if (event->type() == QEvent::Drop)
+        cells_.dropFiles(cell, files);
+    return true;
+}
+
+void PlaybackController::addCueLine(const QString& text) {
+    window_.cueList()->addItem(text);
+}
+
+void PlaybackController::removeCueLine(int line) {
+    delete window_.cueList()->takeItem(line);
+}
+
+void PlaybackController::clearCueLines() {
+    window_.cueList()->clear();
+}
+
+bool PlaybackController::isCueListVisible() const {
+    return !window_.cueList()->isHidden();
+}
+
+void PlaybackController::showCueList() {
+    QListWidget* list = window_.cueList();
+    const QWidget* area = window_.clientArea();
+    const double dpiY = window_.logicalDpiY() > 0 ? window_.logicalDpiY() : 96.0;
+    const double thirdTwips = pixelsToTwips(area->height(), dpiY) / 3;
+    list->setGeometry(0, 0, area->width(), qRound(twipsToPixels(thirdTwips, dpiY)));
+    list->show();
+    list->raise();
+    list->setFocus(Qt::OtherFocusReason);
+}
+
+void PlaybackController::hideCueList() {
+    window_.cueList()->hide();
+}
+
+void PlaybackController::setCueSheetTimerEnabled(bool enabled) {
+    if (enabled)
+        tmrCueSheet.start();
+    else
+        tmrCueSheet.stop();
+}
+
+void PlaybackController::setAmpCaption(const QString& caption) {
+    window_.setAmpCaption(caption);
+}
+
+void PlaybackController::PlaceSpinner() {
+    window_.PlaceSpinner();
+}
+
+void PlaybackController::showCdFrame(int frame) {
+    window_.showCdFrame(frame);
+}
+
+void PlaybackController::hideCdFrame(int frame) {
+    window_.hideCdFrame(frame);
+}
+
+void PlaybackController::setPollTimerEnabled(bool enabled) {
+    window_.setPollTimerEnabled(enabled);
+}
+
+bool PlaybackController::advanceHeld() const {
+    return window_.isRebuilding() || window_.hasShutDown();
+}
+
+void PlaybackController::setCellHighlighted(int cell, bool highlighted) {
+    window_.setCellHighlighted(cell, highlighted);
+}
+
+void PlaybackController::setCellCaption(int cell, const QString& caption) {
+    window_.setCellCaption(cell, caption);
+}
+
+QString PlaybackController::cellCaption(int cell) const {
+    const QLabel* c = window_.cell(cell);
+    return c ? c->text() : QString();
+}
+
+} // namespace tunegrid

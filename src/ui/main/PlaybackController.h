@@ -1,0 +1,70 @@
+#pragma once
+
+#include "playback/CuePlayer.h"
+#include "playback/CueView.h"
+#include "ui/main/CellActions.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+
+namespace tunegrid {
+
+class frmMain;
+
+// Connects the cue queue, the cell actions, the editor and file drops to a main window through
+// its public face: the cell signal, the poll timer, the cue menu items, the cue list.
+class PlaybackController : public QObject, private CueView, private CellView {
+    Q_OBJECT
+public:
+    // `dialogs` may be null: the real message boxes and editor are used then. The controller
+    // must go before the window does.
+    explicit PlaybackController(frmMain& window, CellDialogs* dialogs = nullptr);
+    ~PlaybackController() override;
+
+    CuePlayer& cuePlayer() { return cue_; }
+    CellActions& cellActions() { return cells_; }
+    QTimer& cueSheetTimer() { return tmrCueSheet; }
+
+    // The Stop Playing command, also run by the Escape key.
+    void StopPlaying() { cue_.StopPlaying(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void onCellMouseDown(int index, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    // The cell under `pos` (client-area coordinates), or -1.
+    int cellAt(const QPoint& pos) const;
+    bool handleDrop(QEvent* event);
+
+    // CueView
+    void addCueLine(const QString& text) override;
+    void removeCueLine(int line) override;
+    void clearCueLines() override;
+    bool isCueListVisible() const override;
+    void showCueList() override;
+    void hideCueList() override;
+    void setCueSheetTimerEnabled(bool enabled) override;
+    void setAmpCaption(const QString& caption) override;
+    void PlaceSpinner() override;
+    void showCdFrame(int frame) override;
+    void hideCdFrame(int frame) override;
+    void setPollTimerEnabled(bool enabled) override;
+    bool advanceHeld() const override;
+
+    // CellView
+    void setCellHighlighted(int cell, bool highlighted) override;
+    void setCellCaption(int cell, const QString& caption) override;
+    QString cellCaption(int cell) const override;
+
+    frmMain& window_;
+    std::unique_ptr<CellDialogs> ownDialogs_;
+    CellDialogs* dialogs_;
+    CuePlayer cue_;
+    CellActions cells_;
+    QTimer tmrCueSheet;
+};
+
+} // namespace tunegrid
