@@ -1,6 +1,7 @@
 #include "core/Model.h"
 #include "core/Settings.h"
 #include "playback/MediaService.h"
+#include "ui/main/PlaybackController.h"
 #include "ui/main/TerminationSignals.h"
 #include "ui/main/frmMain.h"
 
@@ -70,6 +71,8 @@ int main(int argc, char* argv[]) {
     tunegrid::Settings settings(tunegrid::Settings::defaultPath());
     DeferredMediaService media;
     tunegrid::frmMain window(model, settings, media);
+    // Cell clicks, the cue queue, the editor and file drops; goes before the window does.
+    tunegrid::PlaybackController playback(window);
 
     QObject::connect(&window, &tunegrid::frmMain::programEnded, &app,
                      [] { QApplication::exit(0); });

@@ -1,0 +1,451 @@
+// The cell actions and the cue commands on a real main window, offscreen, over a recording
+// media service: every button and key combination, the delete confirmation, the editor, the
+// cue list with its timer, the timers going on behind modal windows, and file drops.
+#include "FakeMediaService.h"
+#include "TempSettings.h"
+
+#include "core/Settings.h"
+#include "playback/BlankFreePath.h"
+#include "ui/dialogs/frmEditTrackEntry.h"
+#include "ui/main/CellDialogBoxes.h"
+#include "ui/main/PlaybackController.h"
+#include "ui/main/frmMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QUrl>
+
+#include <functional>
+
+using namespace tunegrid;
+
+namespace {
+
+// Answers the confirmations and plays the editor's part; notes what it was asked.
+class ScriptedDialogs : public CellDialogs {
+public:
+    QStringList deleteTexts;
+    bool deleteAnswer = false;
+    QList<int> replaceCounts;
+    bool replaceAnswer = false;
+    int edits = 0;
+    TrackEntry editedEntry;
+    std::function<void(TrackEntryTarget&)> editor; // empty: the user cancels
+
+    bool confirmDelete(const QString& text) override {
+        deleteTexts << text;
+        return deleteAnswer;
+    }
+    void editEntry(const TrackEntry& entry, TrackEntryTarget& target) override {
+        ++edits;
+        editedEntry = entry;
+        if (editor)
+            editor(target);
+    }
+    bool confirmReplace(int count) override {
+        replaceCounts << count;
+        return replaceAnswer;
+    }
+};
+
+struct Fixture {
+    TempSettings ini;
+    Model model;
+    Settings settings{ini.path()};
+    FakeMediaService media;
+    std::unique_ptr<frmMain> window;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<PlaybackController> controller;
+
+    explicit Fixture(const QByteArray& contents = {}, CellDialogs* realDialogs = nullptr) {
+        if (!contents.isEmpty())
+            ini.write(contents);
+        window = std::make_unique<frmMain>(model, settings, media);
+        controller = std::make_unique<PlaybackController>(
+            *window, realDialogs ? realDialogs : static_cast<CellDialogs*>(&dialogs));
+        window->show();
+    }
+    ~Fixture() {
+        controller.reset();
+        window.reset();
+    }
+    void press(int cell, Qt::MouseButton button, Qt::KeyboardModifiers mods = {}) {
+        QTest::mousePress(window->cell(cell), button, mods, QPoint(2, 2));
+    }
+    bool highlighted(int cell) const {
+        return window->cell(cell)->palette().color(QPalette::Window) == QColor(255, 0, 0);
+    }
+    QString iniText() const { return QString::fromUtf8(ini.read()); }
+    int opens() const { return media.countOf(QStringLiteral("open ")); }
+};
+
+// Files that exist, so that the recording service opens them.
+QTemporaryDir gMusic;
+QString music(const char* name) {
+    const QString path = gMusic.filePath(QLatin1String(name));
+    if (!QFile::exists(path)) {
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write("x");
+    }
+    return path;
+}
+
+// Tracks 0, 1 and 12 hold zero.mp3, one.mp3 and twelve.mp3.
+QByteArray threeTracks() {
+    return ("[Track Description]\nNumber#0=Zero\nNumber#1=One\nNumber#12=Twelve\n"
+            "[Track Location]\nNumber#0=" +
+            music("zero.mp3") + "\nNumber#1=" + music("one.mp3") +
+            "\nNumber#12=" + music("twelve.mp3") + "\n[File Description]\nBoundry Limit=12\n")
+        .toUtf8();
+}
+
+// Drags `data` over the client area to `at` and drops it there; true when the drag was taken.
+bool dragAndDrop(frmMain& window, const QPoint& at, const QMimeData& data) {
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(window.clientArea(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(window.clientArea(), &move);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(window.clientArea(), &drop);
+    return enter.isAccepted() && move.isAccepted() && drop.isAccepted();
+}
+
+} // namespace
+
+class TestCellActions : public QObject {
+    Q_OBJECT
+
+private:
+    QString fileA_, fileB_, fileC_;
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(gMusic.isValid());
+        fileA_ = music("drop a.mp3");
+        fileB_ = music("drop b.wav");
+        fileC_ = music("DROP C.MP3");
+    }
+
+    void cueMenuItemsAreEnabled() {
+        Fixture f;
+        for (const char* name : {"mnuCue", "mnuDeleteCue", "mnuStopPlaying"})
+            QVERIFY2(f.window->menuAction(QLatin1String(name))->isEnabled(), name);
+    }
+
+    void buttonsAndKeys_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("playing");
+        QTest::addColumn<QString>("action");
+        const int none = 0, shift = Qt::ShiftModifier, ctrl = Qt::ControlModifier,
+                  alt = Qt::AltModifier;
+        const int left = Qt::LeftButton, right = Qt::RightButton, middle = Qt::MiddleButton;
+        QTest::newRow("left, idle") << left << none << false << "play";
+        QTest::newRow("left, playing") << left << none << true << "queue";
+        QTest::newRow("shift+left plays") << left << shift << false << "play";
+        QTest::newRow("alt+left queues") << left << alt << true << "queue";
+        QTest::newRow("ctrl+left deletes") << left << ctrl << false << "delete";
+        QTest::newRow("ctrl+shift+left deletes") << left << (ctrl | shift) << true << "delete";
+        QTest::newRow("ctrl+alt+left deletes") << left << (ctrl | alt) << false << "delete";
+        QTest::newRow("right edits") << right << none << false << "edit";
+        QTest::newRow("ctrl+right edits") << right << ctrl << true << "edit";
+        QTest::newRow("middle deletes") << middle << none << false << "delete";
+        QTest::newRow("shift+alt+middle deletes") << middle << (shift | alt) << true << "delete";
+        QTest::newRow("back button: highlight only")
+            << int(Qt::BackButton) << none << false << "none";
+    }
+    void buttonsAndKeys() {
+        QFETCH(int, button);
+        QFETCH(int, modifiers);
+        QFETCH(bool, playing);
+        QFETCH(QString, action);
+        Fixture f(threeTracks());
+        f.media.mode = QStringLiteral("playing");
+        if (playing)
+            f.press(0, Qt::LeftButton);
+        const int opensBefore = f.opens();
+        f.press(1, Qt::MouseButton(button), Qt::KeyboardModifiers(modifiers));
+
+        QVERIFY(f.highlighted(1)); // every button moves the highlight
+        QVERIFY(!f.highlighted(0));
+        QCOMPARE(f.model.Grid.SelectedCell, qint16(1));
+        QCOMPARE(f.dialogs.deleteTexts.size(), action == "delete" ? 1 : 0);
+        QCOMPARE(f.dialogs.edits, action == "edit" ? 1 : 0);
+        QCOMPARE(f.opens() - opensBefore, action == "play" ? 1 : 0);
+        QCOMPARE(f.window->cueList()->count(), action == "queue" ? 1 : 0);
+        if (action == "play") {
+            QCOMPARE(f.model.Grid.PlayingCell, qint16(1));
+            QCOMPARE(f.window->ampCaption(), QString("One"));
+            QVERIFY(f.window->pollTimer().isActive());
+        }
+        if (action == "queue") {
+            QCOMPARE(f.window->cueList()->item(0)->text(), QString("One"));
+            QCOMPARE(f.model.Cue.first().Number, qint16(1));
+            QCOMPARE(f.window->ampCaption(), QString("Zero")); // never interrupted
+        }
+    }
+
+    void highlightOffThePageResetsNoCell() {
+        Fixture f(threeTracks());
+        f.window->ScrollPage(1); // SelectedCell 0 -> -10
+        QCOMPARE(f.model.Grid.SelectedCell, qint16(-10));
+        f.press(5, Qt::BackButton);
+        QVERIFY(f.highlighted(5));
+        for (int k = 0; k < 30; ++k)
+            QCOMPARE(f.highlighted(k), k == 5);
+    }
+
+    void deleteConfirmation_data() {
+        QTest::addColumn<int>("cell");
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("track, Yes") << 1 << true << "DeleteOne";
+        QTest::newRow("track, No") << 1 << false << "DeleteOne";
+        QTest::newRow("no track, Yes") << 5 << true << "DeleteTunegrid";
+    }
+    void deleteConfirmation() {
+        QFETCH(int, cell);
+        QFETCH(bool, yes);
+        QFETCH(QString, text);
+        Fixture f(threeTracks());
+        f.dialogs.deleteAnswer = yes;
+        const QString before = f.iniText();
+        f.press(cell, Qt::MiddleButton);
+        QCOMPARE(f.dialogs.deleteTexts, QStringList{text});
+        if (!yes) {
+            QCOMPARE(f.iniText(), before);
+            QCOMPARE(f.window->cell(cell)->text(), QString("One"));
+            QCOMPARE(f.model.Tracks.at(cell).Location, music("one.mp3"));
+            return;
+        }
+        QCOMPARE(f.window->cell(cell)->text(), QString("Tunegrid"));
+        QCOMPARE(f.model.Tracks.at(cell), TrackEntry{});
+        const QString key = QStringLiteral("Number#%1=\n").arg(cell);
+        QCOMPARE(f.iniText().count(key), 2); // written empty in both sections
+    }
+
+    void deleteBoxLooksRight() {
+        const auto box = makeDeleteBox(nullptr, QStringLiteral("DeleteOne"));
+        QCOMPARE(box->text(), QString("DeleteOne"));
+        QCOMPARE(box->windowTitle(), QString("Tunegrid"));
+        QCOMPARE(box->icon(), QMessageBox::Question);
+        QCOMPARE(box->standardButtons(), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
+        const auto replace = makeReplaceBox(nullptr, 3);
+        QVERIFY(replace->text().contains("3 track entries"));
+        QCOMPARE(replace->defaultButton(), replace->button(QMessageBox::No));
+    }
+
+    void deletedAndEditedQueuedCopiesPlayAsQueued() {
+        Fixture f(threeTracks());
+        f.press(0, Qt::LeftButton); // plays Zero
+        f.press(1, Qt::LeftButton); // queues One
+        f.press(0, Qt::LeftButton); // queues Zero again
+        f.dialogs.deleteAnswer = true;
+        f.press(1, Qt::MiddleButton);
+        f.dialogs.editor = [](TrackEntryTarget& t) { t.storeEntry("New", music("new.mp3")); };
+        f.press(0, Qt::RightButton);
+        QCOMPARE(f.window->cell(0)->text(), QString("New"));
+        f.controller->StopPlaying();
+        QCOMPARE(f.window->ampCaption(), QString("One"));
+        QCOMPARE(f.media.openUri, blankFreePath(music("one.mp3")));
+        f.controller->StopPlaying();
+        QCOMPARE(f.window->ampCaption(), QString("Zero"));
+        QCOMPARE(f.media.openUri, blankFreePath(music("zero.mp3")));
+        QCOMPARE(f.model.Grid.PlayingCell, qint16(0));
+    }
+
+    void storeOnAScrolledCellWritesItsTrack() {
+        Fixture f(threeTracks());
+        f.window->ScrollPage(1);
+        f.dialogs.editor = [](TrackEntryTarget& t) { t.storeEntry("Desc", "/m/loc.mp3"); };
+        f.press(2, Qt::RightButton);
+        QCOMPARE(f.dialogs.editedEntry.Description, QString("Twelve"));
+        QCOMPARE(f.model.Tracks.at(12).Description, QString("Desc"));
+        QCOMPARE(f.window->cell(2)->text(), QString("Desc"));
+        const QString ini = f.iniText();
+        QVERIFY(ini.contains("Number#12=Desc"));
+        QVERIFY(ini.contains("Number#12=/m/loc.mp3"));
+    }
+
+    void cueListShowsOverTheGridAndHides() {
+        Fixture f(threeTracks());
+        QListWidget* list = f.window->cueList();
+        QAction* view = f.window->menuAction("mnuCue");
+        QCOMPARE(f.controller->cueSheetTimer().interval(), 10000);
+
+        view->trigger();
+        QVERIFY(!list->isHidden());
+        QCOMPARE(list->pos(), QPoint(0, 0));
+        QCOMPARE(list->width(), f.window->clientArea()->width());
+        QVERIFY(qAbs(list->height() - f.window->clientArea()->height() / 3.0) <= 1);
+        QVERIFY(f.controller->cueSheetTimer().isActive());
+        view->trigger(); // twice: hidden again
+        QVERIFY(list->isHidden());
+        QVERIFY(!f.controller->cueSheetTimer().isActive());
+
+        // Left alone it hides itself when its timer runs out (here made short).
+        view->trigger();
+        f.controller->cueSheetTimer().setInterval(20);
+        f.controller->cueSheetTimer().start();
+        QTRY_VERIFY(list->isHidden());
+        QVERIFY(!f.controller->cueSheetTimer().isActive());
+
+        view->trigger();
+        QTest::mousePress(list->viewport(), Qt::LeftButton);
+        QVERIFY(list->isHidden());
+
+        view->trigger();
+        QFocusEvent menuOpens(QEvent::FocusOut, Qt::PopupFocusReason);
+        QApplication::sendEvent(list, &menuOpens);
+        QVERIFY(!list->isHidden());
+        QFocusEvent lost(QEvent::FocusOut, Qt::MouseFocusReason);
+        QApplication::sendEvent(list, &lost);
+        QVERIFY(list->isHidden());
+    }
+
+    void clearCueKeepsTheListShown() {
+        Fixture f(threeTracks());
+        f.press(0, Qt::LeftButton);
+        f.press(1, Qt::LeftButton);
+        f.window->menuAction("mnuCue")->trigger();
+        f.window->menuAction("mnuDeleteCue")->trigger();
+        QCOMPARE(f.window->cueList()->count(), 0);
+        QVERIFY(!f.window->cueList()->isHidden());
+        QCOMPARE(f.model.Cue.size(), 1);
+    }
+
+    void stopPlayingMenu() {
+        Fixture f(threeTracks());
+        f.press(0, Qt::LeftButton);
+        f.press(1, Qt::LeftButton);
+        f.window->menuAction("mnuStopPlaying")->trigger();
+        QCOMPARE(f.window->ampCaption(), QString("One"));
+        QCOMPARE(f.window->cueList()->count(), 0);
+        f.window->menuAction("mnuStopPlaying")->trigger();
+        QCOMPARE(f.window->ampCaption(), QString());
+        QVERIFY(!f.window->pollTimer().isActive());
+        QVERIFY(!f.media.isOpen());
+    }
+
+    // The real editor, shown modally: a queued track starts while it is open, and Store then
+    // writes the cell that was right-clicked.
+    void queueAdvancesWhileTheEditorIsOpen() {
+        struct NoPrompts : EditorPrompts {
+            std::optional<QString> chooseMusicFile(QWidget*) override { return std::nullopt; }
+            void needLocation(QWidget*) override {}
+        } prompts;
+        std::unique_ptr<WindowCellDialogs> real;
+        QWidget* owner = nullptr;
+        TempSettings ini;
+        ini.write(threeTracks());
+        Model model;
+        Settings settings(ini.path());
+        FakeMediaService media;
+        frmMain window(model, settings, media);
+        WindowCellDialogs dialogs(&window, &prompts);
+        PlaybackController controller(window, &dialogs);
+        window.show();
+        owner = &window;
+
+        QTest::mousePress(window.cell(0), Qt::LeftButton);
+        QTest::mousePress(window.cell(1), Qt::LeftButton); // queued
+        bool sawAdvance = false;
+        QTimer::singleShot(0, &window, [&] {
+            auto* editor = qobject_cast<frmEditTrackEntry*>(QApplication::activeModalWidget());
+            QVERIFY(editor);
+            QCOMPARE(editor->parentWidget(), owner);
+            QCOMPARE(editor->locationBox()->text(), music("one.mp3"));
+            media.mode = QStringLiteral("stopped"); // the playing track ends
+            QTRY_COMPARE(window.ampCaption(), QString("One"));
+            sawAdvance = window.cueList()->count() == 0 && model.Grid.PlayingCell == 1;
+            editor->descriptionBox()->setText("Edited");
+            editor->locationBox()->setText("/m/edited.mp3");
+            editor->storeButton()->click();
+        });
+        QTest::mousePress(window.cell(1), Qt::RightButton); // returns when the editor closes
+        QVERIFY(sawAdvance);
+        QCOMPARE(model.Tracks.at(1).Description, QString("Edited"));
+        QCOMPARE(window.cell(1)->text(), QString("Edited"));
+        QVERIFY(ini.read().contains("Number#1=/m/edited.mp3"));
+    }
+
+    void dropOneFile() {
+        Fixture f(threeTracks());
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(fileA_)});
+        QLabel* cell = f.window->cell(1);
+        QVERIFY(dragAndDrop(*f.window, cell->geometry().center(), data));
+        QVERIFY(f.dialogs.replaceCounts.isEmpty()); // one file: as Browse and Store
+        QCOMPARE(f.model.Tracks.at(1), (TrackEntry{fileA_, fileA_, 0}));
+        QCOMPARE(cell->text(), fileA_);
+        QVERIFY(f.iniText().contains("Number#1=" + fileA_));
+    }
+
+    void dropSeveralFiles_data() {
+        QTest::addColumn<int>("cell");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QList<int>>("asked");
+        QTest::addColumn<int>("filled");
+        QTest::newRow("over two tracks, Yes") << 0 << true << QList<int>{2} << 3;
+        QTest::newRow("over two tracks, No") << 0 << false << QList<int>{2} << 0;
+        QTest::newRow("over empty cells: no question") << 3 << false << QList<int>{} << 3;
+        QTest::newRow("at the last cell: the page ends") << 29 << false << QList<int>{} << 1;
+    }
+    void dropSeveralFiles() {
+        QFETCH(int, cell);
+        QFETCH(bool, answer);
+        QFETCH(QList<int>, asked);
+        QFETCH(int, filled);
+        Fixture f(threeTracks());
+        f.dialogs.replaceAnswer = answer;
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(fileA_), QUrl::fromLocalFile(fileB_),
+                      QUrl::fromLocalFile(fileC_)});
+        QVERIFY(dragAndDrop(*f.window, f.window->cell(cell)->geometry().center(), data));
+        QCOMPARE(f.dialogs.replaceCounts, asked);
+        const QStringList files{fileA_, fileB_, fileC_};
+        for (int i = 0; i < 3; ++i) {
+            const int t = cell + i;
+            if (i < filled)
+                QCOMPARE(f.model.Tracks.at(t).Location, files.at(i));
+            else if (t < f.model.Tracks.size())
+                QVERIFY(!files.contains(f.model.Tracks.at(t).Location));
+        }
+        QVERIFY(f.model.Tracks.size() <= 30); // nothing beyond the page
+    }
+
+    void dropOfSomethingElseDoesNothing_data() {
+        QTest::addColumn<QList<QUrl>>("urls");
+        QTest::addColumn<bool>("text");
+        QTest::newRow("web address") << QList<QUrl>{QUrl("https://example.invalid/a.mp3")} << false;
+        QTest::newRow("a folder") << QList<QUrl>{QUrl::fromLocalFile(QDir::tempPath())} << false;
+        QTest::newRow("missing file") << QList<QUrl>{QUrl::fromLocalFile("/no/such.mp3")} << false;
+        QTest::newRow("plain text") << QList<QUrl>{} << true;
+    }
+    void dropOfSomethingElseDoesNothing() {
+        QFETCH(QList<QUrl>, urls);
+        QFETCH(bool, text);
+        Fixture f(threeTracks());
+        QMimeData data;
+        if (text)
+            data.setText(fileA_);
+        else
+            data.setUrls(urls + QList<QUrl>{QUrl::fromLocalFile(fileA_)});
+        const QString before = f.iniText();
+        QVERIFY(!dragAndDrop(*f.window, f.window->cell(1)->geometry().center(), data));
+        QCOMPARE(f.model.Tracks.at(1).Location, music("one.mp3"));
+        QCOMPARE(f.iniText(), before);
+    }
+};
+
+QTEST_MAIN(TestCellActions)
+#include "tst_cellactions.moc"
