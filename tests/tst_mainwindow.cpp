@@ -454,8 +454,12 @@ private Q_SLOTS:
         p.model.Grid.SelectedCell = 3;
         p.model.Grid.PlayingCell = 4;
         w.ScrollPage(-1);
+        w.setPollTimerEnabled(true); // as if a track were playing
         p.prompter.answers << QStringLiteral("5");
         w.ConfigureGrid(0);
+        // Playback goes on through a rebuild: no command reached the media service.
+        QVERIFY(w.pollTimer().isActive());
+        QVERIFY(p.media.commands.isEmpty());
         QCOMPARE(int(p.model.Grid.CurrentColumn), 2);
         QCOMPARE(int(p.model.Grid.FirstTrack), 10);
         QCOMPARE(w.windowTitle(), QStringLiteral("Tunegrid: Tracks 11 To25"));
