@@ -78,8 +78,13 @@ QFont dialogFont() {
 void centreOnOwner(QWidget* dialog, const QWidget* owner) {
     if (!owner)
         return;
-    const QRect area = owner->window()->frameGeometry();
-    const QSize own = dialog->frameGeometry().size().expandedTo(dialog->size());
+    const QWidget* ownerWindow = owner->window();
+    const QRect area = ownerWindow->frameGeometry();
+    QSize own = dialog->frameGeometry().size();
+    if (own == dialog->size()) {
+        // Not decorated yet: expect the same window frame as the owner has.
+        own += area.size() - ownerWindow->geometry().size();
+    }
     dialog->move(area.topLeft() +
                  QPoint((area.width() - own.width()) / 2, (area.height() - own.height()) / 2));
 }

@@ -17,6 +17,7 @@ namespace tunegrid {
 // text that wraps inside its width, left-aligned or centred, from the top.
 class MockLabel : public QWidget {
     Q_OBJECT
+    Q_PROPERTY(QString text READ text)
 public:
     MockLabel(const QString& text, QWidget* parent);
 
