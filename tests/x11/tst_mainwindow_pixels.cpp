@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 
@@ -106,6 +107,36 @@ private Q_SLOTS:
         if (gapY < bar->geometry().top())
             QVERIFY(isColour(client, QPoint(w.clientArea()->width() / 2, gapY),
                              QColor(192, 136, 88), 0));
+    }
+
+    void screenshotWithoutTheAmplifier() {
+        TempSettings temp;
+        temp.write("[Grid Options]\nRows=6\nColumns=4\nAmp Graphic=0\n"
+                   "[frmMain Options]\nWidth=9600\nHeight=6000\n");
+        Model model;
+        Settings settings(temp.path());
+        SilentMedia media;
+        frmMain w(model, settings, media);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_COMPARE(w.width(), 640);
+        QTest::qWait(100);
+
+        const QImage whole = w.screen()->grabWindow(0).toImage();
+        const QString path = QDir(QCoreApplication::applicationDirPath())
+                                 .filePath(QStringLiteral("mainwindow-noamp.png"));
+        QVERIFY(whole.copy(QRect(w.geometry().topLeft(), w.size())).save(path));
+        qInfo("screenshot: %s", qPrintable(path));
+
+        const QImage client =
+            whole.copy(QRect(w.clientArea()->mapToGlobal(QPoint(0, 0)), w.clientArea()->size()));
+        // No LED bar: the grid reaches down to the bottom, and so do the scroll buttons.
+        QVERIFY(!w.ledBar()->isVisible());
+        const QRect last = w.cell(w.cellCount() - 1)->geometry();
+        QVERIFY(client.height() - last.bottom() <= 6);
+        QVERIFY(isColour(client, last.center() + QPoint(0, last.height() / 4),
+                         QColor(192, 192, 192), 0));
+        QCOMPARE(w.scrollButton(1)->geometry().bottom(), client.height() - 1);
     }
 };
 
