@@ -63,9 +63,6 @@ QFont standInFont(Face face, double points, bool bold) {
                           QStringLiteral("DejaVu Sans")});
         font.setStyleHint(QFont::SansSerif);
     }
-    // The classic faces are narrow; a condensed cut keeps texts inside the widths they were
-    // laid out for where the stand-in has one.
-    font.setStretch(QFont::SemiCondensed);
     font.setPointSizeF(points);
     font.setBold(bold);
     return font;

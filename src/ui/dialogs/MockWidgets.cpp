@@ -51,6 +51,14 @@ QSize MockLabel::textSize() const {
     return {bounds.width() + 2 * inset + 1, bounds.height() + 2 * inset};
 }
 
+void MockLabel::narrowToFit(int height) {
+    QFont f = font();
+    for (int stretch = 100; stretch >= 80 && heightForText(width()) > height; stretch -= 5) {
+        f.setStretch(stretch);
+        setFont(f);
+    }
+}
+
 QRect MockLabel::textRect() const {
     const int inset = bordered_ ? 2 : 0;
     return rect().adjusted(inset, bordered_ ? 1 : 0, -inset, 0);

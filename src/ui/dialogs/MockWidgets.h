@@ -31,6 +31,10 @@ public:
     int heightForText(int width) const;
     // Width and height of the text on one line (plus the border).
     QSize textSize() const;
+    // Narrows the font, a little at a time and not below 80 %, until the wrapped text fits the
+    // given height at the label's width. Stand-in fonts run wider than the faces the texts
+    // were laid out for.
+    void narrowToFit(int height);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

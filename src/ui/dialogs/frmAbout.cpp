@@ -78,12 +78,15 @@ frmAbout::frmAbout(QWidget* mainWindow, SysInfoPlatform platform)
         label->setObjectName(QString::fromLatin1(spec.name));
         label->setFont(font());
         QRect r = scale.rect(spec.left, spec.top, spec.width, spec.height);
-        if (spec.width == 0)
+        if (spec.width == 0) {
             r.setSize(label->textSize());
-        else
-            // Where the stand-in font runs longer than the label, the label grows to show it all.
-            r.setHeight(std::max(r.height(), label->heightForText(r.width())));
+            label->setGeometry(r);
+            continue;
+        }
         label->setGeometry(r);
+        label->narrowToFit(r.height());
+        // Should it still run longer, the label grows to show it all.
+        label->resize(r.width(), std::max(r.height(), label->heightForText(r.width())));
     }
 
     cmdOK_ = new QPushButton(QStringLiteral("OK"), this);
