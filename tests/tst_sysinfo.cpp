@@ -51,6 +51,7 @@ private Q_SLOTS:
     void getKeyValue();
     void valueWithoutBytesIsAFault();
     void lookupIgnoresCase();
+    void keyThatCannotBeOpenedIsNotRead();
 
     void startSysInfo_data();
     void startSysInfo();
@@ -143,6 +144,16 @@ void TestSysInfo::lookupIgnoresCase() {
     QCOMPARE(value, QStringLiteral("/x"));
     // Another root is another tree.
     QVERIFY(!GetKeyValue(registry, 0x80000001u, kPathKey, QStringLiteral("PATH"), value));
+}
+
+void TestSysInfo::keyThatCannotBeOpenedIsNotRead() {
+    MemoryRegistry registry;
+    registry.setText(kHKeyLocalMachine, kKey, kName, QStringLiteral("there"));
+    registry.denyKey(kHKeyLocalMachine, kKey);
+    QString value = QStringLiteral("previous");
+    QVERIFY(!GetKeyValue(registry, kHKeyLocalMachine, kKey, kName, value));
+    QCOMPARE(value, QString());
+    QCOMPARE(registry.openHandles(), 0);
 }
 
 void TestSysInfo::startSysInfo_data() {
