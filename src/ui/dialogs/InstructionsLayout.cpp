@@ -13,27 +13,27 @@ constexpr int kRowPitch = 315;
 constexpr int kRowHeight = 300;
 constexpr int kMockRows = 10;
 
-const FontSpec kWindowFont{Face::Sans, 8.25, false};
-const FontSpec kMockSmall{Face::Serif, 6, false};
-const FontSpec kMockSmallBold{Face::Serif, 6, true};
-const FontSpec kMockMenu{Face::Serif, 6.75, false};
-const FontSpec kMockCaption{Face::Serif, 6.75, true};
+const FontDef kWindowFont{Face::Sans, 8.25, false};
+const FontDef kMockSmall{Face::Serif, 6, false};
+const FontDef kMockSmallBold{Face::Serif, 6, true};
+const FontDef kMockMenu{Face::Serif, 6.75, false};
+const FontDef kMockCaption{Face::Serif, 6.75, true};
 
-LabelSpec bordered(QString name, TwipRect rect, std::uint32_t back, QString text = QString(),
-                   FontSpec font = kMockSmall) {
-    return LabelSpec{std::move(name), rect, std::move(text), back, 0, true, false, font};
+LabelDef bordered(QString name, TwipRect rect, std::uint32_t back, QString text = QString(),
+                  FontDef font = kMockSmall) {
+    return LabelDef{std::move(name), rect, std::move(text), back, 0, true, false, font};
 }
 
-LabelSpec transparent(QString name, TwipRect rect, QString text, FontSpec font,
-                      std::uint32_t colour = 0) {
-    return LabelSpec{std::move(name), rect,  std::move(text), std::nullopt,
-                     colour,          false, false,           font};
+LabelDef transparent(QString name, TwipRect rect, QString text, FontDef font,
+                     std::uint32_t colour = 0) {
+    return LabelDef{std::move(name), rect,  std::move(text), std::nullopt,
+                    colour,          false, false,           font};
 }
 
 } // namespace
 
-std::vector<LabelSpec> mockLabels() {
-    std::vector<LabelSpec> labels;
+std::vector<LabelDef> mockLabels() {
+    std::vector<LabelDef> labels;
     labels.push_back(bordered(QStringLiteral("mockBody"), {kMockLeft, 1200, kMockWidth, 3930},
                               kMockWindowColour));
     labels.push_back(
@@ -54,7 +54,7 @@ std::vector<LabelSpec> mockLabels() {
 
     const QString letters[] = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
     for (int c = 0; c < 3; ++c) {
-        LabelSpec col =
+        LabelDef col =
             bordered(QStringLiteral("lblCols%1").arg(c), {kColumnLefts[c], 1485, kCellWidth, 150},
                      kLabelGreen, letters[c], kMockSmallBold);
         col.textColour = kLabelText;
@@ -63,7 +63,7 @@ std::vector<LabelSpec> mockLabels() {
     }
     for (int r = 0; r < kMockRows; ++r) {
         const QString number = r + 1 < 10 ? QString::number(r + 1) : QStringLiteral("1 0");
-        LabelSpec row =
+        LabelDef row =
             bordered(QStringLiteral("lblRows%1").arg(r),
                      {2280, kRowTop + kRowPitch * r, 135, kRowHeight}, kLabelGreen, number);
         row.textColour = kLabelText;
@@ -81,7 +81,7 @@ std::vector<LabelSpec> mockLabels() {
     return labels;
 }
 
-std::vector<PictureSpec> mockPictures() {
+std::vector<PictureDef> mockPictures() {
     return {
         {QStringLiteral("Image1_0"), {2055, 945, 255, 255}, Picture::Icon},
         {QStringLiteral("Image1_1"), {6195, 975, 630, 210}, Picture::TitleBarButtons},
@@ -92,19 +92,19 @@ std::vector<PictureSpec> mockPictures() {
     };
 }
 
-LabelSpec trackCodeLabel() {
-    LabelSpec label{QStringLiteral("lblTrackLED"),
-                    {7965, 990, 0, 0},
-                    QStringLiteral("C10"),
-                    0x00000000,
-                    0x0000FF00,
-                    true,
-                    false,
-                    FontSpec{Face::Sans, 9.75, true}};
+LabelDef trackCodeLabel() {
+    LabelDef label{QStringLiteral("lblTrackLED"),
+                   {7965, 990, 0, 0},
+                   QStringLiteral("C10"),
+                   0x00000000,
+                   0x0000FF00,
+                   true,
+                   false,
+                   FontDef{Face::Sans, 9.75, true}};
     return label;
 }
 
-std::vector<LabelSpec> instructionTexts() {
+std::vector<LabelDef> instructionTexts() {
     struct Row {
         int left, top, width;
         const char* text;
@@ -133,7 +133,7 @@ std::vector<LabelSpec> instructionTexts() {
          "Pressing the letter of any column allows the user to select tracks with the keyboard"},
         {6990, 1830, 1830, "The track currently being played is denoted by a spinning CD!"},
     };
-    std::vector<LabelSpec> texts;
+    std::vector<LabelDef> texts;
     int n = 0;
     for (const Row& row : rows) {
         texts.push_back(transparent(QStringLiteral("lblInstruction%1").arg(n++),
@@ -143,25 +143,25 @@ std::vector<LabelSpec> instructionTexts() {
     return texts;
 }
 
-LabelSpec keyTable() {
-    return LabelSpec{QStringLiteral("lblKeys"),
-                     {7020, 4260, 2025, 2025},
-                     QStringLiteral("PageDown or Numpad4  Key -> Scroll Left\n"
-                                    "PageUp or Numpad6  Key        -> Scroll Right\n"
-                                    "End or Home or Numpad2 Key -> Scroll Full Left\n"
-                                    "Escape Key -> Stop Playing"),
-                     0x0080FFFF,
-                     0,
-                     true,
-                     false,
-                     FontSpec{Face::Serif, 8.25, false}};
+LabelDef keyTable() {
+    return LabelDef{QStringLiteral("lblKeys"),
+                    {7020, 4260, 2025, 2025},
+                    QStringLiteral("PageDown or Numpad4  Key -> Scroll Left\n"
+                                   "PageUp or Numpad6  Key        -> Scroll Right\n"
+                                   "End or Home or Numpad2 Key -> Scroll Full Left\n"
+                                   "Escape Key -> Stop Playing"),
+                    0x0080FFFF,
+                    0,
+                    true,
+                    false,
+                    FontDef{Face::Serif, 8.25, false}};
 }
 
 TwipRect ledRect(int i) {
     return {i < 24 ? 60 + 195 * i : 4725, 75, 90, 195};
 }
 
-std::vector<LineSpec> pointerLines() {
+std::vector<LineDef> pointerLines() {
     return {
         {600, 720, 4605, 1335, false},   // default grid, Options menu
         {1170, 1200, 2010, 1380, false}, // stopping and cued tracks, first menu item
@@ -175,7 +175,7 @@ std::vector<LineSpec> pointerLines() {
     };
 }
 
-LineSpec ledBarPointerSegment() {
+LineDef ledBarPointerSegment() {
     return {0, 435, 5130, -180, false};
 }
 

@@ -28,13 +28,13 @@ struct TwipRect {
     int height = 0; // 0: as high as the text needs
 };
 
-struct FontSpec {
+struct FontDef {
     Face face = Face::Sans;
     double points = 8.25;
     bool bold = false;
 };
 
-struct LabelSpec {
+struct LabelDef {
     QString name;
     TwipRect rect;
     QString text;
@@ -42,30 +42,30 @@ struct LabelSpec {
     std::uint32_t textColour = 0;
     bool bordered = false;
     bool centred = false;
-    FontSpec font;
+    FontDef font;
 };
 
 enum class Picture { Icon, TitleBarButtons, ScrollFirst, ScrollRight, ScrollLeft, Amplifier };
 
-struct PictureSpec {
+struct PictureDef {
     QString name;
     TwipRect rect;
     Picture picture;
 };
 
-struct LineSpec {
+struct LineDef {
     int x1, y1, x2, y2;
     bool dotAtStart; // the dot sits on the end that lies on the mock-up
 };
 
 // The mock-up of the main window, lowest first.
-std::vector<LabelSpec> mockLabels();
-std::vector<PictureSpec> mockPictures();
+std::vector<LabelDef> mockLabels();
+std::vector<PictureDef> mockPictures();
 // The mock of the track-code window, sized to its text.
-LabelSpec trackCodeLabel();
+LabelDef trackCodeLabel();
 // Instruction texts and the key table.
-std::vector<LabelSpec> instructionTexts();
-LabelSpec keyTable();
+std::vector<LabelDef> instructionTexts();
+LabelDef keyTable();
 
 inline constexpr TwipRect kCdRect{5730, 3120, 540, 480};
 inline constexpr TwipRect kAmpRect{2010, 5040, 4860, 915};
@@ -78,7 +78,7 @@ inline constexpr int kDotWidth = 165; // a dot is a circle as wide as its 165 x 
 TwipRect ledRect(int i);
 
 // Pointer lines in window coordinates, and the part of one drawn again inside the LED bar.
-std::vector<LineSpec> pointerLines();
-LineSpec ledBarPointerSegment();
+std::vector<LineDef> pointerLines();
+LineDef ledBarPointerSegment();
 
 } // namespace tunegrid::instructions

@@ -73,12 +73,12 @@ frmAbout::frmAbout(QWidget* mainWindow, SysInfoPlatform platform)
                         "Done By Users To Themselves Or Systems From Misuse Or Fault In The "
                         "Program Which Is Distributed Entirely Without Personal Liability.")},
     };
-    for (const AboutLabel& spec : labels) {
-        auto* label = new MockLabel(spec.text, this);
-        label->setObjectName(QString::fromLatin1(spec.name));
+    for (const AboutLabel& def : labels) {
+        auto* label = new MockLabel(def.text, this);
+        label->setObjectName(QString::fromLatin1(def.name));
         label->setFont(font());
-        QRect r = scale.rect(spec.left, spec.top, spec.width, spec.height);
-        if (spec.width == 0) {
+        QRect r = scale.rect(def.left, def.top, def.width, def.height);
+        if (def.width == 0) {
             r.setSize(label->textSize());
             label->setGeometry(r);
             continue;

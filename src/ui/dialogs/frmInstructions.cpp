@@ -16,22 +16,21 @@ namespace {
 
 constexpr int kAnimationIntervalMs = 200;
 
-MockLabel* makeLabel(const in::LabelSpec& spec, const TwipsScale& scale, QWidget* parent) {
-    auto* label = new MockLabel(spec.text, parent);
-    label->setObjectName(spec.name);
-    label->setFont(standInFont(spec.font.face, spec.font.points, spec.font.bold));
-    if (spec.background)
-        label->setBackground(colourOf(*spec.background));
-    label->setTextColour(colourOf(spec.textColour));
-    label->setBordered(spec.bordered);
-    label->setCentred(spec.centred);
+MockLabel* makeLabel(const in::LabelDef& def, const TwipsScale& scale, QWidget* parent) {
+    auto* label = new MockLabel(def.text, parent);
+    label->setObjectName(def.name);
+    label->setFont(standInFont(def.font.face, def.font.points, def.font.bold));
+    if (def.background)
+        label->setBackground(colourOf(*def.background));
+    label->setTextColour(colourOf(def.textColour));
+    label->setBordered(def.bordered);
+    label->setCentred(def.centred);
 
-    const QPoint topLeft = scale.point(spec.rect.left, spec.rect.top);
-    QSize size =
-        scale.rect(spec.rect.left, spec.rect.top, spec.rect.width, spec.rect.height).size();
-    if (spec.rect.width == 0)
+    const QPoint topLeft = scale.point(def.rect.left, def.rect.top);
+    QSize size = scale.rect(def.rect.left, def.rect.top, def.rect.width, def.rect.height).size();
+    if (def.rect.width == 0)
         size = label->textSize();
-    else if (spec.rect.height == 0)
+    else if (def.rect.height == 0)
         size.setHeight(label->heightForText(size.width()));
     label->setGeometry(QRect(topLeft, size));
     return label;
@@ -41,7 +40,7 @@ QRect rectOf(const in::TwipRect& r, const TwipsScale& scale) {
     return scale.rect(r.left, r.top, r.width, r.height);
 }
 
-Pointer pointerOf(const in::LineSpec& line, const TwipsScale& scale, bool withDot) {
+Pointer pointerOf(const in::LineDef& line, const TwipsScale& scale, bool withDot) {
     const QPoint from = scale.point(line.x1, line.y1);
     const QPoint to = scale.point(line.x2, line.y2);
     Pointer pointer{QLine(from, to), std::nullopt};
@@ -96,15 +95,15 @@ frmInstructions::frmInstructions(QWidget* mainWindow, const DialogPictures& pict
 
 void frmInstructions::buildMockUp(QWidget* mainWindow, const DialogPictures& pictures) {
     const TwipsScale scale = TwipsScale::of(mainWindow ? mainWindow : this);
-    for (const in::LabelSpec& spec : in::mockLabels())
-        makeLabel(spec, scale, this);
+    for (const in::LabelDef& def : in::mockLabels())
+        makeLabel(def, scale, this);
 
     const QIcon mainIcon = mainWindow ? mainWindow->windowIcon() : QIcon();
-    for (const in::PictureSpec& spec : in::mockPictures()) {
+    for (const in::PictureDef& def : in::mockPictures()) {
         auto* image = new StretchedPicture(this);
-        image->setObjectName(spec.name);
-        image->setGeometry(rectOf(spec.rect, scale));
-        switch (spec.picture) {
+        image->setObjectName(def.name);
+        image->setGeometry(rectOf(def.rect, scale));
+        switch (def.picture) {
         case in::Picture::Icon:
             image->setPicture(mainIcon);
             break;
@@ -136,7 +135,7 @@ void frmInstructions::buildMockUp(QWidget* mainWindow, const DialogPictures& pic
     }
 
     std::vector<Pointer> pointers;
-    for (const in::LineSpec& line : in::pointerLines())
+    for (const in::LineDef& line : in::pointerLines())
         pointers.push_back(pointerOf(line, scale, true));
     auto* layer = new PointerLayer(std::move(pointers), scale.x(in::kDotWidth), this);
     layer->setObjectName(QStringLiteral("pointers"));
@@ -156,8 +155,8 @@ void frmInstructions::buildMockUp(QWidget* mainWindow, const DialogPictures& pic
 
 void frmInstructions::buildTexts() {
     const TwipsScale scale = TwipsScale::of(parentWidget() ? parentWidget() : this);
-    for (const in::LabelSpec& spec : in::instructionTexts())
-        makeLabel(spec, scale, this);
+    for (const in::LabelDef& def : in::instructionTexts())
+        makeLabel(def, scale, this);
     makeLabel(in::keyTable(), scale, this);
 }
 
