@@ -142,9 +142,9 @@ private Q_SLOTS:
         QTest::newRow("help") << "mnuHelp"
                               << "&Help  " << true;
         QTest::newRow("instructions") << "mnuInstructions"
-                                      << "&Instructions" << false;
+                                      << "&Instructions" << true;
         QTest::newRow("about") << "mnuAbout"
-                               << "&About" << false;
+                               << "&About" << true;
         QTest::newRow("exit") << "mnuExit"
                               << "&Exit  " << true;
     }
@@ -156,6 +156,33 @@ private Q_SLOTS:
         QVERIFY(a);
         QTEST(a->text(), "caption");
         QTEST(a->isEnabled(), "enabled");
+    }
+
+    // The Help items open their windows modally over the main window.
+    void helpItemsOpenTheirWindows_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("instructions") << "mnuInstructions"
+                                      << "How To Use 'Tunegrid'";
+        QTest::newRow("about") << "mnuAbout"
+                               << "About 'Tunegrid'";
+    }
+    void helpItemsOpenTheirWindows() {
+        QFETCH(QString, name);
+        QFETCH(QString, title);
+        Program p;
+        frmMain& w = p.start();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QString seen;
+        QTimer::singleShot(200, [&seen] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                seen = modal->windowTitle();
+                modal->close();
+            }
+        });
+        w.menuAction(name)->trigger();
+        QCOMPARE(seen, title);
     }
 
     void menuBarOrderAndStopPlayingBlanks() {

@@ -44,9 +44,8 @@ MainMenu buildMainMenu(QMenuBar* bar) {
 
     m.mnuExit = named(bar->addAction(QStringLiteral("&Exit  ")), "mnuExit");
 
-    // Their handlers arrive with the cue queue, the instructions and the about window.
-    for (QAction* later :
-         {m.mnuCue, m.mnuDeleteCue, m.mnuStopPlaying, m.mnuInstructions, m.mnuAbout})
+    // The cue items are enabled by the playback controller once it is connected to them.
+    for (QAction* later : {m.mnuCue, m.mnuDeleteCue, m.mnuStopPlaying})
         later->setEnabled(false);
     return m;
 }

@@ -1,6 +1,8 @@
 #include "ui/main/frmMain.h"
 
 #include "core/Twips.h"
+#include "ui/dialogs/frmAbout.h"
+#include "ui/dialogs/frmInstructions.h"
 #include "ui/main/AmpFrame.h"
 #include "ui/main/Controls.h"
 #include "ui/main/GridOptions.h"
@@ -8,6 +10,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QLayout>
 #include <QListWidget>
@@ -56,6 +59,18 @@ void styleGridLabel(QLabel* label, Qt::Alignment alignment) {
     label->setWordWrap(true);
     label->setFont(sansSerif(9.75, true));
     label->setAlignment(alignment);
+}
+
+// Our stand-in sans-serif font runs wider than the one the grid was sized for: a row number that
+// would not fit its narrow label is set a little smaller rather than cut to its first digit.
+void fitCaptionToWidth(QLabel* label) {
+    label->setWordWrap(false); // a number is never broken over two lines
+    QFont font = label->font();
+    const int room = label->width() - 2 * label->frameWidth();
+    while (font.pointSizeF() > 6 && QFontMetrics(font).horizontalAdvance(label->text()) > room) {
+        font.setPointSizeF(font.pointSizeF() - 0.25);
+    }
+    label->setFont(font);
 }
 
 } // namespace
@@ -194,6 +209,8 @@ void frmMain::connectMenu() {
     connect(menu_.mnuConfigureColumns, &QAction::triggered, this,
             [this] { ConfigureGrid(gridoptions::kColumnsPrompt); });
     connect(menu_.mnuExit, &QAction::triggered, this, &QWidget::close);
+    connect(menu_.mnuInstructions, &QAction::triggered, this, [this] { showInstructions(this); });
+    connect(menu_.mnuAbout, &QAction::triggered, this, [this] { showAbout(this); });
 }
 
 // Places the menu bar and the client area of a window that has not been shown yet, so that the
@@ -240,6 +257,7 @@ void frmMain::createGridElements() {
         styleGridLabel(r, row0->alignment());
         r->resize(row0->size());
         r->setText(gridoptions::rowLabelCaption(i));
+        fitCaptionToWidth(r);
         r->hide();
         lblRows_.push_back(r);
     }
