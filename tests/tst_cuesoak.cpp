@@ -160,13 +160,8 @@ private Q_SLOTS:
             for (auto it = kinds.cbegin(); it != kinds.cend(); ++it)
                 qInfo("  %d open: %s", it.value(), qPrintable(it.key()));
         }
-        // Known fault of the media service, reported: every opened file leaves its pipeline's
-        // bus behind (two sockets each) and about 0.2 MB. Remove these marks once it is mended;
-        // an unexpected pass then fails the test as a reminder.
-        QEXPECT_FAIL("", "media service keeps every opened file's bus", Continue);
         QVERIFY2(fdsAfter <= fdsBefore + 2, "file descriptors leaked");
         if (!kSanitized) {
-            QEXPECT_FAIL("", "media service keeps every opened file's pipeline", Continue);
             QVERIFY2(rssAfter <= rssBefore + 24 * 1024, "memory did not come back");
         }
     }

@@ -11,6 +11,7 @@
 #include "playback/GstMediaService.h"
 #include "playback/MediaChannel.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -27,6 +28,10 @@ constexpr qint64 kHangBoundMs = 2000; // far beyond any honest call: a hang dete
 constexpr int kEndDeadlineMs = 10000;
 
 const QString kOpen = QStringLiteral("open %1 type mpegvideo alias mp3play");
+
+int openDescriptors() {
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+}
 
 class HangGuard {
 public:
@@ -301,6 +306,41 @@ private Q_SLOTS:
         live.guard([&] { live.channel->StopAll(); });
         QCOMPARE(live.deviceId(), 0);
         QVERIFY(!live.view.pollTimerEnabled);
+        QVERIFY(live.guard.longestMs() < kHangBoundMs);
+    }
+
+    // Each pipeline owns a bus with a pair of sockets: a device left behind after its close
+    // shows as two more descriptors, however short-lived it was.
+    void closedDevicesGiveBackTheirDescriptors_data() {
+        QTest::addColumn<bool>("play");
+        QTest::newRow("opened only") << false;
+        QTest::newRow("played") << true;
+    }
+    void closedDevicesGiveBackTheirDescriptors() {
+        QFETCH(bool, play);
+        constexpr int kRounds = 50;
+        Live live;
+        const QString open = kOpen.arg(blankFreePath(file("tone.wav")));
+        const auto round = [&] {
+            QCOMPARE(live.send(open), int(MediaOk));
+            QTRY_COMPARE(live.mode(), QStringLiteral("stopped"));
+            if (play)
+                QCOMPARE(live.send("play mp3play"), int(MediaOk));
+            QCOMPARE(live.send("close all"), int(MediaOk));
+        };
+        // The first device loads the plugins and starts the framework's own threads.
+        round();
+        QTest::qWait(200);
+        const int before = openDescriptors();
+        for (int i = 0; i < kRounds; ++i) {
+            round();
+            if (QTest::currentTestFailed())
+                return;
+        }
+        // Closing finishes on the worker thread, so allow it a moment.
+        QTRY_VERIFY2(
+            openDescriptors() <= before + 2,
+            qPrintable(QString("descriptors %1 -> %2").arg(before).arg(openDescriptors())));
         QVERIFY(live.guard.longestMs() < kHangBoundMs);
     }
 

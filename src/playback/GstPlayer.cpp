@@ -19,8 +19,12 @@ GstBusSyncReply keepRelevant(GstBus*, GstMessage* message, gpointer) {
     case GST_MESSAGE_ASYNC_DONE:
     case GST_MESSAGE_APPLICATION:
         return GST_BUS_PASS;
-    default:
+    default: {
+        // A dropped message is ours to release: the bus does not. Kept, each one would hold a
+        // reference to the element that posted it, and so the whole pipeline and its bus.
+        GstMessagePtr dropped(message);
         return GST_BUS_DROP;
+    }
     }
 }
 
