@@ -53,6 +53,21 @@ int entryNumber(QStringView key, int last) {
     return n <= last ? n : -1;
 }
 
+// The value of every entry key 0..last of a section, read in one pass: the first key that names
+// an entry wins, as a lookup would find it. Absent entries are empty.
+std::vector<QStringView> entryValues(const ProfileDocument& doc, const QString& section, int last) {
+    std::vector<QStringView> values(size_t(last) + 1);
+    std::vector<bool> seen(size_t(last) + 1);
+    doc.forEachKey(section, [&](QStringView key, QStringView value) {
+        const int n = entryNumber(key, last);
+        if (n >= 0 && !seen[size_t(n)]) {
+            seen[size_t(n)] = true;
+            values[size_t(n)] = value;
+        }
+    });
+    return values;
+}
+
 // The decimal text of a value as a single-precision number: at most 7 significant digits, and
 // no decimal point on a whole number ("5760", "-120").
 QString singleText(double value) {
@@ -153,24 +168,8 @@ void Settings::ReadTrackTable(TrackList& tracks) const {
                            GridState::kMaxTrackIndex);
     // Entry 0 is read whatever the bound; the counter never passes the last 16-bit index.
     const int last = qMax(bound, 0);
-    // One pass over each section in place of a lookup per entry: the first key that names an
-    // entry wins, as a lookup would find it.
-    std::vector<QStringView> location(size_t(last) + 1), description(size_t(last) + 1);
-    std::vector<bool> seenLocation(size_t(last) + 1), seenDescription(size_t(last) + 1);
-    doc.forEachKey(locations, [&](QStringView key, QStringView value) {
-        const int n = entryNumber(key, last);
-        if (n >= 0 && !seenLocation[size_t(n)]) {
-            seenLocation[size_t(n)] = true;
-            location[size_t(n)] = value;
-        }
-    });
-    doc.forEachKey(descriptions, [&](QStringView key, QStringView value) {
-        const int n = entryNumber(key, last);
-        if (n >= 0 && !seenDescription[size_t(n)]) {
-            seenDescription[size_t(n)] = true;
-            description[size_t(n)] = value;
-        }
-    });
+    const std::vector<QStringView> location = entryValues(doc, locations, last);
+    const std::vector<QStringView> description = entryValues(doc, descriptions, last);
 
     resetTracks(tracks);
     for (int n = last; n >= 0; --n) {
