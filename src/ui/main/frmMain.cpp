@@ -61,6 +61,15 @@ void styleGridLabel(QLabel* label, Qt::Alignment alignment) {
     label->setAlignment(alignment);
 }
 
+// A row or column label made like element 0 of its array, hidden until the layout places it.
+QLabel* cloneGridLabel(const QLabel& model, const QString& caption) {
+    auto* label = new QLabel(caption, model.parentWidget());
+    styleGridLabel(label, model.alignment());
+    label->resize(model.size());
+    label->hide();
+    return label;
+}
+
 // Our stand-in sans-serif font runs wider than the one the grid was sized for: a row number that
 // would not fit its narrow label is set a little smaller rather than cut to its first digit.
 void fitCaptionToWidth(QLabel* label) {
@@ -251,25 +260,13 @@ void frmMain::createGridElements() {
         connect(c, &CellLabel::pressed, this, &frmMain::cellMouseDown);
         lblTrackName_.push_back(c);
     }
-    QLabel* row0 = lblRows_.front();
     for (int i = 1; i < int(g.Rows); ++i) {
-        auto* r = new QLabel(client_);
-        styleGridLabel(r, row0->alignment());
-        r->resize(row0->size());
-        r->setText(gridoptions::rowLabelCaption(i));
+        QLabel* r = cloneGridLabel(*lblRows_.front(), gridoptions::rowLabelCaption(i));
         fitCaptionToWidth(r);
-        r->hide();
         lblRows_.push_back(r);
     }
-    QLabel* col0 = lblCols_.front();
-    for (int i = 1; i < int(g.Columns); ++i) {
-        auto* c = new QLabel(client_);
-        styleGridLabel(c, col0->alignment());
-        c->resize(col0->size());
-        c->setText(gridoptions::columnLabelCaption(i));
-        c->hide();
-        lblCols_.push_back(c);
-    }
+    for (int i = 1; i < int(g.Columns); ++i)
+        lblCols_.push_back(cloneGridLabel(*lblCols_.front(), gridoptions::columnLabelCaption(i)));
     restack();
 }
 
