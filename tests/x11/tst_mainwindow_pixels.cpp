@@ -1,4 +1,5 @@
 // The main window on a real X server: a screenshot at the design size, checked pixel by pixel.
+#include "FakeMediaService.h"
 #include "TempSettings.h"
 
 #include "playback/MediaService.h"
@@ -17,16 +18,6 @@ using namespace tunegrid;
 
 namespace {
 
-class SilentMedia : public MediaService {
-public:
-    int mciSendString(const QString&, QString* reply, int) override {
-        if (reply)
-            reply->clear();
-        return 0;
-    }
-    int mciGetDeviceID(const QString&) override { return 0; }
-};
-
 bool isColour(const QImage& image, QPoint at, QColor colour, int tolerance = 8) {
     const QColor c = image.pixelColor(at);
     return qAbs(c.red() - colour.red()) <= tolerance &&
@@ -43,7 +34,7 @@ private Q_SLOTS:
         TempSettings temp;
         Model model;
         Settings settings(temp.path());
-        SilentMedia media;
+        FakeMediaService media;
         frmMain w(model, settings, media);
         // Fill a few cells so that the picture shows a working grid.
         model.Tracks[1] =
@@ -115,7 +106,7 @@ private Q_SLOTS:
                    "[frmMain Options]\nWidth=9600\nHeight=6000\n");
         Model model;
         Settings settings(temp.path());
-        SilentMedia media;
+        FakeMediaService media;
         frmMain w(model, settings, media);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
