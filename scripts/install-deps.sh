@@ -13,6 +13,8 @@ PACKAGES=(
     gstreamer1.0-plugins-bad gstreamer1.0-libav gstreamer1.0-tools timgm6mb-soundfont
     # tests without a display
     xvfb xauth xdotool
+    # desktop integration: validating the desktop entry and metainfo; a private session bus
+    desktop-file-utils appstream dbus-daemon libglib2.0-bin
     # fonts metric-compatible with the classic sans and serif faces the windows were laid out for
     fonts-liberation
 )
