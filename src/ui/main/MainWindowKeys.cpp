@@ -1,0 +1,63 @@
+#include "ui/main/MainWindowKeys.h"
+
+#include "ui/main/KeyCodes.h"
+#include "ui/main/PlaybackController.h"
+#include "ui/main/frmMain.h"
+#include "ui/main/frmTrackLED.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenuBar>
+
+namespace tunegrid {
+
+MainWindowKeys::MainWindowKeys(frmMain& window, PlaybackController& playback)
+    : window_(window), playback_(playback), keys_(window.model().Grid, *this) {
+    // Installed on the application: a filter on the window alone would see only the keys that
+    // its focused control leaves unhandled.
+    qApp->installEventFilter(this);
+}
+
+MainWindowKeys::~MainWindowKeys() {
+    qApp->removeEventFilter(this);
+}
+
+bool MainWindowKeys::takesKeysFrom(QObject* receiver) const {
+    if (!receiver->isWidgetType())
+        return false; // the platform window passes the key on to the focused control
+    const auto* w = static_cast<QWidget*>(receiver);
+    return w->window() == &window_ && QApplication::activeWindow() == &window_ &&
+           !QApplication::activeModalWidget() && !QApplication::activePopupWidget() &&
+           !qobject_cast<const QMenuBar*>(w) && !window_.isRebuilding() && !window_.hasShutDown();
+}
+
+bool MainWindowKeys::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !takesKeysFrom(watched))
+        return QObject::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const int code = virtualKeyCode(key->key(), key->modifiers().testFlag(Qt::KeypadModifier));
+    return code != 0 && keys_.KeyDown(code, shiftState(key->modifiers()));
+}
+
+void MainWindowKeys::openTrackCode(int keyCode) {
+    auto* window = new frmTrackLED(&window_, keyCode);
+    trackCode_ = window;
+    connect(window, &QDialog::finished, window, &QObject::deleteLater);
+    connect(window, &frmTrackLED::entered, this, [this](const TrackCode& code) {
+        Model& model = window_.model();
+        const int cell = code.cellToPlay(model.Grid, lastIndex(model.Tracks));
+        if (cell >= 0)
+            playback_.cellActions().lblTrackName_MouseDown(cell, mouse::kLeft, 0);
+    });
+    window->showModal();
+}
+
+void MainWindowKeys::stopPlaying() {
+    playback_.StopPlaying();
+}
+
+void MainWindowKeys::scrollPage(int index) {
+    window_.ScrollPage(index);
+}
+
+} // namespace tunegrid

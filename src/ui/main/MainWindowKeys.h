@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ui/main/KeyControl.h"
+
+#include <QObject>
+#include <QPointer>
+
+namespace tunegrid {
+
+class frmMain;
+class frmTrackLED;
+class PlaybackController;
+
+// The main window's keyboard: sees every key pressed in the window before its controls do
+// (also in the cue list), and runs the key handler on it. Keys pressed elsewhere, in menus, or
+// while a modal window is open are left alone: those windows take their keys themselves.
+// Must go before the window and the controller do.
+class MainWindowKeys : public QObject, private KeyTarget {
+    Q_OBJECT
+public:
+    MainWindowKeys(frmMain& window, PlaybackController& playback);
+    ~MainWindowKeys() override;
+
+    // The open track-code window, or null.
+    frmTrackLED* trackCodeWindow() const { return trackCode_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool takesKeysFrom(QObject* receiver) const;
+
+    // KeyTarget
+    void openTrackCode(int keyCode) override;
+    void stopPlaying() override;
+    void scrollPage(int index) override;
+
+    frmMain& window_;
+    PlaybackController& playback_;
+    KeyControl keys_;
+    QPointer<frmTrackLED> trackCode_;
+};
+
+} // namespace tunegrid

@@ -1,0 +1,112 @@
+#include "ui/main/frmTrackLED.h"
+
+#include "core/Twips.h"
+#include "ui/dialogs/DialogSupport.h"
+#include "ui/main/Controls.h"
+#include "ui/main/KeyCodes.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+
+#include <cmath>
+
+namespace tunegrid {
+
+namespace {
+
+constexpr quint32 kBlack = 0x00000000;
+constexpr quint32 kGreen = 0x0000FF00;
+constexpr double kLabelLeftTwips = 45;
+constexpr double kLabelPoints = 24;
+
+// The character code a key press types: Enter and Escape by their codes, anything else by the
+// first character of its text; 0 when it types nothing.
+int typedCharacter(const QKeyEvent& event) {
+    switch (event.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return vk::kEnter;
+    case Qt::Key_Escape:
+        return vk::kEscape;
+    default:
+        return event.text().isEmpty() ? 0 : event.text().front().unicode();
+    }
+}
+
+} // namespace
+
+// Parented to the main window so that it stays above it and out of the task bar; frameless, so
+// it has no title bar to be moved by.
+frmTrackLED::frmTrackLED(QWidget* mainWindow, int keyCode)
+    : QDialog(mainWindow, Qt::Dialog | Qt::FramelessWindowHint), code_(keyCode) {
+    setObjectName(QStringLiteral("frmTrackLED"));
+    if (mainWindow)
+        setWindowIcon(mainWindow->window()->windowIcon());
+    setBackground(this, kBlack);
+
+    const double dpiX = logicalDpiX() > 0 ? logicalDpiX() : 96.0;
+    const double dpiY = logicalDpiY() > 0 ? logicalDpiY() : 96.0;
+    setFixedSize(int(std::lround(twipsToPixels(kWidthTwips, dpiX))),
+                 int(std::lround(twipsToPixels(kHeightTwips, dpiY))));
+
+    lblTrackLED_ = new QLabel(this);
+    lblTrackLED_->setObjectName(QStringLiteral("lblTrackLED"));
+    lblTrackLED_->setAutoFillBackground(false);
+    QPalette p = lblTrackLED_->palette();
+    p.setColor(QPalette::WindowText, colourFromBgr(kGreen));
+    lblTrackLED_->setPalette(p);
+    lblTrackLED_->setFont(standInFont(Face::Sans, kLabelPoints, true));
+    lblTrackLED_->move(int(std::lround(twipsToPixels(kLabelLeftTwips, dpiX))), 0);
+
+    if (mainWindow)
+        placeAtTopRightOf(mainWindow->window());
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    show();
+    showCode();
+}
+
+void frmTrackLED::placeAtTopRightOf(const QWidget* mainWindow) {
+    const QRect m = mainWindow->frameGeometry();
+    const QRect t = frameGeometry();
+    move(m.x() + m.width() - t.width(), m.y());
+}
+
+void frmTrackLED::showModal() {
+    hide();
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    raise();
+    activateWindow();
+}
+
+QString frmTrackLED::codeText() const {
+    return lblTrackLED_->text();
+}
+
+void frmTrackLED::showCode() {
+    lblTrackLED_->setText(code_.text());
+    lblTrackLED_->adjustSize(); // the label grows with the code; the window does not
+}
+
+void frmTrackLED::keyPressEvent(QKeyEvent* event) {
+    event->accept();
+    const int c = typedCharacter(*event);
+    if (c == 0)
+        return;
+    switch (code_.KeyPress(c)) {
+    case TrackCode::Outcome::Open:
+        showCode();
+        break;
+    case TrackCode::Outcome::Cancelled:
+        showCode();
+        reject();
+        break;
+    case TrackCode::Outcome::Entered:
+        accept();
+        Q_EMIT entered(code_);
+        break;
+    }
+}
+
+} // namespace tunegrid
