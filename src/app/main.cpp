@@ -1,6 +1,7 @@
 #include "core/Model.h"
 #include "core/Settings.h"
 #include "playback/MediaService.h"
+#include "ui/main/MainWindowKeys.h"
 #include "ui/main/PlaybackController.h"
 #include "ui/main/TerminationSignals.h"
 #include "ui/main/frmMain.h"
@@ -73,6 +74,8 @@ int main(int argc, char* argv[]) {
     tunegrid::frmMain window(model, settings, media);
     // Cell clicks, the cue queue, the editor and file drops; goes before the window does.
     tunegrid::PlaybackController playback(window);
+    // Paging, Stop Playing and the track-code window from the keyboard; goes before both.
+    tunegrid::MainWindowKeys keys(window, playback);
 
     QObject::connect(&window, &tunegrid::frmMain::programEnded, &app,
                      [] { QApplication::exit(0); });
