@@ -43,6 +43,12 @@ void MainWindowKeys::openTrackCode(int keyCode) {
     auto* window = new frmTrackLED(&window_, keyCode);
     trackCode_ = window;
     connect(window, &QDialog::finished, window, &QObject::deleteLater);
+    // Without a window manager nothing hands the focus back, and the keys only act while the
+    // main window is active.
+    connect(window, &QDialog::finished, this, [this] {
+        if (!window_.hasShutDown())
+            window_.activateWindow();
+    });
     connect(window, &frmTrackLED::entered, this, [this](const TrackCode& code) {
         Model& model = window_.model();
         const int cell = code.cellToPlay(model.Grid, lastIndex(model.Tracks));

@@ -76,7 +76,6 @@ void frmTrackLED::showModal() {
     setAttribute(Qt::WA_ShowWithoutActivating, false);
     setWindowModality(Qt::ApplicationModal);
     show();
-    raise();
     activateWindow();
 }
 
