@@ -22,6 +22,10 @@ MainWindowKeys::~MainWindowKeys() {
     qApp->removeEventFilter(this);
 }
 
+frmTrackLED* MainWindowKeys::trackCodeWindow() const {
+    return trackCode_;
+}
+
 bool MainWindowKeys::takesKeysFrom(QObject* receiver) const {
     if (!receiver->isWidgetType())
         return false; // the platform window passes the key on to the focused control

@@ -22,7 +22,7 @@ public:
     ~MainWindowKeys() override;
 
     // The open track-code window, or null.
-    frmTrackLED* trackCodeWindow() const { return trackCode_; }
+    frmTrackLED* trackCodeWindow() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
