@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Drives Tunegrid with real key presses under a fresh X server: the column letter C, the digits
+# 1 and 0 and Enter play the bottom-right cell of the first page (the process then holds the
+# file open), and Page Up moves the view one column on. Ends it with SIGTERM, expecting status 0.
+set -u
+binary=${1:?usage: keys.sh path/to/tunegrid}
+
+# Without a display, run this very script again under a fresh X server.
+if [ -z "${DISPLAY:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" bash "$0" "$binary"
+fi
+
+work=$(mktemp -d)
+pid=
+cleanup() {
+    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*"
+    [ -f "$work/out.log" ] && cat "$work/out.log"
+    exit 1
+}
+
+# Polls a command for up to $1 seconds.
+wait_for() {
+    local seconds=$1
+    shift
+    local end=$((SECONDS + seconds))
+    until "$@"; do
+        [ "$SECONDS" -ge "$end" ] && return 1
+        sleep 0.1
+    done
+}
+
+# A tone long enough to be still playing while it is looked for.
+wav="$work/tone.wav"
+gst-launch-1.0 -q audiotestsrc num-buffers=200 samplesperbuffer=1024 \
+    ! audio/x-raw,rate=8000,channels=1 ! wavenc ! filesink location="$wav" ||
+    fail "could not make the test tone"
+[ -s "$wav" ] || fail "the test tone is empty"
+
+export XDG_CONFIG_HOME="$work/config"
+export QT_QPA_PLATFORM=xcb
+mkdir -p "$XDG_CONFIG_HOME/tunegrid"
+# Track 29 is cell 29 of the first page of a 10 x 3 grid: row 10 of column C.
+cat >"$XDG_CONFIG_HOME/tunegrid/Tunegrid.ini" <<INI
+[Grid Options]
+Rows=10
+Columns=3
+Current Column=0
+Amp Graphic=1
+[File Description]
+Boundry Limit=29
+[Track Description]
+Number#29=Tone
+[Track Location]
+Number#29=$wav
+INI
+
+"$binary" >"$work/out.log" 2>&1 &
+pid=$!
+wid=$(timeout 30 xdotool search --sync --name "Tunegrid: Tracks 1 To30" | head -n1)
+[ -n "$wid" ] || fail "the main window did not appear"
+
+focused_is() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+focused_is_not() { ! focused_is "$1"; }
+holds_tone() { ls -l "/proc/$pid/fd" 2>/dev/null | grep -qF -- "$wav"; }
+
+xdotool windowfocus --sync "$wid" 2>/dev/null
+wait_for 10 focused_is "$wid" || fail "the main window did not take the focus"
+xdotool key c
+# The track-code window takes the focus when it opens.
+wait_for 10 focused_is_not "$wid" || fail "the letter C opened no track-code window"
+xdotool key 1 0 Return
+wait_for 20 holds_tone || fail "C10 and Enter did not open $wav"
+echo "PASS: C 1 0 Enter opened the track of cell 29"
+
+wait_for 10 focused_is "$wid" || fail "the main window did not take the focus back"
+xdotool key Prior
+timeout 10 xdotool search --sync --name "^Tunegrid: Tracks 11 To40\$" >/dev/null ||
+    fail "Page Up did not move the view: title is '$(xdotool getwindowname "$wid")'"
+echo "PASS: Page Up showed tracks 11 to 40"
+
+kill -TERM "$pid"
+status=0
+wait "$pid" || status=$?
+pid=
+[ "$status" -eq 0 ] || fail "exit status $status after SIGTERM"
+echo "PASS: SIGTERM ended Tunegrid with status 0"
