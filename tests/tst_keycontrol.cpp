@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 
 #include <cmath>
@@ -313,6 +314,20 @@ private Q_SLOTS:
         QTest::keyClick(f.window.get(), Qt::Key_C);
         QCOMPARE(f.model.Grid.CurrentColumn, qint16(0));
         QVERIFY(!f.led());
+    }
+
+    // The program can end (SIGTERM) while a code is being typed: the window goes with its owner.
+    void endsWithTheTrackCodeWindowOpen() {
+        QPointer<frmTrackLED> led;
+        {
+            Fixture f;
+            f.key(Qt::Key_C);
+            f.type("1");
+            led = f.led();
+            QVERIFY(led);
+            f.window->ShutDown();
+        }
+        QVERIFY(!led);
     }
 
     // More than 26 columns: the key codes after "Z" name columns too.
