@@ -1,12 +1,18 @@
 #include "core/Model.h"
 #include "core/Settings.h"
 #include "playback/MediaService.h"
+#include "ui/main/BringForward.h"
 #include "ui/main/MainWindowKeys.h"
+#include "ui/main/Mpris.h"
+#include "ui/main/MprisWindowControl.h"
+#include "ui/main/OpenedTrackTap.h"
 #include "ui/main/PlaybackController.h"
+#include "ui/main/SingleInstance.h"
 #include "ui/main/TerminationSignals.h"
 #include "ui/main/frmMain.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <chrono>
@@ -67,15 +73,29 @@ int main(int argc, char* argv[]) {
     // Closing the window ends the program through ShutDown; nothing else may quit it first.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // One copy per settings folder, so two windows never overwrite each other's settings: a
+    // later copy brings the running window forward and ends.
+    tunegrid::SingleInstance instance(QFileInfo(tunegrid::Settings::defaultPath()).absolutePath());
+    if (instance.acquire() == tunegrid::SingleInstance::Outcome::AlreadyRunning) {
+        instance.askRunningToRaise();
+        return 0;
+    }
+
     tunegrid::TerminationSignals signals;
     tunegrid::Model model;
     tunegrid::Settings settings(tunegrid::Settings::defaultPath());
     DeferredMediaService media;
-    tunegrid::frmMain window(model, settings, media);
+    tunegrid::OpenedTrackTap tap(media);
+    tunegrid::frmMain window(model, settings, tap);
     // Cell clicks, the cue queue, the editor and file drops; goes before the window does.
     tunegrid::PlaybackController playback(window);
     // Paging, Stop Playing and the track-code window from the keyboard; goes before both.
     tunegrid::MainWindowKeys keys(window, playback);
+    // Media keys and the desktop's player controls, over the session bus when there is one.
+    tunegrid::MprisWindowControl mprisControl(window, playback, tap);
+    tunegrid::MprisService mpris(mprisControl);
+    QObject::connect(&instance, &tunegrid::SingleInstance::raiseRequested, &window,
+                     [&window] { tunegrid::bringWindowForward(window); });
 
     QObject::connect(&window, &tunegrid::frmMain::programEnded, &app,
                      [] { QApplication::exit(0); });
@@ -88,5 +108,6 @@ int main(int argc, char* argv[]) {
     window.show();
     reportShownForBenchmark(window);
     QTimer::singleShot(0, &window, [&media] { media.start(); });
+    QTimer::singleShot(0, &window, [&mpris] { mpris.start(); });
     return app.exec();
 }

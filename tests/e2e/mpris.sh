@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# Tunegrid as an MPRIS player on a private session bus: clicking a cell that holds a short WAV
+# file turns PlaybackStatus to Playing with the track's title and location in Metadata, and
+# the Stop method stops it. The root interface names the desktop entry.
+set -u
+binary=${1:?usage: mpris.sh path/to/tunegrid}
+
+# A fresh X server, then a private session bus, each around this very script.
+if [ -z "${DISPLAY:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" bash "$0" "$binary"
+fi
+if [ -z "${TUNEGRID_E2E_PRIVATE_BUS:-}" ]; then
+    export TUNEGRID_E2E_PRIVATE_BUS=1
+    exec dbus-run-session -- bash "$0" "$binary"
+fi
+
+work=$(mktemp -d)
+pid=
+monitor=
+cleanup() {
+    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+    [ -n "$monitor" ] && kill "$monitor" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*"
+    [ -f "$work/out.log" ] && cat "$work/out.log"
+    exit 1
+}
+
+bus=org.mpris.MediaPlayer2.tunegrid
+path=/org/mpris/MediaPlayer2
+property() { # interface property
+    gdbus call --session --dest "$bus" --object-path "$path" \
+        --method org.freedesktop.DBus.Properties.Get "$1" "$2" 2>&1
+}
+status() { property org.mpris.MediaPlayer2.Player PlaybackStatus; }
+# Waits up to $2 tenths of a second for the status to contain $1.
+wait_status() {
+    local i
+    for ((i = 0; i < $2; i++)); do
+        case "$(status)" in *"'$1'"*) return 0 ;; esac
+        sleep 0.1
+    done
+    return 1
+}
+
+# Five seconds of tone, with a blank in its name as music folders have.
+music="$work/music dir"
+mkdir -p "$music"
+wav="$music/tone one.wav"
+gst-launch-1.0 -q audiotestsrc num-buffers=215 samplesperbuffer=1024 ! audioconvert ! \
+    audio/x-raw,rate=44100,channels=1 ! wavenc ! filesink location="$wav" >/dev/null 2>&1 ||
+    fail "could not make the test WAV file"
+
+# One cell on the page, so that it fills the grid and a click on the grid lands on it.
+mkdir -p "$work/config/tunegrid"
+cat >"$work/config/tunegrid/Tunegrid.ini" <<INI
+[Grid Options]
+Rows=1
+Columns=1
+[Track Description]
+Number#0=Test Tone
+[Track Location]
+Number#0=$wav
+INI
+
+export XDG_CONFIG_HOME="$work/config"
+export QT_QPA_PLATFORM=xcb
+"$binary" >"$work/out.log" 2>&1 &
+pid=$!
+window=$(timeout 30 xdotool search --sync --name "^Tunegrid: Tracks" | head -n1)
+[ -n "$window" ] || fail "the main window did not appear"
+
+# The name is taken right after the window shows.
+for ((i = 0; i < 100; i++)); do
+    gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+        --method org.freedesktop.DBus.NameHasOwner "$bus" 2>/dev/null | grep -q true && break
+    sleep 0.1
+done
+[ "$i" -lt 100 ] || fail "$bus never appeared on the session bus"
+# Player controls follow the PropertiesChanged signals rather than asking.
+stdbuf -oL gdbus monitor --session --dest "$bus" --object-path "$path" >"$work/signals.log" 2>&1 &
+monitor=$!
+sleep 0.3
+
+case "$(property org.mpris.MediaPlayer2 DesktopEntry)" in
+*"'tunegrid'"*) ;;
+*) fail "DesktopEntry is not tunegrid: $(property org.mpris.MediaPlayer2 DesktopEntry)" ;;
+esac
+case "$(property org.mpris.MediaPlayer2.Player CanPause)" in
+*false*) ;;
+*) fail "CanPause is not false" ;;
+esac
+wait_status Stopped 10 || fail "status before any click is not Stopped: $(status)"
+
+# The cell sits in the window's upper left quarter, under the menu bar and the column letter.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool mousemove --window "$window" $((WIDTH / 4)) $((HEIGHT / 6)) click 1
+wait_status Playing 50 || fail "status did not turn Playing after the click: $(status)"
+
+metadata=$(property org.mpris.MediaPlayer2.Player Metadata)
+uri="file://$(printf '%s' "$wav" | sed 's/ /%20/g')"
+for want in "'xesam:title': <'Test Tone'>" "'xesam:url': <'$uri'>" "'mpris:trackid': <objectpath '/org/mpris/MediaPlayer2/tunegrid/track/"; do
+    case "$metadata" in
+    *"$want"*) ;;
+    *) fail "Metadata lacks $want: $metadata" ;;
+    esac
+done
+
+gdbus call --session --dest "$bus" --object-path "$path" \
+    --method org.mpris.MediaPlayer2.Player.Stop >/dev/null || fail "Stop could not be called"
+wait_status Stopped 20 || fail "status did not turn Stopped after Stop: $(status)"
+case "$(property org.mpris.MediaPlayer2.Player Metadata)" in
+*xesam:title*) fail "Metadata still names a track after Stop" ;;
+esac
+
+for change in "'PlaybackStatus': <'Playing'>" "'PlaybackStatus': <'Stopped'>" "'xesam:title': <'Test Tone'>"; do
+    for ((i = 0; i < 20; i++)); do
+        grep -qF "$change" "$work/signals.log" && break
+        sleep 0.1
+    done
+    grep -qF "$change" "$work/signals.log" || {
+        cat "$work/signals.log"
+        fail "no PropertiesChanged signal with $change"
+    }
+done
+
+# Quit runs the normal shutdown: status 0 and the settings written.
+gdbus call --session --dest "$bus" --object-path "$path" \
+    --method org.mpris.MediaPlayer2.Quit >/dev/null || fail "Quit could not be called"
+for ((i = 0; i < 100; i++)); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "Quit did not end Tunegrid"
+wait "$pid"
+rc=$?
+pid=
+[ "$rc" -eq 0 ] || fail "exit status $rc after Quit"
+grep -qxF "Number#0=Test Tone" "$work/config/tunegrid/Tunegrid.ini" || fail "settings not written"
+echo "PASS: PlaybackStatus, Metadata, Stop and Quit over the session bus"
