@@ -2,6 +2,7 @@
 #   make run    install missing packages, configure, build, start Tunegrid
 #   make test   the same set-up, then every test in a Release build and a sanitizer build
 #   make bench  the benchmarks, as ratios against baselines measured in the same run
+#   make package  the Debian package (CPack) in the Release build folder
 
 JOBS        ?= 2
 BUILD       ?= build
@@ -9,7 +10,7 @@ ASAN_BUILD  ?= build-asan
 CMAKE_FLAGS ?=
 LAUNCHER    := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-.PHONY: all deps build build-asan run test test-release test-asan bench package format clean
+.PHONY: all deps build build-asan run test test-release test-asan bench package package-smoke format clean
 
 all: build
 
@@ -34,7 +35,15 @@ test-release: build
 test-asan: build-asan
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j$(JOBS)
 
-test: test-release test-asan
+# The package is installed on this machine and its program started once under Xvfb.
+package-smoke: package
+	bash scripts/package-smoke.sh $(BUILD)
+
+test: test-release test-asan package-smoke
+
+package: build
+	rm -f $(BUILD)/tunegrid_*.deb
+	cd $(BUILD) && cpack -G DEB
 
 bench: build
 	bash scripts/bench.sh $(BUILD)
