@@ -5,10 +5,9 @@
 set -u
 binary=${1:?usage: keys.sh path/to/tunegrid}
 
+. "$(dirname "$0")/lib/common.sh"
 # Without a display, run this very script again under a fresh X server.
-if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" bash "$0" "$binary"
-fi
+e2e_need_display "$binary"
 
 work=$(mktemp -d)
 pid=
@@ -22,17 +21,6 @@ fail() {
     echo "FAIL: $*"
     [ -f "$work/out.log" ] && cat "$work/out.log"
     exit 1
-}
-
-# Polls a command for up to $1 seconds.
-wait_for() {
-    local seconds=$1
-    shift
-    local end=$((SECONDS + seconds))
-    until "$@"; do
-        [ "$SECONDS" -ge "$end" ] && return 1
-        sleep 0.1
-    done
 }
 
 # A tone long enough to be still playing while it is looked for.

@@ -5,10 +5,9 @@
 set -u
 binary=${1:?usage: mainwindow_terminate.sh path/to/tunegrid}
 
+. "$(dirname "$0")/lib/common.sh"
 # Without a display, run this very script again under a fresh X server.
-if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" bash "$0" "$binary"
-fi
+e2e_need_display "$binary"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

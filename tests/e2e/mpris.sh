@@ -5,10 +5,9 @@
 set -u
 binary=${1:?usage: mpris.sh path/to/tunegrid}
 
+. "$(dirname "$0")/lib/common.sh"
 # A fresh X server, then a private session bus, each around this very script.
-if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" bash "$0" "$binary"
-fi
+e2e_need_display "$binary"
 if [ -z "${TUNEGRID_E2E_PRIVATE_BUS:-}" ]; then
     export TUNEGRID_E2E_PRIVATE_BUS=1
     exec dbus-run-session -- bash "$0" "$binary"
@@ -75,12 +74,11 @@ window=$(timeout 30 xdotool search --sync --name "^Tunegrid: Tracks" | head -n1)
 [ -n "$window" ] || fail "the main window did not appear"
 
 # The name is taken right after the window shows.
-for ((i = 0; i < 100; i++)); do
+bus_name_owned() {
     gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-        --method org.freedesktop.DBus.NameHasOwner "$bus" 2>/dev/null | grep -q true && break
-    sleep 0.1
-done
-[ "$i" -lt 100 ] || fail "$bus never appeared on the session bus"
+        --method org.freedesktop.DBus.NameHasOwner "$bus" 2>/dev/null | grep -q true
+}
+wait_for 10 bus_name_owned || fail "$bus never appeared on the session bus"
 # Player controls follow the PropertiesChanged signals rather than asking.
 stdbuf -oL gdbus monitor --session --dest "$bus" --object-path "$path" >"$work/signals.log" 2>&1 &
 monitor=$!
@@ -131,11 +129,7 @@ done
 # Quit runs the normal shutdown: status 0 and the settings written.
 gdbus call --session --dest "$bus" --object-path "$path" \
     --method org.mpris.MediaPlayer2.Quit >/dev/null || fail "Quit could not be called"
-for ((i = 0; i < 100; i++)); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "Quit did not end Tunegrid"
+wait_for 10 process_gone "$pid" || fail "Quit did not end Tunegrid"
 wait "$pid"
 rc=$?
 pid=

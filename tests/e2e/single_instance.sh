@@ -5,10 +5,9 @@
 set -u
 binary=${1:?usage: single_instance.sh path/to/tunegrid}
 
+. "$(dirname "$0")/lib/common.sh"
 # Without a display, run this very script again under a fresh X server.
-if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" bash "$0" "$binary"
-fi
+e2e_need_display "$binary"
 
 work=$(mktemp -d)
 pids=()
@@ -39,12 +38,7 @@ wait_window() {
 }
 # Waits up to 30 s for a process to end; its status in $status.
 wait_end() {
-    local i
-    for ((i = 0; i < 300; i++)); do
-        kill -0 "$1" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$1" 2>/dev/null && fail "process $1 did not end"
+    wait_for 30 process_gone "$1" || fail "process $1 did not end"
     wait "$1"
     status=$?
 }
@@ -67,10 +61,8 @@ lock="$XDG_CONFIG_HOME/tunegrid/tunegrid.lock"
 kill -KILL "$first"
 wait "$first" 2>/dev/null
 [ -s "$lock" ] || fail "the killed copy's lock vanished; the take-over is not tested"
-for ((i = 0; i < 50; i++)); do
-    [ "$(windows)" -eq 0 ] && break
-    sleep 0.1
-done
+no_window() { [ "$(windows)" -eq 0 ]; }
+wait_for 5 no_window
 start after-kill
 next=$started
 wait_window
