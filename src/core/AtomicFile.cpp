@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +35,40 @@ bool writeAll(int fd, const char* data, qsizetype size) {
     return true;
 }
 
+// Temporary files are named after the file they replace plus this and six random characters.
+constexpr char kTempInfix[] = ".tmp-";
+constexpr size_t kTempRandom = 6;
+
+// Removes the temporary files that writers killed before their rename left next to `name` in
+// `folder`. A writer holds a lock on its own temporary file until it is done, and the kernel drops
+// that lock when the writer dies, so a file whose lock can be taken belongs to nobody alive.
+void removeStaleTemps(const QByteArray& folder, const QByteArray& name) {
+    const QByteArray prefix = name + kTempInfix;
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const size_t length = std::strlen(entry->d_name);
+        if (length != size_t(prefix.size()) + kTempRandom ||
+            std::strncmp(entry->d_name, prefix.constData(), size_t(prefix.size())) != 0)
+            continue;
+        const int fd =
+            ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat byFd {
+        }, byName{};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &byFd) == 0 &&
+            S_ISREG(byFd.st_mode) &&
+            ::fstatat(dirFd, entry->d_name, &byName, AT_SYMLINK_NOFOLLOW) == 0 &&
+            byName.st_ino == byFd.st_ino && byName.st_dev == byFd.st_dev)
+            ::unlinkat(dirFd, entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
 } // namespace
 
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error) {
@@ -42,15 +78,22 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
         target = info.canonicalFilePath();
     const QFileInfo targetInfo(target);
     const QString folder = targetInfo.absolutePath();
+    // The rename would replace a file its owner made read-only; honour the mode instead.
+    if (::faccessat(AT_FDCWD, QFile::encodeName(target).constData(), W_OK, AT_EACCESS) != 0 &&
+        errno == EACCES)
+        return fail(error, QStringLiteral("%1 is read-only").arg(target));
     if (!QDir().mkpath(folder)) {
         errno = EACCES;
         return fail(error, QStringLiteral("cannot create folder %1").arg(folder));
     }
 
-    QByteArray temp = QFile::encodeName(targetInfo.absoluteFilePath()) + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
+    QByteArray temp = QFile::encodeName(targetInfo.absoluteFilePath()) + kTempInfix +
+                      QByteArray(kTempRandom, 'X');
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return fail(error, QStringLiteral("cannot create a temporary file in %1").arg(folder));
+    // Held until the file is renamed or removed: it tells a later writer that this one is alive.
+    ::flock(fd, LOCK_EX);
 
     // Keep the permissions of the file being replaced; a new file gets the usual 0666 & ~umask.
     struct stat old {};
@@ -87,6 +130,7 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
         ::fsync(dir);
         ::close(dir);
     }
+    removeStaleTemps(QFile::encodeName(folder), QFile::encodeName(targetInfo.fileName()));
     return true;
 }
 

@@ -8,8 +8,9 @@ namespace tunegrid {
 // Replaces the file at `path` with `bytes` so that a reader sees either the old file or the new
 // one whole, never a half-written one: a temporary file in the same folder is written, flushed
 // to disk and renamed over the old one. The folder is created when needed. A symbolic link is
-// followed, so the file it names is replaced and the link stays. On failure the old file is
-// untouched and `error` says why.
+// followed, so the file it names is replaced and the link stays. A file that may not be written
+// (read-only to this user) is not replaced. On failure the old file is untouched and `error`
+// says why. Temporary files left by writers that were killed are removed by the next save.
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error);
 
 } // namespace tunegrid

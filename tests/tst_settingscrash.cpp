@@ -1,0 +1,316 @@
+// The settings file survives a writer killed at any moment: this program runs itself as a writer
+// that saves a full 32,767-entry table through Settings::SaveSettings, kills it with SIGKILL at
+// random moments of the save, and checks after every kill that the file holds either the whole
+// old table or the whole new one, and that temporary files do not pile up.
+//
+// TUNEGRID_CRASH_KILLS sets the number of kills (default 240), TUNEGRID_CRASH_SEED the random seed.
+#include "TempSettings.h"
+
+#include "core/Settings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <algorithm>
+#include <array>
+#include <csignal>
+#include <cstdio>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace tunegrid;
+
+namespace {
+
+constexpr char kWriterPath[] = "TUNEGRID_CRASH_WRITER";
+constexpr char kWriterContent[] = "TUNEGRID_CRASH_CONTENT";
+constexpr int kEntries = 32767;
+
+// One of two full, different contents: every entry holds a track, grid and placement differ.
+Model content(int which) {
+    Model m;
+    extendTracksTo(m.Tracks, kEntries - 1);
+    const QString set = which == 0 ? QStringLiteral("A") : QStringLiteral("B");
+    for (int n = 0; n < kEntries; ++n) {
+        m.Tracks[n].Description = QStringLiteral("Song %1 of set %2 \u00e9").arg(n).arg(set);
+        m.Tracks[n].Location = QStringLiteral("/music/set %1/track-%2.mp3").arg(set).arg(n);
+    }
+    m.Grid.Rows = which == 0 ? 10 : 12;
+    m.Grid.Columns = which == 0 ? 3 : 4;
+    m.Grid.CurrentColumn = which == 0 ? 0 : 7;
+    m.Grid.AmpGraphic = which == 0;
+    return m;
+}
+
+Placement placementOf(int which) {
+    return which == 0 ? Placement{5760, 120, 240, 9000} : Placement{6000, -120, 480, 9600};
+}
+
+// The writer: builds the table, says "ready" and saves it once.
+int runWriter(const QString& path, int which) {
+    const Model m = content(which);
+    const Settings settings(path);
+    static const char ready[] = "ready\n";
+    if (::write(STDOUT_FILENO, ready, sizeof ready - 1) < 0)
+        return 2;
+    return settings.SaveSettings(m, placementOf(which)) ? 0 : 1;
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Names in the folder that belong to writers rather than being the settings file itself.
+QStringList tempFiles(const QString& folder) {
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    names.removeAll(QStringLiteral("Tunegrid.ini"));
+    return names;
+}
+
+qint64 fileSize(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_size) : -1;
+}
+
+ino_t inodeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Moments of one uninterrupted save, in microseconds after the writer said "ready".
+struct Phases {
+    qint64 tempCreated = -1;
+    qint64 tempComplete = -1;
+    qint64 renamed = -1;
+    qint64 exited = -1;
+};
+
+// Where a kill landed, as the folder shows it afterwards.
+enum Landing { BeforeTemp, DuringTempWrite, TempComplete, AfterRename, AfterExit, LandingCount };
+constexpr std::array<const char*, LandingCount> kLandingNames = {
+    "before the temporary file existed", "while the temporary file was written",
+    "with the temporary file complete (fsync, rename)", "after the rename, writer still alive",
+    "after the writer had exited"};
+
+} // namespace
+
+class TestSettingsCrash : public QObject {
+    Q_OBJECT
+
+    TempSettings tmp_;
+    std::array<QByteArray, 2> bytes_;
+    std::array<Model, 2> models_{content(0), content(1)};
+
+    void startWriter(QProcess& p, int which) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QLatin1String(kWriterPath), tmp_.path());
+        env.insert(QLatin1String(kWriterContent), QString::number(which));
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY2(p.waitForStarted(10000), qPrintable(p.errorString()));
+        while (!p.readAllStandardOutput().contains("ready"))
+            QVERIFY2(p.waitForReadyRead(60000), "the writer never became ready");
+    }
+
+    void saveWhole(int which) {
+        QProcess p;
+        startWriter(p, which);
+        QVERIFY(p.waitForFinished(120000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+    }
+
+    // Watches the folder through one uninterrupted save of `which`.
+    Phases measure(int which) {
+        Phases ph;
+        const ino_t before = inodeOf(tmp_.path());
+        const qint64 full = bytes_[size_t(which)].size();
+        QProcess p;
+        startWriter(p, which);
+        QElapsedTimer clock;
+        clock.start();
+        while (p.state() != QProcess::NotRunning && !p.waitForFinished(0)) {
+            const qint64 now = clock.nsecsElapsed() / 1000;
+            const QStringList temps = tempFiles(tmp_.dirPath());
+            if (!temps.isEmpty()) {
+                if (ph.tempCreated < 0)
+                    ph.tempCreated = now;
+                if (ph.tempComplete < 0 && fileSize(tmp_.dirPath() + u'/' + temps.first()) == full)
+                    ph.tempComplete = now;
+            }
+            if (ph.renamed < 0 && inodeOf(tmp_.path()) != before)
+                ph.renamed = now;
+        }
+        ph.exited = clock.nsecsElapsed() / 1000;
+        // Stages too short to be seen by polling fall back onto their neighbours.
+        if (ph.renamed < 0)
+            ph.renamed = ph.exited;
+        if (ph.tempComplete < 0)
+            ph.tempComplete = ph.renamed;
+        if (ph.tempCreated < 0)
+            ph.tempCreated = ph.tempComplete;
+        return ph;
+    }
+
+    // The whole table, grid and placement read back through the settings routines.
+    void verifyReadsBack(int which) {
+        const Settings s(tmp_.path());
+        Model m;
+        s.ReadGridOptions(m.Grid);
+        s.ReadTrackTable(m.Tracks);
+        Placement place;
+        s.ReadPlacement(place);
+        const Model& want = models_[size_t(which)];
+        QCOMPARE(m.Tracks.size(), want.Tracks.size());
+        QVERIFY2(m.Tracks == want.Tracks, "the track table read back differs");
+        QCOMPARE(m.Grid.Rows, want.Grid.Rows);
+        QCOMPARE(m.Grid.Columns, want.Grid.Columns);
+        QCOMPARE(m.Grid.CurrentColumn, want.Grid.CurrentColumn);
+        QCOMPARE(m.Grid.AmpGraphic, want.Grid.AmpGraphic);
+        QCOMPARE(place, placementOf(which));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        // The two contents as a save writes them, and proof that a save of one content gives
+        // the same bytes whatever the file held before.
+        saveWhole(0);
+        bytes_[0] = readAll(tmp_.path());
+        saveWhole(1);
+        bytes_[1] = readAll(tmp_.path());
+        saveWhole(0);
+        QVERIFY(readAll(tmp_.path()) == bytes_[0]);
+        QVERIFY(bytes_[0] != bytes_[1]);
+        QVERIFY(bytes_[0].size() > 1000000);
+        verifyReadsBack(0);
+        QVERIFY(tempFiles(tmp_.dirPath()).isEmpty());
+    }
+
+    void killedWriterLeavesOldOrNewFile() {
+        const int kills = qEnvironmentVariableIsSet("TUNEGRID_CRASH_KILLS")
+                              ? qEnvironmentVariableIntValue("TUNEGRID_CRASH_KILLS")
+                              : 240;
+        const quint32 seed = qEnvironmentVariableIsSet("TUNEGRID_CRASH_SEED")
+                                 ? quint32(qEnvironmentVariableIntValue("TUNEGRID_CRASH_SEED"))
+                                 : QRandomGenerator::global()->generate();
+        QRandomGenerator random(seed);
+        qInfo("seed %u (TUNEGRID_CRASH_SEED repeats this run), %d kills", seed, kills);
+
+        // Calibration: the median moments of a few whole saves, alternating the content.
+        int current = 0;
+        std::vector<Phases> runs;
+        for (int i = 0; i < 5; ++i) {
+            current = 1 - current;
+            runs.push_back(measure(current));
+            QVERIFY(readAll(tmp_.path()) == bytes_[size_t(current)]);
+        }
+        auto median = [&](qint64 Phases::*field) {
+            std::vector<qint64> v;
+            for (const Phases& r : runs)
+                v.push_back(r.*field);
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        const Phases at{median(&Phases::tempCreated), median(&Phases::tempComplete),
+                        median(&Phases::renamed), median(&Phases::exited)};
+        qInfo("a whole save: temporary file after %lld us, complete after %lld us, renamed "
+              "after %lld us, writer gone after %lld us",
+              at.tempCreated, at.tempComplete, at.renamed, at.exited);
+
+        // Each kill aims at one of four stretches of the save, chosen at random, and at a random
+        // moment inside it, so that every stage is hit however short it is.
+        const std::array<std::pair<qint64, qint64>, 4> stretches = {
+            std::pair{qint64(0), at.tempCreated}, std::pair{at.tempCreated, at.tempComplete},
+            std::pair{at.tempComplete, at.renamed},
+            std::pair{at.renamed, at.exited + at.exited / 10}};
+
+        std::array<int, LandingCount> landed{};
+        int mostTemps = 0;
+        QElapsedTimer total;
+        total.start();
+        for (int k = 0; k < kills; ++k) {
+            const int next = 1 - current;
+            const QStringList tempsBefore = tempFiles(tmp_.dirPath());
+            const auto& [from, to] = stretches[random.bounded(4)];
+            const qint64 delay =
+                from + qint64(random.bounded(double(std::max<qint64>(1, to - from))));
+
+            QProcess p;
+            startWriter(p, next);
+            std::this_thread::sleep_for(std::chrono::microseconds(delay));
+            ::kill(pid_t(p.processId()), SIGKILL);
+            QVERIFY(p.waitForFinished(60000));
+            const bool finished = p.exitStatus() == QProcess::NormalExit;
+            if (finished)
+                QCOMPARE(p.exitCode(), 0);
+
+            const QByteArray now = readAll(tmp_.path());
+            const bool isOld = now == bytes_[size_t(current)];
+            const bool isNew = now == bytes_[size_t(next)];
+            QVERIFY2(isOld || isNew, qPrintable(QStringLiteral("kill %1 after %2 us left a file "
+                                                               "of %3 bytes that is neither the "
+                                                               "old nor the new one")
+                                                    .arg(k)
+                                                    .arg(delay)
+                                                    .arg(now.size())));
+            const int holds = isNew ? next : current;
+            verifyReadsBack(holds);
+            if (QTest::currentTestFailed())
+                return;
+
+            QStringList temps = tempFiles(tmp_.dirPath());
+            mostTemps = std::max(mostTemps, int(temps.size()));
+            QStringList own = temps;
+            for (const QString& name : tempsBefore)
+                own.removeAll(name);
+            if (finished) {
+                QVERIFY(isNew);
+                QVERIFY2(temps.isEmpty(), qPrintable(temps.join(u' ')));
+                ++landed[AfterExit];
+            } else if (isNew) {
+                ++landed[AfterRename];
+            } else if (own.isEmpty()) {
+                ++landed[BeforeTemp];
+            } else {
+                QCOMPARE(own.size(), 1);
+                const qint64 size = fileSize(tmp_.dirPath() + u'/' + own.first());
+                ++landed[size == bytes_[size_t(next)].size() ? TempComplete : DuringTempWrite];
+            }
+            current = holds;
+        }
+        qInfo("%d kills in %lld ms; at most %d temporary files were seen at once", kills,
+              total.elapsed(), mostTemps);
+        for (int i = 0; i < LandingCount; ++i)
+            qInfo("  %4d landed %s", landed[size_t(i)], kLandingNames[size_t(i)]);
+
+        // Every stage that lasts long enough to aim at was hit.
+        QVERIFY(landed[BeforeTemp] > 0);
+        QVERIFY(landed[DuringTempWrite] > 0);
+        QVERIFY(landed[AfterRename] + landed[AfterExit] > 0);
+
+        // The next whole save takes away whatever the killed writers left.
+        saveWhole(1 - current);
+        QVERIFY(readAll(tmp_.path()) == bytes_[size_t(1 - current)]);
+        const QStringList left = tempFiles(tmp_.dirPath());
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(u' ')));
+    }
+};
+
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsSet(kWriterPath)) {
+        return runWriter(qEnvironmentVariable(kWriterPath),
+                         qEnvironmentVariableIntValue(kWriterContent));
+    }
+    QCoreApplication app(argc, argv);
+    TestSettingsCrash test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_settingscrash.moc"
