@@ -3,14 +3,17 @@
 #   make test   the same set-up, then every test in a Release build and a sanitizer build
 #   make bench  the benchmarks, as ratios against baselines measured in the same run
 #   make package  the Debian package (CPack) in the Release build folder
+#   make soak   half an hour of random use of the real window under Xvfb (not part of make test)
+#   make fuzz   the fuzzers, FUZZ_SECONDS each (clang, address and undefined sanitizers)
 
 JOBS        ?= 2
+FUZZ_SECONDS ?= 60
 BUILD       ?= build
 ASAN_BUILD  ?= build-asan
 CMAKE_FLAGS ?=
 LAUNCHER    := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-.PHONY: all deps build build-asan run test test-release test-asan bench package package-smoke format clean
+.PHONY: all deps build build-asan run test test-release test-asan bench package package-smoke fuzz format clean
 
 all: build
 
@@ -39,7 +42,10 @@ test-asan: build-asan
 package-smoke: package
 	bash scripts/package-smoke.sh $(BUILD)
 
-test: test-release test-asan package-smoke
+test: test-release test-asan package-smoke fuzz
+
+fuzz: deps
+	bash scripts/fuzz.sh $(FUZZ_SECONDS)
 
 package: build
 	rm -f $(BUILD)/tunegrid_*.deb
@@ -51,5 +57,12 @@ bench: build
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
+# The same program as the short soak that `make test` runs, for SOAK_SECONDS.
+SOAK_SECONDS ?= 1800
+.PHONY: soak
+soak: build
+	cd $(BUILD) && TUNEGRID_SOAK_SECONDS=$(SOAK_SECONDS) QT_QPA_PLATFORM=xcb \
+	    xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" ./tests/tst_soak
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz

@@ -17,6 +17,8 @@ PACKAGES=(
     desktop-file-utils appstream dbus-daemon libglib2.0-bin
     # fonts metric-compatible with the classic sans and serif faces the windows were laid out for
     fonts-liberation
+    # fuzzing: clang with libFuzzer and its sanitizer runtimes
+    clang libclang-rt-14-dev
 )
 
 missing=()

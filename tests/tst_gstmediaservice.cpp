@@ -165,6 +165,20 @@ private Q_SLOTS:
         QCOMPARE(live.service->mciGetDeviceID("x"), 0);
     }
 
+    // "//x" is a path like "/x" here, but in a URI it would name a host called x.
+    void repeatedSlashesStillNameTheFile_data() {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("leading") << QStringLiteral("/") + file("tone.wav");
+        QTest::newRow("inner") << dir_.path() + QStringLiteral("//tone.wav");
+    }
+    void repeatedSlashesStillNameTheFile() {
+        QFETCH(QString, path);
+        Live live;
+        QVERIFY(live.openAndPlay(path));
+        QVERIFY(live.waitUntilNotPlaying());
+        QVERIFY(live.firstBuffers > 0);
+    }
+
     void filesThatAreNoMusicNeitherBlockNorPlay_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("refusedAtOnce"); // no device at all, not even for a moment

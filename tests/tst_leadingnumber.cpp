@@ -56,14 +56,20 @@ private Q_SLOTS:
         QCOMPARE(LeadingNumber(text), expected);
     }
 
-    void hugeValuesStayFinite_data() {
+    void outOfRangeValues_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<double>("expected");
         QTest::newRow("overflow") << "1E999" << HUGE_VAL;
         QTest::newRow("negative overflow") << "-1E999" << -HUGE_VAL;
         QTest::newRow("underflow") << "1E-999" << 0.0;
+        // Out of range either way: the digits' place decides, not the exponent's sign.
+        QTest::newRow("underflow without exponent") << "." + QString(400, u'0') + "1" << 0.0;
+        QTest::newRow("overflow with negative exponent")
+            << "1" + QString(400, u'0') + "E-5" << HUGE_VAL;
+        QTest::newRow("underflow with positive exponent")
+            << "0." + QString(400, u'0') + "1E+5" << 0.0;
     }
-    void hugeValuesStayFinite() {
+    void outOfRangeValues() {
         QFETCH(QString, text);
         QFETCH(double, expected);
         QCOMPARE(LeadingNumber(text), expected);

@@ -1,5 +1,6 @@
 #include "core/LeadingNumber.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -52,6 +53,30 @@ double radixNumber(Cursor& cur, int base) {
 
 bool isDigit(QChar c) {
     return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
+
+// Whether a plain "[-]digits[.digits][e[+-]digits]" number lies below 1 in magnitude: the
+// position of its first significant digit plus its exponent, without computing the value.
+bool decimalMagnitudeIsNegative(const std::string& number) {
+    const size_t e = number.find('e');
+    const std::string mantissa = number.substr(0, e);
+    const size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const size_t first = mantissa.find_first_of("123456789");
+    if (first == std::string::npos)
+        return true; // all zeros
+    // 10^position is the place value of the first significant digit.
+    long long position =
+        first < point ? (long long)(point - first) - 1 : -(long long)(first - point);
+    if (e != std::string::npos) {
+        const bool minus = number[e + 1] == '-';
+        long long exponent = 0;
+        for (size_t i = e + 1; i < number.size(); ++i) {
+            if (isDigit(QChar(number[i])))
+                exponent = std::min<long long>(exponent * 10 + (number[i] - '0'), 1LL << 40);
+        }
+        position += minus ? -exponent : exponent;
+    }
+    return position < 0;
 }
 
 } // namespace
@@ -118,10 +143,10 @@ double LeadingNumber(QStringView text) {
     const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
     (void)end;
     if (ec == std::errc::result_out_of_range) {
-        // Too large or too small for a double: the sign of the text and its magnitude decide.
+        // Too large or too small for a double: the power of ten of its first significant
+        // digit tells which, whatever the digits around it.
         const bool negative = number.front() == '-';
-        const bool tiny = number.find("e-") != std::string::npos;
-        if (tiny)
+        if (decimalMagnitudeIsNegative(number))
             return negative ? -0.0 : 0.0;
         return negative ? -std::numeric_limits<double>::infinity()
                         : std::numeric_limits<double>::infinity();

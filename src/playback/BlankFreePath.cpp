@@ -21,13 +21,16 @@ bool isReadableRegularFile(const QString& localPath) {
     return ::faccessat(AT_FDCWD, native.constData(), R_OK, AT_EACCESS) == 0;
 }
 
-QString blankFreePath(const QString& path) {
-    if (!isReadableRegularFile(path))
-        return {};
-    const QString absolute = QFileInfo(path).absoluteFilePath();
+QString commandUri(const QString& absolutePath) {
+    // A path that starts with "//" would become a URI naming a host ("//music/a.mp3" -> host
+    // "music"); on this system repeated slashes mean one, so they are written as one.
+    QString path = absolutePath;
+    for (qsizetype i = path.indexOf(QLatin1String("//")); i >= 0;
+         i = path.indexOf(QLatin1String("//"), i))
+        path.remove(i, 1);
     // Fully encoded URIs are plain ASCII without blanks or double quotes; single quotes are
     // encoded as well, so no quoting convention of any reader can group words.
-    const QString uri = QString::fromLatin1(QUrl::fromLocalFile(absolute).toEncoded())
+    const QString uri = QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded())
                             .replace(QLatin1Char('\''), QLatin1String("%27"));
     // Refuse anything else rather than let it reach a command string.
     for (const QChar c : uri) {
@@ -35,7 +38,17 @@ QString blankFreePath(const QString& path) {
             c == QLatin1Char('\''))
             return {};
     }
+    // A name the URI form cannot carry exactly (some non-characters are dropped on the way)
+    // would open some other file, or none: refused.
+    if (QUrl(uri).toLocalFile() != path)
+        return {};
     return uri;
+}
+
+QString blankFreePath(const QString& path) {
+    if (!isReadableRegularFile(path))
+        return {};
+    return commandUri(QFileInfo(path).absoluteFilePath());
 }
 
 } // namespace tunegrid

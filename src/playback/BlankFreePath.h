@@ -10,6 +10,10 @@ namespace tunegrid {
 // stall or mislead the player).
 QString blankFreePath(const QString& path);
 
+// The URI form alone, for an absolute path, without looking at the file; empty when the path
+// cannot be put into that form.
+QString commandUri(const QString& absolutePath);
+
 // Whether a local path names a regular file that this process may read (symbolic links followed).
 bool isReadableRegularFile(const QString& localPath);
 

@@ -1,0 +1,104 @@
+// The media command parser takes any text without harm, accepts only what it can give back
+// word for word, and a path put into command form always comes back as the same path.
+#include "FuzzCheck.h"
+#include "playback/BlankFreePath.h"
+#include "playback/MciCommand.h"
+#include "playback/MediaService.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+using namespace tunegrid;
+
+namespace {
+
+bool plainAlias(const QString& alias) {
+    if (alias.isEmpty() || alias.size() > 64 || alias != alias.toLower())
+        return false;
+    for (QChar c : alias)
+        if (!((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_'))
+            return false;
+    return true;
+}
+
+QString spelledOut(const MciCommand& cmd) {
+    switch (cmd.verb) {
+    case MciCommand::Verb::Open:
+        return QStringLiteral("open %1 type mpegvideo alias %2").arg(cmd.uri, cmd.alias);
+    case MciCommand::Verb::Play:
+        return QStringLiteral("play ") + cmd.alias;
+    case MciCommand::Verb::Stop:
+        return QStringLiteral("stop ") + cmd.alias;
+    case MciCommand::Verb::CloseAll:
+        return QStringLiteral("close all");
+    case MciCommand::Verb::StatusMode:
+        return QStringLiteral("status %1 mode").arg(cmd.alias);
+    }
+    return {};
+}
+
+void anyText(const QString& text) {
+    MciCommand cmd;
+    const int result = MciCommand::parse(text, &cmd);
+    FUZZ_CHECK(result == MediaOk || result == MediaUnknownCommand || result == MediaBadArgument);
+    if (result != MediaOk)
+        return;
+    if (cmd.verb == MciCommand::Verb::CloseAll) {
+        FUZZ_CHECK(cmd.alias.isEmpty());
+    } else {
+        FUZZ_CHECK(plainAlias(cmd.alias));
+    }
+    if (cmd.verb == MciCommand::Verb::Open) {
+        // Only a local file, never another scheme, a host, a query or a fragment.
+        const QUrl url(cmd.uri);
+        FUZZ_CHECK(url.isLocalFile() && url.host().isEmpty());
+        FUZZ_CHECK(!url.hasQuery() && !url.hasFragment());
+        FUZZ_CHECK(cmd.localPath.startsWith(u'/'));
+        FUZZ_CHECK(!cmd.uri.contains(u' '));
+    }
+    // What was accepted, said again in the plainest words, means the same.
+    MciCommand again;
+    FUZZ_CHECK(MciCommand::parse(spelledOut(cmd), &again) == MediaOk);
+    FUZZ_CHECK(again.verb == cmd.verb && again.alias == cmd.alias && again.uri == cmd.uri &&
+               again.localPath == cmd.localPath);
+}
+
+void anyPath(QString path) {
+    if (!path.startsWith(u'/'))
+        path.prepend(u'/');
+    // A path is a sequence of non-NUL bytes; what the file system cannot hold is out of scope.
+    if (path.contains(QChar(0)))
+        return;
+    const QString uri = commandUri(path);
+    if (uri.isEmpty())
+        return;
+    for (QChar c : uri)
+        FUZZ_CHECK(c.unicode() > 0x20 && c.unicode() < 0x7f && c != u'"' && c != u'\'');
+    MciCommand cmd;
+    const QString text = QStringLiteral("open %1 type mpegvideo alias mp3play").arg(uri);
+    FUZZ_CHECK(MciCommand::parse(text, &cmd) == MediaOk);
+    FUZZ_CHECK(cmd.verb == MciCommand::Verb::Open && cmd.alias == u"mp3play");
+    // Repeated slashes name the same file as one.
+    while (path.contains(QLatin1String("//")))
+        path.replace(QLatin1String("//"), QLatin1String("/"));
+    if (cmd.localPath != path)
+        std::fprintf(stderr, "path \"%s\" came back as \"%s\"\n", qPrintable(path),
+                     qPrintable(cmd.localPath));
+    FUZZ_CHECK(cmd.localPath == path);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzedDataProvider in(data, size);
+    const bool asPath = in.ConsumeBool();
+    const std::string bytes = in.ConsumeRemainingBytesAsString();
+    const QString text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    if (asPath)
+        anyPath(text);
+    else
+        anyText(text);
+    return 0;
+}
