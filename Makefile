@@ -4,7 +4,6 @@
 #   make bench  the benchmarks, as ratios against baselines measured in the same run
 #   make package  the Debian package (CPack) in the Release build folder
 #   make soak   half an hour of random use of the real window under Xvfb (not part of make test)
-#   make soak   half an hour of random use of the real window under Xvfb (not part of make test)
 #   make fuzz   the fuzzers, FUZZ_SECONDS each (clang, address and undefined sanitizers)
 
 JOBS        ?= 2
@@ -57,13 +56,6 @@ bench: build
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
-
-# The same program as the short soak that `make test` runs, for SOAK_SECONDS.
-SOAK_SECONDS ?= 1800
-.PHONY: soak
-soak: build
-	cd $(BUILD) && TUNEGRID_SOAK_SECONDS=$(SOAK_SECONDS) QT_QPA_PLATFORM=xcb \
-	    xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" ./tests/tst_soak
 
 # The same program as the short soak that `make test` runs, for SOAK_SECONDS.
 SOAK_SECONDS ?= 1800
