@@ -5,84 +5,183 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace tunegrid {
 
 namespace {
 
-// Names match without regard to letter case: the hash folds case the same way the comparison does.
-size_t foldedHash(QStringView s) {
-    size_t h = 1469598103934665603ull;
-    for (QChar c : s) {
-        char16_t u = c.unicode();
-        if (u < 0x80) {
-            if (u >= u'A' && u <= u'Z')
-                u = char16_t(u + 32);
-        } else {
-            u = c.toCaseFolded().unicode();
-        }
-        h = (h ^ u) * 1099511628211ull;
+// QChar::isSpace for the ASCII range.
+constexpr bool isBlank(char16_t c) {
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
+
+constexpr char16_t foldAscii(char16_t c) {
+    return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+}
+
+bool isAscii(const char* p, qsizetype n) {
+    // Eight bytes at a time: a settings file is megabytes of mostly ASCII text.
+    quint64 any = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 w;
+        std::memcpy(&w, p + i, 8);
+        any |= w;
     }
+    for (; i < n; ++i)
+        any |= static_cast<unsigned char>(p[i]);
+    return (any & 0x8080808080808080ull) == 0;
+}
+
+// The low bits of an FNV hash mix poorly (bit 0 is the parity of the characters), and the table
+// takes its slot from the low bits: names that differ only in their last digits ("Number#12",
+// "Number#13") would crowd into runs of neighbouring slots.
+constexpr size_t mix(size_t h) {
+    h ^= h >> 32;
+    h *= 0xbf58476d1ce4e5b9ull;
+    h ^= h >> 29;
     return h;
 }
 
-bool sameName(QStringView a, QStringView b) {
-    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+bool isAscii(QStringView s) {
+    return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0x80; });
 }
 
 } // namespace
 
-// Name -> position, first name wins. Open addressing over one array: a settings file holds tens
-// of thousands of keys, and node-based maps spend most of their time allocating.
+// Names match without regard to letter case: the hash folds case the same way the comparison does,
+// and gives the same value for a name held as ASCII bytes or as UTF-16.
+size_t ProfileDocument::Text::foldedHash() const {
+    size_t h = 1469598103934665603ull;
+    if (!wide) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes());
+        for (qsizetype i = 0; i < size; ++i)
+            h = (h ^ foldAscii(p[i])) * 1099511628211ull;
+        return mix(h);
+    }
+    for (QChar c : QStringView(chars(), size)) {
+        char16_t u = c.unicode();
+        u = u < 0x80 ? foldAscii(u) : c.toCaseFolded().unicode();
+        h = (h ^ u) * 1099511628211ull;
+    }
+    return mix(h);
+}
+
+// Only two characters outside ASCII fold into it (the long s and the Kelvin sign), so two ASCII
+// names compare char by char; anything else goes through the full Unicode comparison.
+bool ProfileDocument::Text::sameName(const Text& other) const {
+    if (size != other.size)
+        return false;
+    const Text& a = *this;
+    const Text& b = other;
+    if (!a.wide || !b.wide) {
+        const Text& narrow = a.wide ? b : a;
+        const Text& any = a.wide ? a : b;
+        if (!any.wide || isAscii(QStringView(any.chars(), any.size))) {
+            for (qsizetype i = 0; i < size; ++i)
+                if (foldAscii(narrow.at(i)) != foldAscii(any.at(i)))
+                    return false;
+            return true;
+        }
+    }
+    return QAnyStringView::compare(a.any(), b.any(), Qt::CaseInsensitive) == 0;
+}
+
+namespace {} // namespace
+
+ProfileDocument::Text ProfileDocument::Text::sliced(qsizetype from) const {
+    const auto* p = static_cast<const char*>(data) + (wide ? 2 * from : from);
+    return {p, size - from, wide};
+}
+
+ProfileDocument::Text ProfileDocument::Text::trimmed() const {
+    if (wide) {
+        const QStringView t = QStringView(chars(), size).trimmed();
+        return {t.data(), t.size(), true};
+    }
+    qsizetype begin = 0;
+    qsizetype end = size;
+    while (begin < end && isBlank(char16_t(bytes()[begin])))
+        ++begin;
+    while (end > begin && isBlank(char16_t(bytes()[end - 1])))
+        --end;
+    return {bytes() + begin, end - begin, false};
+}
+
+qsizetype ProfileDocument::Text::indexOf(char16_t c) const {
+    if (wide)
+        return QStringView(chars(), size).indexOf(QChar(c));
+    const void* hit = size > 0 ? std::memchr(data, c, size_t(size)) : nullptr;
+    return hit ? static_cast<const char*>(hit) - bytes() : -1;
+}
+
+QAnyStringView ProfileDocument::Text::any() const {
+    if (wide)
+        return QStringView(chars(), size);
+    return QLatin1StringView(bytes(), size);
+}
+
+QString ProfileDocument::Text::toString() const {
+    return wide ? QStringView(chars(), size).toString()
+                : QLatin1StringView(bytes(), size).toString();
+}
+
+// Name -> position, first name wins. Open addressing over one array of 8-byte slots that keep only
+// a hash and the position; the name is looked up where the document holds it. A settings file
+// holds tens of thousands of keys, and a lookup goes to a random slot: a small table stays in the
+// cache, where node-based maps spend most of their time allocating and missing it.
 class ProfileDocument::Index {
 public:
     explicit Index(size_t expected = 8) { rehash(std::max<size_t>(16, expected * 2)); }
 
-    std::optional<int> find(QStringView name) const {
-        const size_t h = foldedHash(name);
+    template <typename NameAt> std::optional<int> find(const Text& name, NameAt nameAt) const {
+        const quint32 h = quint32(name.foldedHash());
         for (size_t i = h & mask_;; i = (i + 1) & mask_) {
             const Slot& s = slots_[i];
             if (s.position < 0)
                 return std::nullopt;
-            if (s.hash == h && sameName(s.name, name))
+            if (s.hash == h && nameAt(s.position).sameName(name))
                 return s.position;
         }
     }
-    // Keeps the first position given for a name.
-    void add(QStringView name, int position) {
+    // Keeps the first position given for a name; false when the name was there already.
+    template <typename NameAt> bool add(const Text& name, int position, NameAt nameAt) {
         if ((count_ + 1) * 2 > slots_.size())
             rehash(slots_.size() * 2);
-        if (place(Slot{name, foldedHash(name), position}))
-            ++count_;
+        const quint32 h = quint32(name.foldedHash());
+        for (size_t i = h & mask_;; i = (i + 1) & mask_) {
+            Slot& s = slots_[i];
+            if (s.position < 0) {
+                s = Slot{h, position};
+                ++count_;
+                return true;
+            }
+            if (s.hash == h && nameAt(s.position).sameName(name))
+                return false;
+        }
     }
 
 private:
     struct Slot {
-        QStringView name;
-        size_t hash = 0;
-        int position = -1;
+        quint32 hash = 0;
+        qint32 position = -1;
     };
-    bool place(const Slot& slot) {
-        for (size_t i = slot.hash & mask_;; i = (i + 1) & mask_) {
-            Slot& s = slots_[i];
-            if (s.position < 0) {
-                s = slot;
-                return true;
-            }
-            if (s.hash == slot.hash && sameName(s.name, slot.name))
-                return false;
-        }
-    }
     void rehash(size_t size) {
         size_t n = 16;
         while (n < size)
             n *= 2;
         std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(n));
         mask_ = n - 1;
-        for (const Slot& s : old)
-            if (s.position >= 0)
-                place(s);
+        for (const Slot& s : old) {
+            if (s.position < 0)
+                continue;
+            size_t i = s.hash & mask_;
+            while (slots_[i].position >= 0)
+                i = (i + 1) & mask_;
+            slots_[i] = s;
+        }
     }
     std::vector<Slot> slots_;
     size_t mask_ = 0;
@@ -90,8 +189,8 @@ private:
 };
 
 struct ProfileDocument::Section {
-    QStringView name;
-    QList<Line> lines; // lines[0] is the header
+    Text name;
+    std::vector<Line> lines; // lines[0] is the header
     // Built on the first lookup: most sections of a file are never asked for by key.
     mutable std::unique_ptr<Index> keys;
 };
@@ -104,40 +203,27 @@ constexpr char16_t kCp1252High[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-QString fromCp1252(QByteArrayView bytes) {
-    QString out(bytes.size(), Qt::Uninitialized);
-    char16_t* dst = reinterpret_cast<char16_t*>(out.data());
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        dst[i] = (b >= 0x80 && b < 0xA0) ? kCp1252High[b - 0x80] : char16_t(b);
+char16_t* fromCp1252(QByteArrayView bytes, char16_t* dst) {
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        *dst++ = (b >= 0x80 && b < 0xA0) ? kCp1252High[b - 0x80] : char16_t(b);
     }
-    return out;
+    return dst;
 }
 
-std::optional<QString> fromUtf8Strict(QByteArrayView bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
+char16_t* fromUtf8(QByteArrayView bytes, char16_t* dst, bool keepBom) {
+    QStringDecoder decoder(QStringDecoder::Utf8, keepBom
+                                                     ? QStringDecoder::Flag::Stateless |
+                                                           QStringDecoder::Flag::ConvertInitialBom
+                                                     : QStringDecoder::Flag::Stateless);
+    return reinterpret_cast<char16_t*>(
+        decoder.appendToBuffer(reinterpret_cast<QChar*>(dst), bytes));
 }
 
-// The whole file as text: one fast pass when it is valid UTF-8, line by line when it is not.
-QString decode(QByteArrayView bytes) {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes = bytes.sliced(3);
-    if (auto text = fromUtf8Strict(bytes))
-        return *text;
-    QString text;
-    text.reserve(bytes.size());
-    while (!bytes.isEmpty()) {
-        qsizetype end = bytes.indexOf('\n');
-        const QByteArrayView line = end < 0 ? bytes : bytes.first(end + 1);
-        const auto utf8 = fromUtf8Strict(line);
-        text += utf8 ? *utf8 : fromCp1252(line);
-        bytes = bytes.sliced(line.size());
-    }
-    return text;
+char16_t* fromLatin1(QByteArrayView bytes, char16_t* dst) {
+    for (const char c : bytes)
+        *dst++ = char16_t(static_cast<unsigned char>(c));
+    return dst;
 }
 
 bool hasLineBreak(QStringView s) {
@@ -153,8 +239,11 @@ ProfileDocument& ProfileDocument::operator=(ProfileDocument&&) noexcept = defaul
 
 ProfileDocument ProfileDocument::fromBytes(const QByteArray& bytes) {
     ProfileDocument doc;
-    doc.text_ = decode(bytes);
-    doc.parse(doc.text_);
+    // Lines view into the bytes, so they must be ours: raw data of the caller's could go away.
+    doc.bytes_ = const_cast<QByteArray&>(bytes).data_ptr().isMutable()
+                     ? bytes
+                     : QByteArray(bytes.constData(), bytes.size());
+    doc.parse(doc.bytes_);
     return doc;
 }
 
@@ -181,98 +270,200 @@ ProfileDocument ProfileDocument::load(const QString& path, LoadStatus* status) {
     return fromBytes(bytes);
 }
 
-void ProfileDocument::parse(QStringView text) {
-    if (text.endsWith(u'\n'))
-        text.chop(1);
-    if (text.isEmpty())
+// Text is UTF-8 when the whole file is; then it decodes as one piece would, which drops a byte
+// order mark only at the very start. Otherwise each line is decoded on its own, as UTF-8 (a mark
+// at its start dropped) when it is valid and as Windows-1252 when not. Plain ASCII lines, the same
+// in every reading, stay bytes.
+void ProfileDocument::parse(QByteArrayView bytes) {
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);
+    const bool lastEnds = bytes.endsWith('\n');
+    if (lastEnds)
+        bytes.chop(1);
+    if (bytes.isEmpty())
         return;
-    qsizetype start = 0;
-    for (;;) {
-        const qsizetype end = text.indexOf(u'\n', start);
-        QStringView line = text.sliced(start, (end < 0 ? text.size() : end) - start);
-        if (line.endsWith(u'\r'))
+    const bool ascii = isAscii(bytes.data(), bytes.size());
+    const bool utf8 = ascii || bytes.isValidUtf8();
+    // No line decodes to more UTF-16 units than it has bytes, so the buffer never moves.
+    char16_t* out = nullptr;
+    if (!ascii) {
+        text_.reset(new char16_t[size_t(bytes.size())]);
+        out = text_.get();
+    }
+    const char* const begin = bytes.data();
+    const char* const end = begin + bytes.size();
+    for (const char* start = begin;;) {
+        const auto* newline =
+            static_cast<const char*>(std::memchr(start, '\n', size_t(end - start)));
+        const char* stop = newline ? newline : end;
+        QByteArrayView line(start, stop - start);
+        const bool cr = line.endsWith('\r');
+        if (cr)
             line.chop(1);
-        addLine(line);
-        if (end < 0)
+        if (ascii || isAscii(line.data(), line.size())) {
+            addLine(Text{line.data(), line.size(), false});
+        } else {
+            char16_t* const first = out;
+            if (utf8)
+                out = fromUtf8(line, out, start != begin);
+            else if (line.isValidUtf8())
+                out = fromUtf8(line, out, false);
+            else
+                out = fromCp1252(line, out);
+            // A last line that was only a byte order mark decodes to nothing: the text then ends
+            // on the line break before it (or is empty), which makes no line of its own.
+            if (newline || cr || out != first || (lastEnds && start != begin))
+                addLine(Text{first, out - first, true});
+        }
+        if (!newline)
             break;
-        start = end + 1;
+        start = newline + 1;
     }
 }
 
-void ProfileDocument::addLine(QStringView text) {
-    const QStringView trimmed = text.trimmed();
-    if (trimmed.startsWith(u'[')) {
+void ProfileDocument::addLine(Text text) {
+    const Text trimmed = text.trimmed();
+    const char16_t lead = trimmed.size > 0 ? trimmed.at(0) : u'\0';
+    if (lead == u'[') {
         auto section = std::make_unique<Section>();
-        QStringView name = trimmed.sliced(1);
+        Text name = trimmed.sliced(1);
         const qsizetype close = name.indexOf(u']');
         if (close >= 0)
-            name.truncate(close);
+            name = name.first(close);
         section->name = name.trimmed();
-        section->lines.append(Line{text, -1});
-        sectionIndex_->add(section->name, int(sections_.size()));
+        section->lines.push_back(Line{text});
         sections_.push_back(std::move(section));
+        addSectionName();
         return;
     }
-    Line line{text, -1};
-    if (!trimmed.startsWith(u';'))
+    Line line{text};
+    if (lead != u';')
         line.equals = text.indexOf(u'=');
     if (sections_.empty())
-        preamble_.append(line);
+        preamble_.push_back(line);
     else
-        sections_.back()->lines.append(line);
+        sections_.back()->lines.push_back(line);
 }
 
+void ProfileDocument::addSectionName() {
+    sectionIndex_->add(sections_.back()->name, int(sections_.size() - 1),
+                       [this](int i) { return sections_[size_t(i)]->name; });
+}
+
+namespace {
+
+template <typename Section> auto keyAt(const Section& section) {
+    return [&section](int i) { return section.lines[size_t(i)].key(); };
+}
+
+} // namespace
+
 ProfileDocument::Section* ProfileDocument::findSection(QStringView name) const {
-    const auto position = sectionIndex_->find(name.trimmed());
+    const QStringView query = name.trimmed();
+    const auto position = sectionIndex_->find(Text{query.data(), query.size(), true},
+                                              [this](int i) { return sections_[size_t(i)]->name; });
     return position ? sections_[size_t(*position)].get() : nullptr;
 }
 
 ProfileDocument::Index& ProfileDocument::keysOf(const Section& section) const {
     if (!section.keys) {
-        section.keys = std::make_unique<Index>(size_t(section.lines.size()));
-        for (int i = 1; i < section.lines.size(); ++i) {
+        section.keys = std::make_unique<Index>(section.lines.size());
+        for (size_t i = 1; i < section.lines.size(); ++i) {
             const Line& line = section.lines[i];
             if (line.equals >= 0)
-                section.keys->add(line.key(), i);
+                section.keys->add(line.key(), int(i), keyAt(section));
         }
     }
     return *section.keys;
 }
 
-QStringView ProfileDocument::valueOf(const Line& line) const {
-    if (line.value >= 0)
-        return QStringView(values_[size_t(line.value)]).trimmed();
+const ProfileDocument::Line* ProfileDocument::findLine(QStringView section, QStringView key) const {
+    const Section* s = findSection(section);
+    if (!s)
+        return nullptr;
+    const QStringView query = key.trimmed();
+    const auto position = keysOf(*s).find(Text{query.data(), query.size(), true}, keyAt(*s));
+    return position ? &s->lines[size_t(*position)] : nullptr;
+}
+
+ProfileDocument::Text ProfileDocument::rawValueOf(const Line& line) const {
+    if (line.value >= 0) {
+        const QStringView v = QStringView(values_[size_t(line.value)]).trimmed();
+        return {v.data(), v.size(), true};
+    }
     return line.text.sliced(line.equals + 1).trimmed();
 }
 
+// Lines of plain ASCII are held as bytes; a caller that wants a QStringView gets the line decoded
+// once into text the document keeps, so the view lives as long as the document.
+void ProfileDocument::widen(const std::vector<const Line*>& lines) const {
+    qsizetype size = 0;
+    for (const Line* line : lines)
+        size += line->text.size;
+    if (size == 0)
+        return;
+    QString& text = owned_.emplace_back(size, Qt::Uninitialized);
+    auto* out = reinterpret_cast<char16_t*>(text.data());
+    for (const Line* line : lines) {
+        char16_t* const first = out;
+        out = fromLatin1(QByteArrayView(line->text.bytes(), line->text.size), out);
+        line->text = Text{first, line->text.size, true};
+    }
+}
+
+QStringView ProfileDocument::wide(const Line& line) const {
+    if (!line.text.wide && line.text.size > 0)
+        widen({&line});
+    return QStringView(line.text.wide ? line.text.chars() : u"", line.text.size);
+}
+
+QStringView ProfileDocument::valueOf(const Line& line) const {
+    if (line.value >= 0)
+        return QStringView(values_[size_t(line.value)]).trimmed();
+    return wide(line).sliced(line.equals + 1).trimmed();
+}
+
 std::optional<QStringView> ProfileDocument::find(QStringView section, QStringView key) const {
-    const Section* s = findSection(section);
-    if (!s)
+    const Line* line = findLine(section, key);
+    if (!line)
         return std::nullopt;
-    const auto position = keysOf(*s).find(key.trimmed());
-    if (!position)
-        return std::nullopt;
-    return valueOf(s->lines[*position]);
+    return valueOf(*line);
 }
 
 void ProfileDocument::forEachKey(QStringView section,
                                  const std::function<void(QStringView, QStringView)>& visit) const {
+    const Section* s = findSection(section);
+    if (!s)
+        return;
+    std::vector<const Line*> narrow;
+    for (const Line& line : s->lines)
+        if (line.equals >= 0 && !line.text.wide)
+            narrow.push_back(&line);
+    widen(narrow);
+    for (const Line& line : s->lines)
+        if (line.equals >= 0)
+            visit(wide(line).first(line.equals).trimmed(), valueOf(line));
+}
+
+void ProfileDocument::forEachKeyRaw(
+    QStringView section,
+    const std::function<void(QAnyStringView key, QAnyStringView value)>& visit) const {
     if (const Section* s = findSection(section)) {
         for (const Line& line : s->lines)
             if (line.equals >= 0)
-                visit(line.key(), valueOf(line));
+                visit(line.key().any(), rawValueOf(line).any());
     }
 }
 
 QString ProfileDocument::value(QStringView section, QStringView key,
                                const QString& fallback) const {
-    const auto found = find(section, key);
-    return found ? found->toString() : fallback;
+    const Line* line = findLine(section, key);
+    return line ? rawValueOf(*line).toString() : fallback;
 }
 
-QStringView ProfileDocument::own(QString text) {
-    owned_.push_back(std::move(text));
-    return owned_.back();
+ProfileDocument::Text ProfileDocument::own(QString text) {
+    const QString& kept = owned_.emplace_back(std::move(text));
+    return {kept.utf16(), kept.size(), true};
 }
 
 bool ProfileDocument::setValue(QStringView section, QStringView key, const QString& value) {
@@ -286,55 +477,66 @@ bool ProfileDocument::setValue(QStringView section, QStringView key, const QStri
     Section* s = findSection(section);
     if (!s) {
         auto added = std::make_unique<Section>();
-        const QStringView header = own(u'[' + section.toString() + u']');
-        added->name = header.sliced(1, section.size());
-        added->lines.append(Line{header, -1});
-        sectionIndex_->add(added->name, int(sections_.size()));
+        const Text header = own(u'[' + section.toString() + u']');
+        added->name = header.sliced(1).first(section.size());
+        added->lines.push_back(Line{header});
         sections_.push_back(std::move(added));
+        addSectionName();
         s = sections_.back().get();
     }
     Index& keys = keysOf(*s);
     values_.push_back(value);
     const int valueIndex = int(values_.size() - 1);
-    if (const auto position = keys.find(key)) {
+    if (const auto position = keys.find(Text{key.data(), key.size(), true}, keyAt(*s))) {
         // The key keeps its own spelling and spacing; only the value changes.
-        s->lines[*position].value = valueIndex;
+        s->lines[size_t(*position)].value = valueIndex;
         return true;
     }
     // A new key goes after the section's last non-blank line, ahead of the blank lines that
     // separate it from the next section.
-    int at = int(s->lines.size());
-    while (at > 1 && s->lines[at - 1].text.trimmed().isEmpty())
+    size_t at = s->lines.size();
+    while (at > 1 && s->lines[at - 1].text.trimmed().size == 0)
         --at;
-    const QStringView name = own(key.toString());
-    s->lines.insert(at, Line{name, name.size(), valueIndex});
-    keys.add(name, at);
+    const Text name = own(key.toString());
+    s->lines.insert(s->lines.begin() + qsizetype(at), Line{name, name.size, valueIndex});
+    keys.add(name, int(at), keyAt(*s));
     return true;
 }
 
 QByteArray ProfileDocument::toBytes() const {
-    // Encoded straight into one buffer: a settings file can hold megabytes of entries.
+    // Written straight into one buffer: a settings file can hold megabytes of entries. ASCII
+    // lines are copied as they are; only UTF-16 text goes through the encoder.
     QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-    qsizetype chars = 0;
-    auto measure = [&](const QList<Line>& lines) {
+    auto bound = [](const Text& t) { return t.wide ? 3 * t.size : t.size; };
+    qsizetype size = 0;
+    auto measure = [&](const std::vector<Line>& lines) {
         for (const Line& l : lines) {
-            chars +=
-                l.value >= 0 ? l.equals + values_[size_t(l.value)].size() + 2 : l.text.size() + 1;
+            size += l.value >= 0
+                        ? bound(l.text.first(l.equals)) + 3 * values_[size_t(l.value)].size() + 2
+                        : bound(l.text) + 1;
         }
     };
     measure(preamble_);
     for (const auto& s : sections_)
         measure(s->lines);
-    QByteArray out(encoder.requiredSpace(chars), Qt::Uninitialized);
+    QByteArray out(size, Qt::Uninitialized);
     char* at = out.data();
-    auto append = [&](const QList<Line>& lines) {
+    auto put = [&](const Text& t) {
+        if (t.wide) {
+            at = encoder.appendToBuffer(at, QStringView(t.chars(), t.size));
+        } else if (t.size > 0) {
+            std::memcpy(at, t.data, size_t(t.size));
+            at += t.size;
+        }
+    };
+    auto append = [&](const std::vector<Line>& lines) {
         for (const Line& l : lines) {
             if (l.value >= 0) {
-                at = encoder.appendToBuffer(at, l.text.first(l.equals));
+                put(l.text.first(l.equals));
                 *at++ = '=';
                 at = encoder.appendToBuffer(at, values_[size_t(l.value)]);
             } else {
-                at = encoder.appendToBuffer(at, l.text);
+                put(l.text);
             }
             *at++ = '\n';
         }

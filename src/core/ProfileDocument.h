@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAnyStringView>
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -42,6 +43,13 @@ public:
     void forEachKey(QStringView section,
                     const std::function<void(QStringView key, QStringView value)>& visit) const;
 
+    // Like forEachKey, but key and value come as the document holds them, without decoding:
+    // Latin-1 views for lines of plain ASCII, UTF-16 views for the others. For reading sections
+    // of thousands of keys. The views stay valid as long as the document.
+    void
+    forEachKeyRaw(QStringView section,
+                  const std::function<void(QAnyStringView key, QAnyStringView value)>& visit) const;
+
     // Sets the key, creating section and key when needed. A value that holds a line break is
     // refused (false): written as it is, it would add lines, and so keys, of its own.
     bool setValue(QStringView section, QStringView key, const QString& value);
@@ -49,27 +57,54 @@ public:
     QByteArray toBytes() const;
 
 private:
+    // A piece of a line: bytes of the file when the line is plain ASCII (the common case, read
+    // without decoding), UTF-16 otherwise.
+    struct Text {
+        const void* data = nullptr;
+        qsizetype size = 0;
+        bool wide = false;
+
+        const char* bytes() const { return static_cast<const char*>(data); }
+        const char16_t* chars() const { return static_cast<const char16_t*>(data); }
+        char16_t at(qsizetype i) const {
+            return wide ? chars()[i] : char16_t(static_cast<unsigned char>(bytes()[i]));
+        }
+        Text first(qsizetype n) const { return {data, n, wide}; }
+        Text sliced(qsizetype from) const;
+        Text trimmed() const;
+        qsizetype indexOf(char16_t c) const;
+        QAnyStringView any() const;
+        size_t foldedHash() const;
+        bool sameName(const Text& other) const;
+        QString toString() const;
+    };
     struct Line {
-        QStringView text;
+        mutable Text text;     // becomes UTF-16 once a caller asks for it as a QStringView
         qsizetype equals = -1; // position of '=' when the line holds a key
         int value = -1;        // index into values_ once the value was set; the key stays
-        QStringView key() const { return text.first(equals).trimmed(); }
+        Text key() const { return text.first(equals).trimmed(); }
     };
     struct Section;
     class Index;
 
+    Text rawValueOf(const Line& line) const;
     QStringView valueOf(const Line& line) const;
+    QStringView wide(const Line& line) const;
+    void widen(const std::vector<const Line*>& lines) const;
 
-    void parse(QStringView text);
-    void addLine(QStringView text);
+    void parse(QByteArrayView bytes);
+    void addLine(Text text);
+    void addSectionName();
     Section* findSection(QStringView name) const;
     Index& keysOf(const Section& section) const;
-    QStringView own(QString text);
+    const Line* findLine(QStringView section, QStringView key) const;
+    Text own(QString text);
 
-    QString text_;                // the decoded file; lines view into it
-    std::deque<QString> owned_;   // lines made by edits; a deque keeps them where they are
-    std::vector<QString> values_; // values set by edits (shared, not copied)
-    QList<Line> preamble_;        // lines before the first section
+    QByteArray bytes_;                  // the file; plain ASCII lines view into it
+    std::unique_ptr<char16_t[]> text_;  // the decoded lines that are not plain ASCII
+    mutable std::deque<QString> owned_; // lines made by edits, lines widened for callers
+    std::vector<QString> values_;       // values set by edits (shared, not copied)
+    std::vector<Line> preamble_;        // lines before the first section
     std::vector<std::unique_ptr<Section>> sections_;
     std::unique_ptr<Index> sectionIndex_;
 };

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include <cstdio>
+#include <type_traits>
 
 namespace tunegrid {
 
@@ -20,18 +21,34 @@ QString latin(const char* text) {
     return QString::fromLatin1(text);
 }
 
-// "Number#" + n, the key of entry n in both track sections.
+// "Number#" + n, the key of entry n in both track sections, made without allocating: a full
+// save asks for 65536 of them.
 class EntryKey {
 public:
+    EntryKey() {
+        for (const char c : keys::kEntryPrefix)
+            if (c)
+                key_[prefixLength_++] = char16_t(c);
+    }
     QStringView operator()(int n) {
-        key_.resize(prefixLength_);
-        key_ += QString::number(n);
-        return key_;
+        char16_t digits[12];
+        qsizetype count = 0;
+        unsigned v = unsigned(n < 0 ? -qint64(n) : n);
+        do {
+            digits[count++] = char16_t(u'0' + v % 10);
+            v /= 10;
+        } while (v);
+        qsizetype size = prefixLength_;
+        if (n < 0)
+            key_[size++] = u'-';
+        while (count)
+            key_[size++] = digits[--count];
+        return QStringView(key_, size);
     }
 
 private:
-    QString key_ = latin(keys::kEntryPrefix);
-    qsizetype prefixLength_ = key_.size();
+    char16_t key_[sizeof(keys::kEntryPrefix) + 12] = {};
+    qsizetype prefixLength_ = 0;
 };
 
 // The entry a key names ("Number#" + n, n in 0..last, written without leading zeros or sign),
@@ -53,12 +70,45 @@ int entryNumber(QStringView key, int last) {
     return n <= last ? n : -1;
 }
 
+// The same for a key of plain ASCII, the way nearly every file spells them, byte by byte.
+int entryNumber(QLatin1StringView key, int last) {
+    constexpr qsizetype prefix = sizeof(keys::kEntryPrefix) - 1;
+    if (key.size() <= prefix || key.size() > prefix + 5)
+        return -1;
+    for (qsizetype i = 0; i < prefix; ++i) {
+        const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
+        if (fold(key[i].toLatin1()) != fold(keys::kEntryPrefix[i]))
+            return -1;
+    }
+    const QLatin1StringView digits = key.sliced(prefix);
+    if (digits.size() > 1 && digits[0] == '0')
+        return -1;
+    int n = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n <= last ? n : -1;
+}
+
+int entryNumber(QAnyStringView key, int last) {
+    // Latin-1 views hold only ASCII; a key outside ASCII is compared the Unicode way.
+    return key.visit([last](auto view) {
+        if constexpr (std::is_same_v<decltype(view), QUtf8StringView>)
+            return entryNumber(QStringView(QString::fromUtf8(view)), last);
+        else
+            return entryNumber(view, last);
+    });
+}
+
 // The value of every entry key 0..last of a section, read in one pass: the first key that names
-// an entry wins, as a lookup would find it. Absent entries are empty.
-std::vector<QStringView> entryValues(const ProfileDocument& doc, const QString& section, int last) {
-    std::vector<QStringView> values(size_t(last) + 1);
+// an entry wins, as a lookup would find it. Absent entries are null views.
+std::vector<QAnyStringView> entryValues(const ProfileDocument& doc, const QString& section,
+                                        int last) {
+    std::vector<QAnyStringView> values(size_t(last) + 1);
     std::vector<bool> seen(size_t(last) + 1);
-    doc.forEachKey(section, [&](QStringView key, QStringView value) {
+    doc.forEachKeyRaw(section, [&](QAnyStringView key, QAnyStringView value) {
         const int n = entryNumber(key, last);
         if (n >= 0 && !seen[size_t(n)]) {
             seen[size_t(n)] = true;
@@ -66,6 +116,13 @@ std::vector<QStringView> entryValues(const ProfileDocument& doc, const QString& 
         }
     });
     return values;
+}
+
+// A value as a string; a null view (an absent key) gives a null string.
+QString valueText(QAnyStringView value) {
+    if (!value.data())
+        return QString();
+    return value.toString();
 }
 
 // The decimal text of a value as a single-precision number: at most 7 significant digits, and
@@ -104,11 +161,11 @@ bool save(const QString& path, const ProfileDocument& doc) {
 
 // A value that cannot be stored (it holds a line break) is written empty instead, so that no
 // stale value from an earlier save survives under its key; the rest is written.
-bool set(ProfileDocument& doc, const char* section, QStringView key, const QString& value,
+bool set(ProfileDocument& doc, QStringView section, QStringView key, const QString& value,
          const QString& path) {
-    if (doc.setValue(latin(section), key, value))
+    if (doc.setValue(section, key, value))
         return true;
-    doc.setValue(latin(section), key, QString());
+    doc.setValue(section, key, QString());
     report(path, QStringLiteral("the value of \"%1\" holds a line break").arg(key));
     return false;
 }
@@ -168,8 +225,8 @@ void Settings::ReadTrackTable(TrackList& tracks) const {
                            GridState::kMaxTrackIndex);
     // Entry 0 is read whatever the bound; the counter never passes the last 16-bit index.
     const int last = qMax(bound, 0);
-    const std::vector<QStringView> location = entryValues(doc, locations, last);
-    const std::vector<QStringView> description = entryValues(doc, descriptions, last);
+    const std::vector<QAnyStringView> location = entryValues(doc, locations, last);
+    const std::vector<QAnyStringView> description = entryValues(doc, descriptions, last);
 
     resetTracks(tracks);
     for (int n = last; n >= 0; --n) {
@@ -180,8 +237,8 @@ void Settings::ReadTrackTable(TrackList& tracks) const {
     }
     for (int n = 0; n < tracks.size(); ++n) {
         if (!location[size_t(n)].isEmpty()) {
-            tracks[n].Location = location[size_t(n)].toString();
-            tracks[n].Description = description[size_t(n)].toString();
+            tracks[n].Location = valueText(location[size_t(n)]);
+            tracks[n].Description = valueText(description[size_t(n)]);
         }
     }
 }
@@ -210,23 +267,26 @@ bool Settings::SaveSettings(const Model& model, const Placement& placement) cons
                                                     {keys::kTop, placement.Top},
                                                     {keys::kWidth, placement.Width}};
     for (const auto& [key, value] : place)
-        ok &= set(*doc, keys::kPlacementSection, latin(key), singleText(value), path_);
+        ok &= set(*doc, latin(keys::kPlacementSection), latin(key), singleText(value), path_);
 
     const GridState& g = model.Grid;
-    ok &= set(*doc, keys::kGridSection, latin(keys::kRows), QString::number(g.Rows), path_);
-    ok &= set(*doc, keys::kGridSection, latin(keys::kColumns), QString::number(g.Columns), path_);
-    ok &= set(*doc, keys::kGridSection, latin(keys::kCurrentColumn),
-              QString::number(g.CurrentColumn), path_);
-    ok &= set(*doc, keys::kGridSection, latin(keys::kAmpGraphic),
+    const QString gridSection = latin(keys::kGridSection);
+    ok &= set(*doc, gridSection, latin(keys::kRows), QString::number(g.Rows), path_);
+    ok &= set(*doc, gridSection, latin(keys::kColumns), QString::number(g.Columns), path_);
+    ok &= set(*doc, gridSection, latin(keys::kCurrentColumn), QString::number(g.CurrentColumn),
+              path_);
+    ok &= set(*doc, gridSection, latin(keys::kAmpGraphic),
               g.AmpGraphic ? QStringLiteral("1") : QStringLiteral("0"), path_);
-    ok &= set(*doc, keys::kFileSection, latin(keys::kBound),
+    ok &= set(*doc, latin(keys::kFileSection), latin(keys::kBound),
               QString::number(lastIndex(model.Tracks)), path_);
 
+    const QString descriptions = latin(keys::kDescriptionSection);
+    const QString locations = latin(keys::kLocationSection);
     EntryKey key;
     for (int n = 0; n <= lastIndex(model.Tracks); ++n) {
         const TrackEntry& e = model.Tracks[n];
-        ok &= set(*doc, keys::kDescriptionSection, key(n), e.Description, path_);
-        ok &= set(*doc, keys::kLocationSection, key(n), e.Location, path_);
+        ok &= set(*doc, descriptions, key(n), e.Description, path_);
+        ok &= set(*doc, locations, key(n), e.Location, path_);
     }
     return save(path_, *doc) && ok;
 }
@@ -238,8 +298,8 @@ bool Settings::WriteTrackEntry(const TrackList& tracks, int n) const {
     if (!doc)
         return false;
     EntryKey key;
-    bool ok = set(*doc, keys::kDescriptionSection, key(n), tracks[n].Description, path_);
-    ok &= set(*doc, keys::kLocationSection, key(n), tracks[n].Location, path_);
+    bool ok = set(*doc, latin(keys::kDescriptionSection), key(n), tracks[n].Description, path_);
+    ok &= set(*doc, latin(keys::kLocationSection), key(n), tracks[n].Location, path_);
     return save(path_, *doc) && ok;
 }
 
