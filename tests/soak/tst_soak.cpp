@@ -73,6 +73,13 @@ qint64 residentKiB() {
     return -1;
 }
 
+// A modal conversation takes the user a moment, and the timers go on meanwhile: the poll
+// ticks, queued tracks follow one another, the cue list hides itself.
+void dwell(QRandomGenerator& rng) {
+    if (rng.bounded(2))
+        QTest::qWait(20 + int(rng.bounded(600)));
+}
+
 // Answers the Options prompts at random: mostly sizes that fit, now and then a cancel, words,
 // or a size the page cannot take.
 class RandomPrompter : public GridPrompter {
@@ -83,6 +90,7 @@ public:
     QString askNumber(QWidget*, const QString& prompt, const QString&,
                       std::optional<QPoint>) override {
         ++asked;
+        dwell(rng_);
         const bool rows = prompt.contains(QLatin1String("Rows"));
         switch (rng_.bounded(10)) {
         case 0:
@@ -112,6 +120,7 @@ public:
     int stores = 0;
 
     bool confirmDelete(const QString&) override {
+        dwell(rng_);
         const bool yes = rng_.bounded(3) != 0;
         if (yes && pendingTrack >= 0) {
             expected[pendingTrack] = TrackEntry{};
@@ -120,6 +129,7 @@ public:
         return yes;
     }
     void editEntry(const TrackEntry&, TrackEntryTarget& target) override {
+        dwell(rng_);
         if (rng_.bounded(5) == 0)
             return; // Cancel
         const QString location = files_.at(rng_.bounded(files_.size()));
