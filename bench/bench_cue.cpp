@@ -14,6 +14,8 @@
 #include "playback/GstMediaService.h"
 #include "playback/MediaChannel.h"
 
+#include "BenchReport.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -28,18 +30,12 @@
 
 using namespace tunegrid;
 using Clock = std::chrono::steady_clock;
+using benchreport::median;
 
 namespace {
 
 constexpr int kTracks = 50;
 constexpr double kSeconds = 0.3;
-
-double median(std::vector<double> v) {
-    if (v.empty())
-        return -1;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 bool makeWav(const QString& path, double seconds) {
     QStringList args{QStringLiteral("-q")};
@@ -150,5 +146,11 @@ int main(int argc, char* argv[]) {
     std::printf("baseline: one poll interval (%d ms) + bare playbin first buffer (median %.1f ms) "
                 "= %.1f ms; ratio %.2f\n",
                 CuePlayer::kPollIntervalMs, median(bare), base, base > 0 ? gap / base : 0.0);
-    return gaps.size() + 1 == size_t(kTracks) ? 0 : 2;
+    const bool whole = gaps.size() + 1 == size_t(kTracks);
+    char note[96];
+    std::snprintf(note, sizeof note, "%zu gaps; baseline: one poll + bare playbin first buffer",
+                  gaps.size());
+    benchreport::result("Gap between queued tracks", gap, "ms", base, "<= 250 ms",
+                        whole && gap >= 0 && gap <= 250, note);
+    return whole ? 0 : 2;
 }

@@ -1,15 +1,19 @@
 // Start-up of the main window against a bare Qt window with a menu bar and 30 labels, both
-// started as child processes in this run: time from the start of the process to the window being
-// shown, and peak memory (the child's maximum resident set). Then one layout pass over 255 cells.
+// started as child processes in this run, with the default grid and with 15 x 17 cells: time from
+// the start of the process to the window being shown, and peak memory (the child's maximum
+// resident set). Then one layout pass and one page scroll over 255 cells, in this process.
 #include "core/Model.h"
 #include "core/Settings.h"
 #include "playback/MediaService.h"
 #include "ui/main/frmMain.h"
 
+#include "BenchReport.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -24,6 +28,8 @@
 #include <vector>
 
 using namespace tunegrid;
+using benchreport::median;
+using benchreport::result;
 
 namespace {
 
@@ -74,11 +80,6 @@ StartUp measureStart(const QString& program, const QString& configHome) {
     return result;
 }
 
-template <typename T> T median(std::vector<T> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 class SilentMedia : public MediaService {
 public:
     int mciSendString(const QString&, QString* reply, int) override {
@@ -88,6 +89,51 @@ public:
     }
     int mciGetDeviceID(const QString&) override { return 0; }
 };
+
+// Writes the grid size into the settings file the program reads under `configHome`.
+bool writeGridSize(const QString& configHome, int rows, int columns) {
+    QDir(configHome).mkpath(QStringLiteral("tunegrid"));
+    QFile ini(QDir(configHome).filePath(QStringLiteral("tunegrid/Tunegrid.ini")));
+    const QByteArray text =
+        QStringLiteral("[Grid Options]\nRows=%1\nColumns=%2\n").arg(rows).arg(columns).toUtf8();
+    return ini.open(QIODevice::WriteOnly) && ini.write(text) == text.size();
+}
+
+// Start-up and peak memory of Tunegrid with the settings under `configHome`, against the bare
+// window. The two programs alternate so that both see the same state of the machine.
+bool benchStart(const char* grid, const QString& tunegrid, const QString& baseline,
+                const QString& configHome) {
+    const int runs = 11;
+    std::vector<double> appMs, baseMs, appMb, baseMb;
+    measureStart(tunegrid, configHome); // warms the caches and writes the whole settings file
+    measureStart(baseline, configHome);
+    for (int i = 0; i < runs; ++i) {
+        const StartUp a = measureStart(tunegrid, configHome);
+        const StartUp b = measureStart(baseline, configHome);
+        if (a.shownMs < 0 || b.shownMs < 0) {
+            std::fprintf(stderr, "bench_mainwindow: a child did not report its window\n");
+            return false;
+        }
+        appMs.push_back(a.shownMs);
+        baseMs.push_back(b.shownMs);
+        appMb.push_back(a.peakKb / 1024.0);
+        baseMb.push_back(b.peakKb / 1024.0);
+    }
+    const double a = median(appMs), b = median(baseMs);
+    const double am = median(appMb), bm = median(baseMb);
+    std::printf("%s grid: start to window shown: tunegrid %.1f ms, bare Qt window %.1f ms, ratio "
+                "%.2f (goal <= 1.20; medians of %d)\n",
+                grid, a, b, b > 0 ? a / b : 0.0, runs);
+    std::printf("%s grid: peak memory: tunegrid %.1f MB, bare Qt window %.1f MB, difference "
+                "%.1f MB (goal <= 10)\n",
+                grid, am, bm, am - bm);
+    const std::string name(grid);
+    result("Start to window shown, " + name, a, "ms", b, "ratio <= 1.2", b > 0 && a / b <= 1.2);
+    char diff[48];
+    std::snprintf(diff, sizeof diff, "difference %+.1f MB", am - bm);
+    result("Peak memory, " + name, am, "MB", bm, "difference <= 10 MB", am - bm <= 10, diff);
+    return true;
+}
 
 } // namespace
 
@@ -102,39 +148,16 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "bench_mainwindow: build the tunegrid and baseline_window targets\n");
         return 1;
     }
-    QTemporaryDir config;
-    if (!config.isValid())
+    QTemporaryDir defaultConfig, bigConfig;
+    if (!defaultConfig.isValid() || !bigConfig.isValid() ||
+        !writeGridSize(bigConfig.path(), 15, 17))
+        return 1;
+    if (!benchStart("default 10 x 3", tunegrid, baseline, defaultConfig.path()) ||
+        !benchStart("15 x 17", tunegrid, baseline, bigConfig.path()))
         return 1;
 
-    // Alternate the two programs so that both see the same state of the machine.
-    const int runs = 15;
-    std::vector<double> appMs, baseMs;
-    std::vector<long> appKb, baseKb;
-    measureStart(tunegrid, config.path()); // warm the caches and write the settings file once
-    measureStart(baseline, config.path());
-    for (int i = 0; i < runs; ++i) {
-        const StartUp a = measureStart(tunegrid, config.path());
-        const StartUp b = measureStart(baseline, config.path());
-        if (a.shownMs < 0 || b.shownMs < 0) {
-            std::fprintf(stderr, "bench_mainwindow: a child did not report its window\n");
-            return 1;
-        }
-        appMs.push_back(a.shownMs);
-        baseMs.push_back(b.shownMs);
-        appKb.push_back(a.peakKb);
-        baseKb.push_back(b.peakKb);
-    }
-    const double a = median(appMs), b = median(baseMs);
-    const long am = median(appKb), bm = median(baseKb);
-    std::printf("start to window shown: tunegrid %.1f ms, bare Qt window %.1f ms, ratio %.2f "
-                "(goal <= 1.20)\n",
-                a, b, b > 0 ? a / b : 0.0);
-    std::printf("peak memory: tunegrid %.1f MB, bare Qt window %.1f MB, difference %.1f MB "
-                "(goal <= 10)\n",
-                am / 1024.0, bm / 1024.0, (am - bm) / 1024.0);
-
-    // One layout pass over a full page of 255 cells (15 rows by 17 columns).
-    QFile ini(QDir(config.path()).filePath(QStringLiteral("layout.ini")));
+    // One layout pass and one page scroll over a full page of 255 cells (15 rows by 17 columns).
+    QFile ini(QDir(bigConfig.path()).filePath(QStringLiteral("layout.ini")));
     if (!ini.open(QIODevice::WriteOnly) || ini.write("[Grid Options]\nRows=15\nColumns=17\n") < 0)
         return 1;
     ini.close();
@@ -148,18 +171,58 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "bench_mainwindow: expected 255 cells, got %d\n", window.cellCount());
         return 1;
     }
+    if (model.Tracks.size() < 2 * 255)
+        model.Tracks.resize(2 * 255);
+    for (int n = 0; n < 2 * 255; ++n) { // two pages of tracks: every caption changes
+        model.Tracks[n].Description = QStringLiteral("Track %1 by Some Artist").arg(n + 1);
+        model.Tracks[n].Location = QStringLiteral("/music/%1.mp3").arg(n + 1);
+    }
+    // The client area's resize event runs the pass, as a resize of the window does; each size
+    // differs from the last, so that every control moves.
+    QWidget* client = window.clientArea();
+    QLabel* last = window.cell(254);
     std::vector<double> passes;
-    const QSize sizes[2] = {QSize(900, 700), QSize(640, 480)};
+    const QSize sizes[2] = {client->size(), client->size() - QSize(160, 120)};
     for (int i = 0; i < 41; ++i) {
-        window.resize(sizes[i % 2]); // a real change of size, so every control moves
-        QCoreApplication::processEvents();
+        const QRect before = last->geometry();
         QElapsedTimer t;
         t.start();
-        window.LayoutWindow();
+        client->resize(sizes[(i + 1) % 2]);
         passes.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (last->geometry() == before) {
+            std::fprintf(stderr, "bench_mainwindow: the layout pass left the cells in place\n");
+            return 1;
+        }
     }
-    std::printf("one LayoutWindow pass over 255 cells: %.3f ms (median of %zu)\n", median(passes),
+    client->resize(sizes[0]);
+    QCoreApplication::processEvents();
+    // Scroll right and back left, each scroll a new set of 255 captions; the repaint that
+    // follows is timed apart, as the event loop runs it after the scroll has returned.
+    std::vector<double> scrolls, paints;
+    for (int i = 0; i < 41; ++i) {
+        QElapsedTimer t;
+        t.start();
+        const QString before = window.cell(0)->text();
+        window.ScrollPage(i % 2 ? PageNavigator::ScrollLeft : PageNavigator::ScrollRight);
+        scrolls.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (window.cell(0)->text() == before) {
+            std::fprintf(stderr, "bench_mainwindow: the scroll left the captions as they were\n");
+            return 1;
+        }
+        t.restart();
+        window.repaint();
+        paints.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    const double layout = median(passes), scroll = median(scrolls), paint = median(paints);
+    std::printf("one LayoutWindow pass over 255 cells: %.3f ms (median of %zu)\n", layout,
                 passes.size());
+    std::printf("one ScrollPage over 255 cells: %.3f ms, then one repaint of the window %.3f ms "
+                "(medians of %zu)\n",
+                scroll, paint, scrolls.size());
+    result("LayoutWindow pass, 255 cells", layout, "ms", -1, "< 16 ms (one frame)", layout < 16);
+    result("ScrollPage, 255 cells", scroll, "ms", -1, "< 16 ms (one frame)", scroll < 16);
+    result("ScrollPage + repaint, 255 cells", scroll + paint, "ms", -1, "< 16 ms (one frame)",
+           scroll + paint < 16);
     window.ShutDown();
     return 0;
 }

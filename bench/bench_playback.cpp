@@ -12,6 +12,8 @@
 #include "playback/GstMediaService.h"
 #include "playback/MediaChannel.h"
 
+#include "BenchReport.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -23,21 +25,16 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <string>
 #include <vector>
 
 using namespace tunegrid;
 using Clock = std::chrono::steady_clock;
+using benchreport::median;
 
 namespace {
 
 constexpr int kRuns = 25;
-
-double median(std::vector<double> v) {
-    if (v.empty())
-        return -1;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 bool makeTone(const QString& path, const QString& encoder, double seconds) {
     QStringList args{QStringLiteral("-q")};
@@ -153,6 +150,9 @@ void benchStart(const char* label, const QString& path) {
                 label, median(callsOnCaller),
                 *std::max_element(callsOnCaller.begin(), callsOnCaller.end()), median(stopOnCaller),
                 *std::max_element(stopOnCaller.begin(), stopOnCaller.end()));
+    benchreport::result(std::string("OpenTrack+PlayTrack to first buffer, ") + label, o, "ms", s,
+                        "ratio <= 1.1", o > 0 && s > 0 && o / s <= 1.1,
+                        "baseline: bare playbin, same sink");
 }
 
 double nsPerIsPlaying(MediaChannel& channel, int calls) {
@@ -187,6 +187,8 @@ void benchPoll(const QString& longFile) {
     std::printf("IsPlaying on a playing track: median %.2f us per call; channel over a null "
                 "service %.2f us; ratio %.2f (goal: well under 1000 us)\n",
                 live / 1000, base / 1000, base > 0 ? live / base : 0.0);
+    benchreport::result("IsPlaying on a playing track", live / 1000, "us", base / 1000, "< 1000 us",
+                        live >= 0 && live < 1e6, "baseline: the channel over a null service");
 }
 
 } // namespace

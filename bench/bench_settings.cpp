@@ -1,7 +1,10 @@
-// Reading and writing a full settings file (32768 entries) against the raw cost of the same
-// bytes: one read into a buffer, and one write of a buffer of that size with flush and rename.
+// Reading and writing a full settings file (32768 entries, the whole 16-bit index range) against
+// the raw cost of the same bytes: one read into a buffer, and one write of a buffer of that size
+// with flush and rename.
 #include "core/AtomicFile.h"
 #include "core/Settings.h"
+
+#include "BenchReport.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -10,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
 using namespace tunegrid;
@@ -24,8 +28,7 @@ double medianMs(int runs, const std::function<void()>& work) {
         work();
         times.push_back(double(t.nsecsElapsed()) / 1e6);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return benchreport::median(times);
 }
 
 } // namespace
@@ -79,5 +82,10 @@ int main() {
                 read / rawRead);
     std::printf("%-28s %10.2f %10.2f %8.2f  (goal <= 5)\n", "SaveSettings vs write+rename", write,
                 rawWrite, write / rawWrite);
+    const std::string entries = std::to_string(model.Tracks.size()) + " entries";
+    benchreport::result("ReadTrackTable, " + entries, read, "ms", rawRead, "ratio <= 5",
+                        read / rawRead <= 5, "baseline: reading the same bytes");
+    benchreport::result("SaveSettings, " + entries, write, "ms", rawWrite, "ratio <= 5",
+                        write / rawWrite <= 5, "baseline: writing + renaming the same bytes");
     return 0;
 }

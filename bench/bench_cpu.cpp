@@ -1,0 +1,295 @@
+// Processor time over 30 seconds of nothing to do, against the bare Qt window over the same span.
+//
+// Idle: the real tunegrid program (default grid, LED chaser running, nothing playing) and the
+// bare window, each started as a child with its own settings folder, measured one after the
+// other. Playing: the real window and playback controller in this process, wired as the program
+// wires them, with a track of a long generated file playing, so the CD turns and the channel is
+// polled every 200 ms; then the media service alone playing the same file, which shows what of
+// that figure is the sound pipeline's own. Goals: below 0.5 % of one core idle, below 2 % while
+// playing.
+//
+// Each 30-second span is read as six slices of five seconds and the median slice is the
+// figure. Processor time is the sum over the process's threads of the scheduler's run time
+// (/proc/<pid>/task/*/schedstat, nanoseconds): the tick counts of /proc/<pid>/stat are too
+// coarse for a fraction of a percent over five seconds; their 30-second total is printed beside
+// as a check.
+#include "core/Model.h"
+#include "core/Settings.h"
+#include "playback/ChannelView.h"
+#include "playback/GstMediaService.h"
+#include "playback/MediaChannel.h"
+#include "ui/main/PlaybackController.h"
+#include "ui/main/frmMain.h"
+
+#include "BenchReport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace tunegrid;
+
+namespace {
+
+constexpr int kSlices = 6;
+constexpr int kSliceMs = 5000;
+
+// Run time in nanoseconds of every live thread of `pid`, by thread id.
+std::map<long, long long> threadRunTimes(pid_t pid) {
+    std::map<long, long long> times;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    const QStringList ids = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& id : ids) {
+        std::ifstream in(tasks.filePath(id + QStringLiteral("/schedstat")).toStdString());
+        long long ns = 0;
+        if (in >> ns)
+            times[id.toLong()] = ns;
+    }
+    return times;
+}
+
+// Processor time between two readings; a thread born in between counts from zero.
+long long runTimeBetween(const std::map<long, long long>& before,
+                         const std::map<long, long long>& after) {
+    long long sum = 0;
+    for (const auto& [tid, ns] : after) {
+        const auto was = before.find(tid);
+        sum += ns - (was == before.end() ? 0 : was->second);
+    }
+    return sum;
+}
+
+// utime + stime of the whole process in seconds, threads that ended included.
+double statSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')'); // the command name may hold blanks
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    for (int n = 3; fields >> field; ++n) // fields 14 and 15 of the line
+        if (n == 14 || n == 15)
+            ticks += std::stod(field);
+    return ticks / double(::sysconf(_SC_CLK_TCK));
+}
+
+struct CpuFigure {
+    double medianPercent = -1; // of one core, median of the slices
+    double wholePercent = -1;  // over the whole span, from the tick counts
+};
+
+// Reads `pid` over kSlices slices; `wait` lets the span pass (sleeping, or running events).
+template <typename Wait> CpuFigure measureCpu(pid_t pid, Wait wait) {
+    std::vector<double> percents;
+    const double statBefore = statSeconds(pid);
+    auto before = threadRunTimes(pid);
+    for (int s = 0; s < kSlices; ++s) {
+        QElapsedTimer t;
+        t.start();
+        wait(kSliceMs);
+        auto after = threadRunTimes(pid);
+        percents.push_back(100.0 * double(runTimeBetween(before, after)) /
+                           double(t.nsecsElapsed()));
+        before = std::move(after);
+    }
+    CpuFigure figure;
+    figure.medianPercent = benchreport::median(percents);
+    figure.wholePercent = 100.0 * (statSeconds(pid) - statBefore) / (kSlices * kSliceMs / 1000.0);
+    return figure;
+}
+
+void sleepMs(int ms) {
+    QThread::msleep(ms);
+}
+
+void runEventsMs(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+class NoView : public ChannelView {
+public:
+    void setPollTimerEnabled(bool) override {}
+    void hideCdFrame(int) override {}
+};
+
+// Starts `program` with its settings under `configHome`, waits for its window, lets the start
+// settle, measures it and ends it with SIGTERM.
+CpuFigure measureChild(const QString& program, const QString& configHome, int settleMs) {
+    int out[2];
+    if (::pipe(out) != 0)
+        return {};
+    const std::string path = program.toStdString();
+    const std::string config = configHome.toStdString();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(out[0]);
+        ::close(out[1]);
+        ::setenv("TUNEGRID_BENCH_SHOWN", "1", 1);
+        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string text;
+    char buffer[256];
+    ssize_t n;
+    while (text.find('\n') == std::string::npos && (n = ::read(out[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, size_t(n));
+    CpuFigure figure;
+    if (text.find("tunegrid-shown ") != std::string::npos) {
+        sleepMs(settleMs);
+        figure = measureCpu(pid, sleepMs);
+    }
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(out[0]); // kept open until the end: a late line must not meet a closed pipe
+    return figure;
+}
+
+bool makeLongWav(const QString& path, int seconds) {
+    QStringList args{QStringLiteral("-q")};
+    args += QProcess::splitCommand(
+        QStringLiteral("audiotestsrc num-buffers=%1 samplesperbuffer=4410 ! audioconvert ! "
+                       "audio/x-raw,format=S16LE,rate=44100,channels=2 ! wavenc ! filesink")
+            .arg(seconds * 10));
+    args += QStringLiteral("location=") + path;
+    QProcess p;
+    p.start(QStringLiteral("gst-launch-1.0"), args);
+    return p.waitForFinished(60000) && p.exitCode() == 0;
+}
+
+// The window and the playback controller in this process, cell 0 playing `wav`.
+CpuFigure measurePlaying(const QString& wav, const QString& settingsPath, bool* played) {
+    std::atomic<int> buffers{0};
+    GstServiceOptions options;
+    options.onFirstBufferAtSink = [&buffers] { ++buffers; };
+    std::unique_ptr<MediaService> media = createGstMediaService(std::move(options));
+    Model model;
+    Settings settings(settingsPath);
+    frmMain window(model, settings, *media);
+    PlaybackController playback(window);
+    window.show();
+    runEventsMs(500);
+    model.Tracks[0] = TrackEntry{QStringLiteral("Long tone"), wav, 0};
+    window.ScrollPage(PageNavigator::Refresh);
+    playback.cellActions().lblTrackName_MouseDown(0, 1, 0); // a left click on cell 0
+    runEventsMs(2000);                                      // past the start of the track
+    const bool started = buffers.load() == 1 && window.pollTimer().isActive();
+    const CpuFigure figure = measureCpu(::getpid(), runEventsMs);
+    // Still the same track, still turning and the chaser still running: nothing ended early.
+    *played = started && buffers.load() == 1 && window.pollTimer().isActive() &&
+              window.ledTimer().isActive() && window.channel().IsPlaying();
+    playback.StopPlaying();
+    window.ShutDown();
+    return figure;
+}
+
+// The media service alone playing `wav`, no window and no poll: the sound pipeline's own share,
+// which the figure while playing includes.
+CpuFigure measureServiceOnly(const QString& wav, bool* played) {
+    std::atomic<int> buffers{0};
+    GstServiceOptions options;
+    options.onFirstBufferAtSink = [&buffers] { ++buffers; };
+    std::unique_ptr<MediaService> media = createGstMediaService(std::move(options));
+    NoView view;
+    GridState grid;
+    MediaChannel channel(*media, view, grid);
+    channel.OpenTrack(wav);
+    channel.PlayTrack();
+    runEventsMs(2000);
+    const CpuFigure figure = measureCpu(::getpid(), runEventsMs);
+    *played = buffers.load() == 1 && channel.IsPlaying();
+    channel.StopAll();
+    return figure;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    const QDir here(QCoreApplication::applicationDirPath());
+    const QString tunegrid = here.absoluteFilePath(QStringLiteral("../src/tunegrid"));
+    const QString baseline = here.absoluteFilePath(QStringLiteral("baseline_window"));
+    if (!QFile::exists(tunegrid) || !QFile::exists(baseline)) {
+        std::fprintf(stderr, "bench_cpu: build the tunegrid and baseline_window targets\n");
+        return 1;
+    }
+    QTemporaryDir dir;
+    const QString wav = dir.filePath(QStringLiteral("long.wav"));
+    if (!dir.isValid() || !makeLongWav(wav, 45)) {
+        std::fprintf(stderr, "bench_cpu: could not make the test file\n");
+        return 1;
+    }
+    const QString config = dir.filePath(QStringLiteral("config"));
+    QDir().mkpath(config + QStringLiteral("/tunegrid"));
+    QFile ini(config + QStringLiteral("/tunegrid/Tunegrid.ini"));
+    if (!ini.open(QIODevice::WriteOnly) ||
+        ini.write("[Grid Options]\nRows=10\nColumns=3\nAmp Graphic=1\n") < 0)
+        return 1;
+    ini.close();
+
+    const CpuFigure bare = measureChild(baseline, config, 2000);
+    const CpuFigure idle = measureChild(tunegrid, config, 3000);
+    if (bare.medianPercent < 0 || idle.medianPercent < 0) {
+        std::fprintf(stderr, "bench_cpu: a child did not report its window\n");
+        return 1;
+    }
+    bool played = false, pipelinePlayed = false;
+    const CpuFigure playing =
+        measurePlaying(wav, dir.filePath(QStringLiteral("play.ini")), &played);
+    const CpuFigure pipeline = measureServiceOnly(wav, &pipelinePlayed);
+
+    std::printf("processor time over %d s, %% of one core (median of %d slices of %d s; "
+                "whole span from tick counts):\n",
+                kSlices * kSliceMs / 1000, kSlices, kSliceMs / 1000);
+    std::printf("  bare Qt window, idle:                 %.3f %% (%.2f %%)\n", bare.medianPercent,
+                bare.wholePercent);
+    std::printf("  tunegrid, idle with the LED chaser:    %.3f %% (%.2f %%)  goal < 0.5 %%\n",
+                idle.medianPercent, idle.wholePercent);
+    std::printf("  tunegrid, a track playing (in process): %.3f %% (%.2f %%)  goal < 2 %%%s\n",
+                playing.medianPercent, playing.wholePercent,
+                played ? "" : "  (THE TRACK DID NOT PLAY THROUGH)");
+    std::printf("  of which the sound pipeline alone:     %.3f %% (%.2f %%)%s\n",
+                pipeline.medianPercent, pipeline.wholePercent,
+                pipelinePlayed ? "" : "  (THE TRACK DID NOT PLAY THROUGH)");
+    char note[160];
+    std::snprintf(note, sizeof note,
+                  "window + controller in the bench process, 16-bit WAV; the media service "
+                  "alone playing it: %.2f %%",
+                  pipeline.medianPercent);
+    benchreport::result("Idle CPU, 30 s, LED chaser running", idle.medianPercent, "% core",
+                        bare.medianPercent, "< 0.5 % of one core", idle.medianPercent < 0.5,
+                        "real process; baseline: bare window idle");
+    benchreport::result("CPU while a track plays, 30 s", playing.medianPercent, "% core",
+                        bare.medianPercent, "< 2 % of one core",
+                        played && playing.medianPercent < 2,
+                        played ? note : "the track did not play through");
+    return played ? 0 : 2;
+}
