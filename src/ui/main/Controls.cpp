@@ -53,8 +53,17 @@ bool PictureBox::hasPicture() const {
 void PictureBox::paintEvent(QPaintEvent*) {
     if (!renderer().isValid())
         return;
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (drawn_.size() != pixels || drawn_.devicePixelRatio() != ratio) {
+        drawn_ = QPixmap(pixels);
+        drawn_.setDevicePixelRatio(ratio);
+        drawn_.fill(Qt::transparent);
+        QPainter onPixmap(&drawn_);
+        renderer().render(&onPixmap, QRectF(rect()));
+    }
     QPainter painter(this);
-    renderer().render(&painter, QRectF(rect()));
+    painter.drawPixmap(0, 0, drawn_);
 }
 
 CellLabel::CellLabel(int index, QWidget* parent) : QLabel(parent), index_(index) {}

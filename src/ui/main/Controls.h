@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QLabel>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -52,6 +53,9 @@ private:
     QSvgRenderer& renderer() const;
     QString path_;
     mutable std::unique_ptr<QSvgRenderer> renderer_;
+    // The picture drawn at the control's size: the CD pictures are shown five times a second
+    // while a track plays, and drawing the SVG anew each time was most of that cost.
+    QPixmap drawn_;
 };
 
 // One track cell. Reports a button going down with its own index; it knows nothing else.
