@@ -1,7 +1,7 @@
 # Tunegrid: the two commands of the README, and a few helpers around them.
 #   make run    install missing packages, configure, build, start Tunegrid
 #   make test   the same set-up, then every test in a Release build and a sanitizer build
-#   make bench  the benchmarks, as ratios against baselines measured in the same run
+#   make bench  the benchmarks, as ratios against baselines measured in the same run, in one table
 #   make package  the Debian package (CPack) in the Release build folder
 #   make soak   half an hour of random use of the real window under Xvfb (not part of make test)
 #   make fuzz   the fuzzers, FUZZ_SECONDS each (clang, address and undefined sanitizers)
@@ -51,7 +51,10 @@ package: build
 	rm -f $(BUILD)/tunegrid_*.deb
 	cd $(BUILD) && cpack -G DEB
 
-bench: build
+# Builds only what the benchmarks run, then prints their figures and one table of them all.
+bench: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DTUNEGRID_WERROR=ON $(LAUNCHER) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j$(JOBS) --target benchmarks
 	bash scripts/bench.sh $(BUILD)
 
 format:

@@ -1,7 +1,8 @@
 // Start-up of the main window against a bare Qt window with a menu bar and 30 labels, both
 // started as child processes in this run, with the default grid and with 15 x 17 cells: time from
 // the start of the process to the window being shown, and peak memory (the child's maximum
-// resident set). Then one layout pass and one page scroll over 255 cells, in this process.
+// resident set, ended 0.7 s after its window showed, when Tunegrid has started its media framework
+// too). Then one layout pass and one page scroll over 255 cells, in this process.
 #include "core/Model.h"
 #include "core/Settings.h"
 #include "playback/MediaService.h"
@@ -38,12 +39,15 @@ long long microsecondsSinceEpoch() {
     return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+constexpr int kSettleMs = 700;
+
 struct StartUp {
     double shownMs = -1; // from just before the fork to the child's "shown" line
     long peakKb = -1;    // the child's maximum resident set
 };
 
-// Starts `program`, waits for its "tunegrid-shown <epoch ms>" line, ends it with SIGTERM.
+// Starts `program`, waits for its "tunegrid-shown <epoch ms>" line, lets it settle, ends it
+// with SIGTERM.
 StartUp measureStart(const QString& program, const QString& configHome) {
     StartUp result;
     int out[2];
@@ -68,15 +72,18 @@ StartUp measureStart(const QString& program, const QString& configHome) {
     ssize_t n;
     while (text.find('\n') == std::string::npos && (n = ::read(out[0], buffer, sizeof buffer)) > 0)
         text.append(buffer, size_t(n));
-    ::close(out[0]);
     const auto at = text.find("tunegrid-shown ");
     if (at != std::string::npos)
         result.shownMs = double(std::stoll(text.substr(at + 15)) - before) / 1000.0;
+    // The peak memory is that of the running program: it starts its media framework right after
+    // showing the window, so it is given a moment to do that before it is ended.
+    ::usleep(kSettleMs * 1000);
     ::kill(pid, SIGTERM);
     int status = 0;
     struct rusage usage {};
     if (::wait4(pid, &status, 0, &usage) == pid)
         result.peakKb = usage.ru_maxrss;
+    ::close(out[0]); // open until the end: a late line must not meet a closed pipe
     return result;
 }
 
