@@ -2,7 +2,7 @@
 // random cell clicks, track codes typed on the keyboard, the cue commands, grid rebuilds through
 // the Options prompts, edits and deletes through the cell dialogs, paging, over the real
 // GStreamer service with one-second files (and a few that are no music). The seed is printed;
-// TUNEGRID_SOAK_SEED repeats a run.
+// TUNEGRID_SOAK_SEED repeats a run's sequence of actions (their timing varies).
 //
 // At the end the window is closed as the user closes it, and the settings file it wrote must
 // hold every track entry and grid option of the model, and every edit the run made; memory and
@@ -367,7 +367,6 @@ private Q_SLOTS:
         quiesce();
         const int fdsEnd = openDescriptors();
         const qint64 rssEnd = residentKiB();
-        ticks.stop();
 
         qInfo("operations: %d in %lld s (keys skipped: %d)", operations,
               static_cast<long long>(clock.elapsed() / 1000), keysSkipped);
@@ -395,7 +394,19 @@ private Q_SLOTS:
             QVERIFY2(rssEnd <= rssWarm + kResidentSlackKiB, "memory did not come back");
         QVERIFY2(sounded > 0, "no track made a sound");
 
-        // Closed as the user closes it: the settings file is written then.
+        // Closed as the user closes it, with a track playing and another queued: the settings
+        // file is written then, and the program ends without waiting on the media framework
+        // (the watchdog stays armed until the service is gone).
+        for (int k = 0, clicks = 0; k < model.Grid.pageSize() && clicks < 2; ++k) {
+            if (files_.mid(0, 5).contains(model.Tracks.value(model.Grid.FirstTrack + k).Location)) {
+                QTest::mousePress(window->cell(k), Qt::LeftButton, {}, QPoint(3, 3));
+                ++clicks;
+            }
+        }
+        QTest::qWait(300);
+        qInfo("closing with %s", window->channel().IsPlaying()
+                                     ? "a track playing"
+                                     : "nothing playing (no music on the page)");
         window->close();
         QVERIFY(ended);
         const Model last = model;
@@ -403,6 +414,7 @@ private Q_SLOTS:
         controller.reset();
         window.reset();
         service.reset();
+        ticks.stop();
 
         // Every edit of the run is in the model...
         for (const auto& [track, entry] : dialogs.expected) {
