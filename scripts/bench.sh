@@ -9,7 +9,18 @@ set -euo pipefail
 build=${1:-build}
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 results=$(mktemp)
-trap 'rm -f "$results"' EXIT
+# A private runtime folder: the programs started by the benchmarks meet no running copy's socket.
+runtime=$(mktemp -d)
+chmod 700 "$runtime"
+export XDG_RUNTIME_DIR=$runtime
+trap 'rm -rf "$results" "$runtime"' EXIT
+
+# What every start of a window or a sound pipeline prints on a machine without a screen or a
+# sound card; left out so that the figures stand out.
+quiet() {
+    grep --line-buffered -v -e 'does not support propagateSizeHints' -e '^ALSA lib ' \
+        -e '^AL lib: ' >&2 || true
+}
 
 echo "benchmarks of $build on $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores," \
     "load average $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -23,7 +34,7 @@ for b in "$build"/bench/bench_*; do
     echo "== $name"
     started=$SECONDS
     # The RESULT lines go to the table only; everything else is shown as it comes.
-    if ! "$b" | tee -a "$results" | grep --line-buffered -v '^RESULT|'; then
+    if ! "$b" 2> >(quiet) | tee -a "$results" | grep --line-buffered -v '^RESULT|'; then
         # grep fails too when a program prints nothing but RESULT lines: ask the program's status.
         [ "${PIPESTATUS[0]}" -eq 0 ] || {
             echo "!! $name failed"
