@@ -47,6 +47,21 @@ constexpr bool kSanitized = true; // freed memory is held back on purpose: RSS t
 constexpr bool kSanitized = false;
 #endif
 
+int soakSeconds() {
+    return qEnvironmentVariableIsSet("TUNEGRID_SOAK_SECONDS")
+               ? qEnvironmentVariableIntValue("TUNEGRID_SOAK_SECONDS")
+               : 180;
+}
+
+// Qt Test ends any test function that runs longer than five minutes; the soak may run longer.
+// Set before main, as Qt Test reads it once.
+const bool kTimeoutSet = [] {
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT",
+                QByteArray::number((qMax(0, soakSeconds()) + 600) * 1000));
+    return true;
+}();
+
 constexpr int kDescriptorSlack = 4;
 constexpr qint64 kResidentSlackKiB = 32 * 1024;
 
@@ -173,9 +188,7 @@ private Q_SLOTS:
     }
 
     void soak() {
-        const int seconds = qEnvironmentVariableIsSet("TUNEGRID_SOAK_SECONDS")
-                                ? qEnvironmentVariableIntValue("TUNEGRID_SOAK_SECONDS")
-                                : 180;
+        const int seconds = soakSeconds();
         QVERIFY(seconds > 0);
         const quint32 seed = qEnvironmentVariableIsSet("TUNEGRID_SOAK_SEED")
                                  ? quint32(qEnvironmentVariableIntValue("TUNEGRID_SOAK_SEED"))
