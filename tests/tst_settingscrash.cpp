@@ -3,7 +3,8 @@
 // random moments of the save, and checks after every kill that the file holds either the whole
 // old table or the whole new one, and that temporary files do not pile up.
 //
-// TUNEGRID_CRASH_KILLS sets the number of kills (default 240), TUNEGRID_CRASH_SEED the random seed.
+// TUNEGRID_CRASH_KILLS sets the number of kills (default 240, 200 in the sanitizer build),
+// TUNEGRID_CRASH_SEED the random seed.
 #include "TempSettings.h"
 
 #include "core/Settings.h"
@@ -19,6 +20,7 @@
 #include <array>
 #include <csignal>
 #include <cstdio>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -30,15 +32,23 @@ namespace {
 constexpr char kWriterPath[] = "TUNEGRID_CRASH_WRITER";
 constexpr char kWriterContent[] = "TUNEGRID_CRASH_CONTENT";
 constexpr int kEntries = 32767;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kDefaultKills = 200; // each save takes several times longer under the sanitizers
+#else
+constexpr int kDefaultKills = 240;
+#endif
 
 // One of two full, different contents: every entry holds a track, grid and placement differ.
 Model content(int which) {
     Model m;
     extendTracksTo(m.Tracks, kEntries - 1);
     const QString set = which == 0 ? QStringLiteral("A") : QStringLiteral("B");
+    const QString description = QStringLiteral("Song of set ") + set + QStringLiteral(" \u00e9 #");
+    const QString location = QStringLiteral("/music/set ") + set + QStringLiteral("/track-");
     for (int n = 0; n < kEntries; ++n) {
-        m.Tracks[n].Description = QStringLiteral("Song %1 of set %2 \u00e9").arg(n).arg(set);
-        m.Tracks[n].Location = QStringLiteral("/music/set %1/track-%2.mp3").arg(set).arg(n);
+        const QString number = QString::number(n);
+        m.Tracks[n].Description = description + number;
+        m.Tracks[n].Location = location + number + QStringLiteral(".mp3");
     }
     m.Grid.Rows = which == 0 ? 10 : 12;
     m.Grid.Columns = which == 0 ? 3 : 4;
@@ -66,10 +76,18 @@ QByteArray readAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Names in the folder that belong to writers rather than being the settings file itself.
+// Names in the folder that belong to writers rather than being the settings file itself. Read
+// with readdir: the calibration polls this as fast as it can.
 QStringList tempFiles(const QString& folder) {
-    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    names.removeAll(QStringLiteral("Tunegrid.ini"));
+    QStringList names;
+    if (DIR* dir = ::opendir(QFile::encodeName(folder).constData())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != ".." && name != "Tunegrid.ini")
+                names << QFile::decodeName(name);
+        }
+        ::closedir(dir);
+    }
     return names;
 }
 
@@ -92,11 +110,22 @@ struct Phases {
 };
 
 // Where a kill landed, as the folder shows it afterwards.
-enum Landing { BeforeTemp, DuringTempWrite, TempComplete, AfterRename, AfterExit, LandingCount };
+enum Landing {
+    BeforeTemp,
+    TempEmpty,
+    DuringTempWrite,
+    TempComplete,
+    AfterRename,
+    AfterExit,
+    LandingCount
+};
 constexpr std::array<const char*, LandingCount> kLandingNames = {
-    "before the temporary file existed", "while the temporary file was written",
-    "with the temporary file complete (fsync, rename)", "after the rename, writer still alive",
-    "after the writer had exited"};
+    "before the temporary file existed (reading, editing)",
+    "with the temporary file created, nothing written yet",
+    "while the temporary file was written",
+    "with the temporary file complete, before the rename (fsync)",
+    "after the rename, writer still alive (folder fsync, clean-up, exit)",
+    "after the writer had exited (too late)"};
 
 } // namespace
 
@@ -107,8 +136,15 @@ class TestSettingsCrash : public QObject {
     std::array<QByteArray, 2> bytes_;
     std::array<Model, 2> models_{content(0), content(1)};
 
-    void startWriter(QProcess& p, int which) {
+    // `killed`: the writer is meant to die, so the leak check at its exit is skipped (the whole
+    // saves run it); under the sanitizers it would stretch the time after the rename.
+    void startWriter(QProcess& p, int which, bool killed = false) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (killed) {
+            const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+            env.insert(QStringLiteral("ASAN_OPTIONS"),
+                       asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("detect_leaks=0"));
+        }
         env.insert(QLatin1String(kWriterPath), tmp_.path());
         env.insert(QLatin1String(kWriterContent), QString::number(which));
         p.setProcessEnvironment(env);
@@ -159,17 +195,20 @@ class TestSettingsCrash : public QObject {
         return ph;
     }
 
-    // The whole table, grid and placement read back through the settings routines.
-    void verifyReadsBack(int which) {
+    // The whole table read back through the settings routines; with `everything`, the grid and
+    // the placement too (each routine reads the file anew).
+    void verifyReadsBack(int which, bool everything = true) {
         const Settings s(tmp_.path());
         Model m;
-        s.ReadGridOptions(m.Grid);
         s.ReadTrackTable(m.Tracks);
-        Placement place;
-        s.ReadPlacement(place);
         const Model& want = models_[size_t(which)];
         QCOMPARE(m.Tracks.size(), want.Tracks.size());
         QVERIFY2(m.Tracks == want.Tracks, "the track table read back differs");
+        if (!everything)
+            return;
+        s.ReadGridOptions(m.Grid);
+        Placement place;
+        s.ReadPlacement(place);
         QCOMPARE(m.Grid.Rows, want.Grid.Rows);
         QCOMPARE(m.Grid.Columns, want.Grid.Columns);
         QCOMPARE(m.Grid.CurrentColumn, want.Grid.CurrentColumn);
@@ -181,22 +220,22 @@ private Q_SLOTS:
     void initTestCase() {
         // The two contents as a save writes them, and proof that a save of one content gives
         // the same bytes whatever the file held before.
-        saveWhole(0);
-        bytes_[0] = readAll(tmp_.path());
-        saveWhole(1);
-        bytes_[1] = readAll(tmp_.path());
+        for (int which : {0, 1}) {
+            saveWhole(which);
+            bytes_[size_t(which)] = readAll(tmp_.path());
+            verifyReadsBack(which);
+        }
         saveWhole(0);
         QVERIFY(readAll(tmp_.path()) == bytes_[0]);
         QVERIFY(bytes_[0] != bytes_[1]);
         QVERIFY(bytes_[0].size() > 1000000);
-        verifyReadsBack(0);
         QVERIFY(tempFiles(tmp_.dirPath()).isEmpty());
     }
 
     void killedWriterLeavesOldOrNewFile() {
         const int kills = qEnvironmentVariableIsSet("TUNEGRID_CRASH_KILLS")
                               ? qEnvironmentVariableIntValue("TUNEGRID_CRASH_KILLS")
-                              : 240;
+                              : kDefaultKills;
         const quint32 seed = qEnvironmentVariableIsSet("TUNEGRID_CRASH_SEED")
                                  ? quint32(qEnvironmentVariableIntValue("TUNEGRID_CRASH_SEED"))
                                  : QRandomGenerator::global()->generate();
@@ -224,29 +263,52 @@ private Q_SLOTS:
               "after %lld us, writer gone after %lld us",
               at.tempCreated, at.tempComplete, at.renamed, at.exited);
 
-        // Each kill aims at one of four stretches of the save, chosen at random, and at a random
-        // moment inside it, so that every stage is hit however short it is.
-        const std::array<std::pair<qint64, qint64>, 4> stretches = {
-            std::pair{qint64(0), at.tempCreated}, std::pair{at.tempCreated, at.tempComplete},
-            std::pair{at.tempComplete, at.renamed},
-            std::pair{at.renamed, at.exited + at.exited / 10}};
+        // Half the kills come at a random moment of the save up to its rename, counted from
+        // "ready"; the other half wait until the temporary file shows and come within the time
+        // its writing, fsync and rename took, so that the short stretch around the rename is hit
+        // often too.
+        const qint64 wholeSave = at.renamed + at.renamed / 10;
+        const qint64 aroundRename = std::max<qint64>(2000, (at.renamed - at.tempCreated) +
+                                                               (at.renamed - at.tempCreated) / 2);
 
         std::array<int, LandingCount> landed{};
         int mostTemps = 0;
+        qint64 checking = 0;
+        qint64 startingTotal = 0;
         QElapsedTimer total;
         total.start();
         for (int k = 0; k < kills; ++k) {
             const int next = 1 - current;
             const QStringList tempsBefore = tempFiles(tmp_.dirPath());
-            const auto& [from, to] = stretches[random.bounded(4)];
+            const bool triggered = k % 2 == 1;
             const qint64 delay =
-                from + qint64(random.bounded(double(std::max<qint64>(1, to - from))));
+                qint64(random.bounded(double(triggered ? aroundRename : wholeSave)));
 
             QProcess p;
-            startWriter(p, next);
+            QElapsedTimer starting;
+            starting.start();
+            startWriter(p, next, true);
+            startingTotal += starting.elapsed();
+            // Read once: a process that QProcess has reaped has the id 0, and kill(0) would hit
+            // this whole process group.
+            const pid_t pid = pid_t(p.processId());
+            QVERIFY(pid > 0);
+            if (triggered) {
+                auto appeared = [&] {
+                    const QStringList now = tempFiles(tmp_.dirPath());
+                    return std::any_of(now.begin(), now.end(), [&](const QString& name) {
+                        return !tempsBefore.contains(name);
+                    });
+                };
+                while (!appeared() && p.state() == QProcess::Running && !p.waitForFinished(0)) {
+                }
+            }
             std::this_thread::sleep_for(std::chrono::microseconds(delay));
-            ::kill(pid_t(p.processId()), SIGKILL);
-            QVERIFY(p.waitForFinished(60000));
+            // Until QProcess reaps it, the writer's id cannot go to another process.
+            if (p.state() == QProcess::Running)
+                ::kill(pid, SIGKILL);
+            if (p.state() != QProcess::NotRunning)
+                QVERIFY(p.waitForFinished(60000));
             const bool finished = p.exitStatus() == QProcess::NormalExit;
             if (finished)
                 QCOMPARE(p.exitCode(), 0);
@@ -261,7 +323,12 @@ private Q_SLOTS:
                                                     .arg(delay)
                                                     .arg(now.size())));
             const int holds = isNew ? next : current;
-            verifyReadsBack(holds);
+            QElapsedTimer check;
+            check.start();
+            // The bytes are those of a whole save, whose grid and placement read back in
+            // initTestCase; the table is read back every time.
+            verifyReadsBack(holds, false);
+            checking += check.elapsed();
             if (QTest::currentTestFailed())
                 return;
 
@@ -281,19 +348,22 @@ private Q_SLOTS:
             } else {
                 QCOMPARE(own.size(), 1);
                 const qint64 size = fileSize(tmp_.dirPath() + u'/' + own.first());
-                ++landed[size == bytes_[size_t(next)].size() ? TempComplete : DuringTempWrite];
+                ++landed[size == 0                             ? TempEmpty
+                         : size == bytes_[size_t(next)].size() ? TempComplete
+                                                               : DuringTempWrite];
             }
             current = holds;
         }
-        qInfo("%d kills in %lld ms; at most %d temporary files were seen at once", kills,
-              total.elapsed(), mostTemps);
+        qInfo("%d kills in %lld ms (%lld ms of it starting writers, %lld ms reading the file "
+              "back); at most %d temporary files were seen at once",
+              kills, total.elapsed(), startingTotal, checking, mostTemps);
         for (int i = 0; i < LandingCount; ++i)
             qInfo("  %4d landed %s", landed[size_t(i)], kLandingNames[size_t(i)]);
 
         // Every stage that lasts long enough to aim at was hit.
         QVERIFY(landed[BeforeTemp] > 0);
-        QVERIFY(landed[DuringTempWrite] > 0);
-        QVERIFY(landed[AfterRename] + landed[AfterExit] > 0);
+        QVERIFY(landed[TempEmpty] + landed[DuringTempWrite] + landed[TempComplete] > 0);
+        QVERIFY(landed[AfterRename] > 0);
 
         // The next whole save takes away whatever the killed writers left.
         saveWhole(1 - current);
