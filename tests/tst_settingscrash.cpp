@@ -268,8 +268,8 @@ private Q_SLOTS:
         // its writing, fsync and rename took, so that the short stretch around the rename is hit
         // often too.
         const qint64 wholeSave = at.renamed + at.renamed / 10;
-        const qint64 aroundRename = std::max<qint64>(2000, (at.renamed - at.tempCreated) +
-                                                               (at.renamed - at.tempCreated) / 2);
+        const qint64 writing = at.renamed - at.tempCreated;
+        const qint64 aroundRename = std::max<qint64>(2000, writing + writing / 5);
 
         std::array<int, LandingCount> landed{};
         int mostTemps = 0;
