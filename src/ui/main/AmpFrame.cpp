@@ -24,7 +24,27 @@ void AmpFrame::setLedPositions(std::vector<QPoint> positions) {
 
 void AmpFrame::setLedSize(QSize size) {
     ledSize_ = size;
+    litLed_ = QPixmap();
+    darkLed_ = QPixmap();
     update();
+}
+
+const QPixmap& AmpFrame::ledPicture(bool lit) {
+    QPixmap& picture = lit ? litLed_ : darkLed_;
+    const qreal ratio = devicePixelRatioF();
+    if (picture.isNull() || picture.devicePixelRatio() != ratio) {
+        picture = QPixmap((QSizeF(ledSize_) * ratio).toSize());
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        QPen border(Qt::black);
+        border.setWidth(2);
+        painter.setPen(border);
+        painter.setBrush(colourFromBgr(lit ? colours::kLedBright : colours::kLedDark));
+        painter.drawEllipse(QRectF(QPointF(0, 0), QSizeF(ledSize_)).adjusted(1, 1, -1, -1));
+    }
+    return picture;
 }
 
 void AmpFrame::paintEvent(QPaintEvent*) {
@@ -50,15 +70,10 @@ void AmpFrame::paintEvent(QPaintEvent*) {
                          fm.elidedText(caption_, Qt::ElideRight, textRect.width() - 2));
     }
 
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    QPen border(Qt::black);
-    border.setWidth(2);
-    painter.setPen(border);
-    for (int i = 0; i < int(leds_.size()); ++i) {
-        const quint32 fill = chaser_.isLit(i) ? colours::kLedBright : colours::kLedDark;
-        painter.setBrush(colourFromBgr(fill));
-        painter.drawEllipse(QRectF(leds_[i], ledSize_).adjusted(1, 1, -1, -1));
-    }
+    if (ledSize_.isEmpty())
+        return;
+    for (int i = 0; i < int(leds_.size()); ++i)
+        painter.drawPixmap(leds_[i], ledPicture(chaser_.isLit(i)));
 }
 
 } // namespace tunegrid

@@ -2,6 +2,7 @@
 
 #include "ui/main/LedChaser.h"
 
+#include <QPixmap>
 #include <QPoint>
 #include <QSize>
 #include <QString>
@@ -31,10 +32,16 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    // One LED drawn lit or dark at the current size. The chaser repaints the bar five times a
+    // second; copying two pictures costs far less than drawing 25 smoothed circles each time.
+    const QPixmap& ledPicture(bool lit);
+
     const LedChaser& chaser_;
     QString caption_;
     std::vector<QPoint> leds_;
     QSize ledSize_{12, 13};
+    QPixmap litLed_;
+    QPixmap darkLed_;
 };
 
 } // namespace tunegrid
