@@ -193,6 +193,9 @@ struct ProfileDocument::Section {
     std::vector<Line> lines; // lines[0] is the header
     // Built on the first lookup: most sections of a file are never asked for by key.
     mutable std::unique_ptr<Index> keys;
+    // The line after the last one set: a save sets keys in the order the file holds them, so the
+    // next key is most often found there without a lookup.
+    size_t next = 1;
 };
 
 namespace {
@@ -248,6 +251,10 @@ ProfileDocument ProfileDocument::fromBytes(const QByteArray& bytes) {
 }
 
 ProfileDocument ProfileDocument::load(const QString& path, LoadStatus* status) {
+    return fromBytes(readBytes(path, status));
+}
+
+QByteArray ProfileDocument::readBytes(const QString& path, LoadStatus* status) {
     QFile file(path);
     if (!file.exists()) {
         if (status)
@@ -259,7 +266,7 @@ ProfileDocument ProfileDocument::load(const QString& path, LoadStatus* status) {
             *status = LoadStatus::Unreadable;
         return {};
     }
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         if (status)
             *status = LoadStatus::Unreadable;
@@ -267,14 +274,12 @@ ProfileDocument ProfileDocument::load(const QString& path, LoadStatus* status) {
     }
     if (status)
         *status = LoadStatus::Loaded;
-    return fromBytes(bytes);
+    return bytes;
 }
 
-// Text is UTF-8 when the whole file is; then it decodes as one piece would, which drops a byte
-// order mark only at the very start. Otherwise each line is decoded on its own, as UTF-8 (a mark
-// at its start dropped) when it is valid and as Windows-1252 when not. Plain ASCII lines, the same
-// in every reading, stay bytes.
-void ProfileDocument::parse(QByteArrayView bytes) {
+template <typename Visit>
+void ProfileDocument::forEachLine(QByteArrayView bytes, std::unique_ptr<char16_t[]>& decoded,
+                                  Visit visit) {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes = bytes.sliced(3);
     const bool lastEnds = bytes.endsWith('\n');
@@ -282,14 +287,9 @@ void ProfileDocument::parse(QByteArrayView bytes) {
         bytes.chop(1);
     if (bytes.isEmpty())
         return;
-    const bool ascii = isAscii(bytes.data(), bytes.size());
-    const bool utf8 = ascii || bytes.isValidUtf8();
-    // No line decodes to more UTF-16 units than it has bytes, so the buffer never moves.
+    // Whether the whole file is UTF-8 is asked only at its first line that is not plain ASCII.
+    bool utf8 = true;
     char16_t* out = nullptr;
-    if (!ascii) {
-        text_.reset(new char16_t[size_t(bytes.size())]);
-        out = text_.get();
-    }
     const char* const begin = bytes.data();
     const char* const end = begin + bytes.size();
     for (const char* start = begin;;) {
@@ -300,9 +300,15 @@ void ProfileDocument::parse(QByteArrayView bytes) {
         const bool cr = line.endsWith('\r');
         if (cr)
             line.chop(1);
-        if (ascii || isAscii(line.data(), line.size())) {
-            addLine(Text{line.data(), line.size(), false});
+        if (isAscii(line.data(), line.size())) {
+            visit(Text{line.data(), line.size(), false});
         } else {
+            if (!decoded) {
+                // No line decodes to more UTF-16 units than it has bytes: the buffer never moves.
+                decoded.reset(new char16_t[size_t(bytes.size())]);
+                out = decoded.get();
+                utf8 = bytes.isValidUtf8();
+            }
             char16_t* const first = out;
             if (utf8)
                 out = fromUtf8(line, out, start != begin);
@@ -313,7 +319,7 @@ void ProfileDocument::parse(QByteArrayView bytes) {
             // A last line that was only a byte order mark decodes to nothing: the text then ends
             // on the line break before it (or is empty), which makes no line of its own.
             if (newline || cr || out != first || (lastEnds && start != begin))
-                addLine(Text{first, out - first, true});
+                visit(Text{first, out - first, true});
         }
         if (!newline)
             break;
@@ -321,16 +327,61 @@ void ProfileDocument::parse(QByteArrayView bytes) {
     }
 }
 
+void ProfileDocument::parse(QByteArrayView bytes) {
+    forEachLine(bytes, text_, [this](Text line) { addLine(line); });
+}
+
+void ProfileDocument::scan(
+    QByteArrayView bytes, const QList<QStringView>& sections,
+    const std::function<void(int section, QAnyStringView key, QAnyStringView value)>& visit) {
+    Q_ASSERT(sections.size() <= 32);
+    quint32 seen = 0;
+    quint32 current = 0; // the asked-for names the section being read answers
+    std::unique_ptr<char16_t[]> decoded;
+    forEachLine(bytes, decoded, [&](Text text) {
+        const Text trimmed = text.trimmed();
+        const char16_t lead = trimmed.size > 0 ? trimmed.at(0) : u'\0';
+        if (lead == u'[') {
+            // Only the first section of a name counts, as for a lookup.
+            const Text name = headerName(trimmed);
+            current = 0;
+            for (int i = 0; i < sections.size(); ++i) {
+                const QStringView want = sections[i].trimmed();
+                if (!(seen & (1u << i)) && name.sameName(Text{want.data(), want.size(), true}))
+                    current |= 1u << i;
+            }
+            seen |= current;
+            return;
+        }
+        if (!current || lead == u';')
+            return;
+        const qsizetype equals = text.indexOf(u'=');
+        if (equals < 0)
+            return;
+        const QAnyStringView key = text.first(equals).trimmed().any();
+        const QAnyStringView value = text.sliced(equals + 1).trimmed().any();
+        for (int i = 0; i < sections.size(); ++i)
+            if (current & (1u << i))
+                visit(i, key, value);
+    });
+}
+
+// The name of a section from its header line, trimmed: what stands between '[' and the first ']'
+// (or the end of the line).
+ProfileDocument::Text ProfileDocument::headerName(Text trimmed) {
+    Text name = trimmed.sliced(1);
+    const qsizetype close = name.indexOf(u']');
+    if (close >= 0)
+        name = name.first(close);
+    return name.trimmed();
+}
+
 void ProfileDocument::addLine(Text text) {
     const Text trimmed = text.trimmed();
     const char16_t lead = trimmed.size > 0 ? trimmed.at(0) : u'\0';
     if (lead == u'[') {
         auto section = std::make_unique<Section>();
-        Text name = trimmed.sliced(1);
-        const qsizetype close = name.indexOf(u']');
-        if (close >= 0)
-            name = name.first(close);
-        section->name = name.trimmed();
+        section->name = headerName(trimmed);
         section->lines.push_back(Line{text});
         sections_.push_back(std::move(section));
         addSectionName();
@@ -370,8 +421,8 @@ ProfileDocument::Index& ProfileDocument::keysOf(const Section& section) const {
         section.keys = std::make_unique<Index>(section.lines.size());
         for (size_t i = 1; i < section.lines.size(); ++i) {
             const Line& line = section.lines[i];
-            if (line.equals >= 0)
-                section.keys->add(line.key(), int(i), keyAt(section));
+            if (line.equals >= 0 && !section.keys->add(line.key(), int(i), keyAt(section)))
+                line.repeated = true;
         }
     }
     return *section.keys;
@@ -445,16 +496,6 @@ void ProfileDocument::forEachKey(QStringView section,
             visit(wide(line).first(line.equals).trimmed(), valueOf(line));
 }
 
-void ProfileDocument::forEachKeyRaw(
-    QStringView section,
-    const std::function<void(QAnyStringView key, QAnyStringView value)>& visit) const {
-    if (const Section* s = findSection(section)) {
-        for (const Line& line : s->lines)
-            if (line.equals >= 0)
-                visit(line.key().any(), rawValueOf(line).any());
-    }
-}
-
 QString ProfileDocument::value(QStringView section, QStringView key,
                                const QString& fallback) const {
     const Line* line = findLine(section, key);
@@ -487,9 +528,19 @@ bool ProfileDocument::setValue(QStringView section, QStringView key, const QStri
     Index& keys = keysOf(*s);
     values_.push_back(value);
     const int valueIndex = int(values_.size() - 1);
-    if (const auto position = keys.find(Text{key.data(), key.size(), true}, keyAt(*s))) {
+    const Text name{key.data(), key.size(), true};
+    std::optional<int> position;
+    if (s->next < s->lines.size()) {
+        const Line& line = s->lines[s->next];
+        if (line.equals >= 0 && !line.repeated && line.key().sameName(name))
+            position = int(s->next);
+    }
+    if (!position)
+        position = keys.find(name, keyAt(*s));
+    if (position) {
         // The key keeps its own spelling and spacing; only the value changes.
         s->lines[size_t(*position)].value = valueIndex;
+        s->next = size_t(*position) + 1;
         return true;
     }
     // A new key goes after the section's last non-blank line, ahead of the blank lines that
@@ -497,9 +548,10 @@ bool ProfileDocument::setValue(QStringView section, QStringView key, const QStri
     size_t at = s->lines.size();
     while (at > 1 && s->lines[at - 1].text.trimmed().size == 0)
         --at;
-    const Text name = own(key.toString());
-    s->lines.insert(s->lines.begin() + qsizetype(at), Line{name, name.size, valueIndex});
-    keys.add(name, int(at), keyAt(*s));
+    const Text added = own(key.toString());
+    s->lines.insert(s->lines.begin() + qsizetype(at), Line{added, added.size, valueIndex});
+    keys.add(added, int(at), keyAt(*s));
+    s->next = at + 1;
     return true;
 }
 

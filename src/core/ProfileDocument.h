@@ -34,6 +34,8 @@ public:
 
     static ProfileDocument fromBytes(const QByteArray& bytes);
     static ProfileDocument load(const QString& path, LoadStatus* status = nullptr);
+    // The bytes load would read: empty when the file is missing or cannot be read.
+    static QByteArray readBytes(const QString& path, LoadStatus* status = nullptr);
 
     // The value of the key, trimmed of surrounding blanks; nullopt when section or key is absent.
     std::optional<QStringView> find(QStringView section, QStringView key) const;
@@ -43,12 +45,14 @@ public:
     void forEachKey(QStringView section,
                     const std::function<void(QStringView key, QStringView value)>& visit) const;
 
-    // Like forEachKey, but key and value come as the document holds them, without decoding:
-    // Latin-1 views for lines of plain ASCII, UTF-16 views for the others. For reading sections
-    // of thousands of keys. The views stay valid as long as the document.
-    void
-    forEachKeyRaw(QStringView section,
-                  const std::function<void(QAnyStringView key, QAnyStringView value)>& visit) const;
+    // Reads the keys of a few sections straight from the bytes of a file, in one pass, without
+    // keeping a document; for reading sections of thousands of keys once. For each key of the
+    // first section that answers sections[i] (by the same rules as a lookup), visit gets i, the
+    // key and the value, trimmed: Latin-1 views for lines of plain ASCII, which point into `bytes`
+    // and stay valid as long as they do; UTF-16 views for the others, valid during the call only.
+    static void
+    scan(QByteArrayView bytes, const QList<QStringView>& sections,
+         const std::function<void(int section, QAnyStringView key, QAnyStringView value)>& visit);
 
     // Sets the key, creating section and key when needed. A value that holds a line break is
     // refused (false): written as it is, it would add lines, and so keys, of its own.
@@ -61,8 +65,8 @@ private:
     // without decoding), UTF-16 otherwise.
     struct Text {
         const void* data = nullptr;
-        qsizetype size = 0;
-        bool wide = false;
+        qint64 size : 63 = 0; // a bit field, so that a line takes 32 bytes
+        quint64 wide : 1 = 0;
 
         const char* bytes() const { return static_cast<const char*>(data); }
         const char16_t* chars() const { return static_cast<const char16_t*>(data); }
@@ -79,9 +83,10 @@ private:
         QString toString() const;
     };
     struct Line {
-        mutable Text text;     // becomes UTF-16 once a caller asks for it as a QStringView
-        qsizetype equals = -1; // position of '=' when the line holds a key
-        int value = -1;        // index into values_ once the value was set; the key stays
+        mutable Text text;             // becomes UTF-16 once a caller asks for it as a QStringView
+        qsizetype equals = -1;         // position of '=' when the line holds a key
+        int value = -1;                // index into values_ once the value was set; the key stays
+        mutable bool repeated = false; // an earlier line of the section has the same key
         Text key() const { return text.first(equals).trimmed(); }
     };
     struct Section;
@@ -92,6 +97,10 @@ private:
     QStringView wide(const Line& line) const;
     void widen(const std::vector<const Line*>& lines) const;
 
+    template <typename Visit>
+    static void forEachLine(QByteArrayView bytes, std::unique_ptr<char16_t[]>& decoded,
+                            Visit visit);
+    static Text headerName(Text trimmed);
     void parse(QByteArrayView bytes);
     void addLine(Text text);
     void addSectionName();

@@ -9,6 +9,11 @@
 #include <QStandardPaths>
 
 #include <cstdio>
+#include <deque>
+#include <optional>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <type_traits>
 
 namespace tunegrid {
@@ -102,27 +107,84 @@ int entryNumber(QAnyStringView key, int last) {
     });
 }
 
-// The value of every entry key 0..last of a section, read in one pass: the first key that names
-// an entry wins, as a lookup would find it. Absent entries are null views.
-std::vector<QAnyStringView> entryValues(const ProfileDocument& doc, const QString& section,
-                                        int last) {
-    std::vector<QAnyStringView> values(size_t(last) + 1);
-    std::vector<bool> seen(size_t(last) + 1);
-    doc.forEachKeyRaw(section, [&](QAnyStringView key, QAnyStringView value) {
-        const int n = entryNumber(key, last);
-        if (n >= 0 && !seen[size_t(n)]) {
-            seen[size_t(n)] = true;
-            values[size_t(n)] = value;
-        }
-    });
-    return values;
+// What the track table is read from: the bound text and the value of every entry key of both
+// track sections, gathered in one pass over the file. In each section the first key that names an
+// entry wins, as a lookup would find it; absent entries are null views.
+struct TrackSections {
+    std::optional<QString> bound;
+    std::vector<QAnyStringView> location;
+    std::vector<QAnyStringView> description;
+    std::deque<QString> wide; // values outside ASCII, which the scan shows only for a moment
+
+    explicit TrackSections(const QByteArray& bytes) {
+        const QString fileSection = latin(keys::kFileSection);
+        const QString locations = latin(keys::kLocationSection);
+        const QString descriptions = latin(keys::kDescriptionSection);
+        const QString boundKey = latin(keys::kBound);
+        const auto size = size_t(GridState::kMaxTrackIndex) + 1;
+        location.resize(size);
+        description.resize(size);
+        std::vector<bool> seen[2] = {std::vector<bool>(size), std::vector<bool>(size)};
+        ProfileDocument::scan(
+            bytes, {fileSection, locations, descriptions},
+            [&](int section, QAnyStringView key, QAnyStringView value) {
+                if (section == 0) {
+                    if (!bound && key.size() == boundKey.size() &&
+                        QAnyStringView::compare(key, boundKey, Qt::CaseInsensitive) == 0)
+                        bound = value.toString();
+                    return;
+                }
+                const int n = entryNumber(key, GridState::kMaxTrackIndex);
+                if (n < 0 || seen[section - 1][size_t(n)])
+                    return;
+                seen[section - 1][size_t(n)] = true;
+                (section == 1 ? location : description)[size_t(n)] = keep(value);
+            });
+    }
+
+private:
+    QAnyStringView keep(QAnyStringView value) {
+        return value.visit([this](auto view) -> QAnyStringView {
+            if constexpr (std::is_same_v<decltype(view), QLatin1StringView>)
+                return view; // points into the file's bytes
+            else
+                return wide.emplace_back(view.toString());
+        });
+    }
+};
+
+// Latin-1 to UTF-16, sixteen characters at a time where the processor allows.
+void widenLatin1(const char* in, qsizetype size, char16_t* out) {
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= size; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(chunk, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(chunk, zero));
+    }
+#endif
+    for (; i < size; ++i)
+        out[i] = char16_t(static_cast<unsigned char>(in[i]));
 }
 
-// A value as a string; a null view (an absent key) gives a null string.
-QString valueText(QAnyStringView value) {
-    if (!value.data())
-        return QString();
-    return value.toString();
+// Puts a value into a string; a null view (an absent key) gives a null string. A string of our own
+// that is large enough takes the text in place.
+void assign(QString& target, QAnyStringView value) {
+    if (!value.data()) {
+        target = QString();
+        return;
+    }
+    value.visit([&target](auto view) {
+        if constexpr (std::is_same_v<decltype(view), QLatin1StringView>) {
+            if (target.isDetached() && !target.isNull() && target.capacity() >= view.size()) {
+                target.resize(view.size());
+                widenLatin1(view.data(), view.size(), reinterpret_cast<char16_t*>(target.data()));
+                return;
+            }
+        }
+        target = view.toString();
+    });
 }
 
 // The decimal text of a value as a single-precision number: at most 7 significant digits, and
@@ -215,30 +277,38 @@ void Settings::ReadGridOptions(GridState& grid) const {
 }
 
 void Settings::ReadTrackTable(TrackList& tracks) const {
-    const ProfileDocument doc = ProfileDocument::load(path_);
-    const QString fileSection = latin(keys::kFileSection);
-    const QString locations = latin(keys::kLocationSection);
-    const QString descriptions = latin(keys::kDescriptionSection);
-
-    const int bound = qMin(toInt32(LeadingNumber(doc.value(fileSection, latin(keys::kBound),
-                                                           latin(keys::kDefaultBound)))),
+    // The table is most of the file: read straight from its bytes rather than through a document.
+    const QByteArray bytes = ProfileDocument::readBytes(path_);
+    const TrackSections read(bytes);
+    const int bound = qMin(toInt32(LeadingNumber(read.bound.value_or(latin(keys::kDefaultBound)))),
                            GridState::kMaxTrackIndex);
     // Entry 0 is read whatever the bound; the counter never passes the last 16-bit index.
     const int last = qMax(bound, 0);
-    const std::vector<QAnyStringView> location = entryValues(doc, locations, last);
-    const std::vector<QAnyStringView> description = entryValues(doc, descriptions, last);
+    const std::vector<QAnyStringView>& location = read.location;
+    const std::vector<QAnyStringView>& description = read.description;
 
-    resetTracks(tracks);
-    for (int n = last; n >= 0; --n) {
+    int size = 1;
+    for (int n = last; n > 0; --n) {
         if (!location[size_t(n)].isEmpty()) {
-            extendTracksTo(tracks, n);
+            size = n + 1;
             break;
         }
     }
-    for (int n = 0; n < tracks.size(); ++n) {
+    // The table ends as resetTracks and extendTracksTo would leave it, but is rebuilt in place: a
+    // table read again keeps its strings and overwrites them instead of freeing and making 65536.
+    if (tracks.size() > size)
+        tracks.resize(size);
+    else
+        extendTracksTo(tracks, size - 1);
+    for (int n = 0; n < size; ++n) {
+        TrackEntry& entry = tracks[n];
+        entry.Number = 0;
         if (!location[size_t(n)].isEmpty()) {
-            tracks[n].Location = valueText(location[size_t(n)]);
-            tracks[n].Description = valueText(description[size_t(n)]);
+            assign(entry.Location, location[size_t(n)]);
+            assign(entry.Description, description[size_t(n)]);
+        } else {
+            entry.Location = QString();
+            entry.Description = QString();
         }
     }
 }
