@@ -20,6 +20,7 @@
 #include <array>
 #include <csignal>
 #include <cstdio>
+#include <deque>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <thread>
@@ -266,10 +267,17 @@ private Q_SLOTS:
         // Half the kills come at a random moment of the save up to its rename, counted from
         // "ready"; the other half wait until the temporary file shows and come within the time
         // its writing, fsync and rename took, so that the short stretch around the rename is hit
-        // often too.
-        const qint64 wholeSave = at.renamed + at.renamed / 10;
+        // often too. The machine's load changes while this runs, so the time a writer takes to
+        // reach its temporary file is followed through the latter half (median of the last few).
         const qint64 writing = at.renamed - at.tempCreated;
         const qint64 aroundRename = std::max<qint64>(2000, writing + writing / 5);
+        std::deque<qint64> reachedTemp{at.tempCreated};
+        auto wholeSave = [&] {
+            std::vector<qint64> v(reachedTemp.begin(), reachedTemp.end());
+            std::nth_element(v.begin(), v.begin() + qsizetype(v.size() / 2), v.end());
+            const qint64 save = v[v.size() / 2] + writing;
+            return save + save / 10;
+        };
 
         std::array<int, LandingCount> landed{};
         int mostTemps = 0;
@@ -282,13 +290,15 @@ private Q_SLOTS:
             const QStringList tempsBefore = tempFiles(tmp_.dirPath());
             const bool triggered = k % 2 == 1;
             const qint64 delay =
-                qint64(random.bounded(double(triggered ? aroundRename : wholeSave)));
+                qint64(random.bounded(double(triggered ? aroundRename : wholeSave())));
 
             QProcess p;
             QElapsedTimer starting;
             starting.start();
             startWriter(p, next, true);
             startingTotal += starting.elapsed();
+            QElapsedTimer sinceReady;
+            sinceReady.start();
             // Read once: a process that QProcess has reaped has the id 0, and kill(0) would hit
             // this whole process group.
             const pid_t pid = pid_t(p.processId());
@@ -300,7 +310,16 @@ private Q_SLOTS:
                         return !tempsBefore.contains(name);
                     });
                 };
-                while (!appeared() && p.state() == QProcess::Running && !p.waitForFinished(0)) {
+                // A busy machine may not run this loop while the short-lived temporary file
+                // exists: the renamed file then ends the wait, and the kill lands right after.
+                const ino_t old = inodeOf(tmp_.path());
+                while (!appeared() && inodeOf(tmp_.path()) == old &&
+                       p.state() == QProcess::Running && !p.waitForFinished(0)) {
+                }
+                if (p.state() == QProcess::Running) {
+                    reachedTemp.push_back(sinceReady.nsecsElapsed() / 1000);
+                    if (reachedTemp.size() > 9)
+                        reachedTemp.pop_front();
                 }
             }
             std::this_thread::sleep_for(std::chrono::microseconds(delay));
