@@ -5,6 +5,9 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <utility>
 
@@ -12,27 +15,8 @@ namespace tunegrid {
 
 namespace {
 
-// QChar::isSpace for the ASCII range.
-constexpr bool isBlank(char16_t c) {
-    return c == u' ' || (c >= u'\t' && c <= u'\r');
-}
-
 constexpr char16_t foldAscii(char16_t c) {
     return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
-}
-
-bool isAscii(const char* p, qsizetype n) {
-    // Eight bytes at a time: a settings file is megabytes of mostly ASCII text.
-    quint64 any = 0;
-    qsizetype i = 0;
-    for (; i + 8 <= n; i += 8) {
-        quint64 w;
-        std::memcpy(&w, p + i, 8);
-        any |= w;
-    }
-    for (; i < n; ++i)
-        any |= static_cast<unsigned char>(p[i]);
-    return (any & 0x8080808080808080ull) == 0;
 }
 
 // The low bits of an FNV hash mix poorly (bit 0 is the parity of the characters), and the table
@@ -96,18 +80,9 @@ ProfileDocument::Text ProfileDocument::Text::sliced(qsizetype from) const {
     return {p, size - from, wide};
 }
 
-ProfileDocument::Text ProfileDocument::Text::trimmed() const {
-    if (wide) {
-        const QStringView t = QStringView(chars(), size).trimmed();
-        return {t.data(), t.size(), true};
-    }
-    qsizetype begin = 0;
-    qsizetype end = size;
-    while (begin < end && isBlank(char16_t(bytes()[begin])))
-        ++begin;
-    while (end > begin && isBlank(char16_t(bytes()[end - 1])))
-        --end;
-    return {bytes() + begin, end - begin, false};
+ProfileDocument::Text ProfileDocument::Text::trimmedWide() const {
+    const QStringView t = QStringView(chars(), size).trimmed();
+    return {t.data(), t.size(), true};
 }
 
 qsizetype ProfileDocument::Text::indexOf(char16_t c) const {
@@ -277,6 +252,49 @@ QByteArray ProfileDocument::readBytes(const QString& path, LoadStatus* status) {
     return bytes;
 }
 
+namespace {
+
+// A line found in the bytes: where it stops (its '\n', or the end), whether it is plain ASCII and
+// where its first '=' is (nullptr when none). One pass instead of three over every line.
+struct LineEnd {
+    const char* stop;
+    const char* equals;
+    bool ascii;
+};
+
+LineEnd findLineEnd(const char* p, const char* end) {
+    const char* equals = nullptr;
+    unsigned high = 0;
+#if defined(__SSE2__)
+    const __m128i newline = _mm_set1_epi8('\n');
+    const __m128i equal = _mm_set1_epi8('=');
+    for (; end - p >= 16; p += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const auto breaks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, newline)));
+        auto equalsAt = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, equal)));
+        auto highAt = unsigned(_mm_movemask_epi8(chunk));
+        if (breaks) {
+            const unsigned before = (1u << __builtin_ctz(breaks)) - 1;
+            equalsAt &= before;
+            highAt &= before;
+        }
+        high |= highAt;
+        if (!equals && equalsAt)
+            equals = p + __builtin_ctz(equalsAt);
+        if (breaks)
+            return {p + __builtin_ctz(breaks), equals, high == 0};
+    }
+#endif
+    for (; p < end && *p != '\n'; ++p) {
+        high |= static_cast<unsigned char>(*p) & 0x80u;
+        if (!equals && *p == '=')
+            equals = p;
+    }
+    return {p, equals, high == 0};
+}
+
+} // namespace
+
 template <typename Visit>
 void ProfileDocument::forEachLine(QByteArrayView bytes, std::unique_ptr<char16_t[]>& decoded,
                                   Visit visit) {
@@ -293,15 +311,14 @@ void ProfileDocument::forEachLine(QByteArrayView bytes, std::unique_ptr<char16_t
     const char* const begin = bytes.data();
     const char* const end = begin + bytes.size();
     for (const char* start = begin;;) {
-        const auto* newline =
-            static_cast<const char*>(std::memchr(start, '\n', size_t(end - start)));
-        const char* stop = newline ? newline : end;
-        QByteArrayView line(start, stop - start);
+        const LineEnd found = findLineEnd(start, end);
+        const char* const newline = found.stop < end ? found.stop : nullptr;
+        QByteArrayView line(start, found.stop - start);
         const bool cr = line.endsWith('\r');
         if (cr)
             line.chop(1);
-        if (isAscii(line.data(), line.size())) {
-            visit(Text{line.data(), line.size(), false});
+        if (found.ascii) {
+            visit(Text{line.data(), line.size(), false}, found.equals ? found.equals - start : -1);
         } else {
             if (!decoded) {
                 // No line decodes to more UTF-16 units than it has bytes: the buffer never moves.
@@ -319,7 +336,7 @@ void ProfileDocument::forEachLine(QByteArrayView bytes, std::unique_ptr<char16_t
             // A last line that was only a byte order mark decodes to nothing: the text then ends
             // on the line break before it (or is empty), which makes no line of its own.
             if (newline || cr || out != first || (lastEnds && start != begin))
-                visit(Text{first, out - first, true});
+                visit(Text{first, out - first, true}, kFindEquals);
         }
         if (!newline)
             break;
@@ -328,7 +345,7 @@ void ProfileDocument::forEachLine(QByteArrayView bytes, std::unique_ptr<char16_t
 }
 
 void ProfileDocument::parse(QByteArrayView bytes) {
-    forEachLine(bytes, text_, [this](Text line) { addLine(line); });
+    forEachLine(bytes, text_, [this](Text line, qsizetype equals) { addLine(line, equals); });
 }
 
 void ProfileDocument::scan(
@@ -338,7 +355,7 @@ void ProfileDocument::scan(
     quint32 seen = 0;
     quint32 current = 0; // the asked-for names the section being read answers
     std::unique_ptr<char16_t[]> decoded;
-    forEachLine(bytes, decoded, [&](Text text) {
+    forEachLine(bytes, decoded, [&](Text text, qsizetype equals) {
         const Text trimmed = text.trimmed();
         const char16_t lead = trimmed.size > 0 ? trimmed.at(0) : u'\0';
         if (lead == u'[') {
@@ -355,7 +372,8 @@ void ProfileDocument::scan(
         }
         if (!current || lead == u';')
             return;
-        const qsizetype equals = text.indexOf(u'=');
+        if (equals == kFindEquals)
+            equals = text.indexOf(u'=');
         if (equals < 0)
             return;
         const QAnyStringView key = text.first(equals).trimmed().any();
@@ -376,7 +394,7 @@ ProfileDocument::Text ProfileDocument::headerName(Text trimmed) {
     return name.trimmed();
 }
 
-void ProfileDocument::addLine(Text text) {
+void ProfileDocument::addLine(Text text, qsizetype equals) {
     const Text trimmed = text.trimmed();
     const char16_t lead = trimmed.size > 0 ? trimmed.at(0) : u'\0';
     if (lead == u'[') {
@@ -389,7 +407,7 @@ void ProfileDocument::addLine(Text text) {
     }
     Line line{text};
     if (lead != u';')
-        line.equals = text.indexOf(u'=');
+        line.equals = equals == kFindEquals ? text.indexOf(u'=') : equals;
     if (sections_.empty())
         preamble_.push_back(line);
     else

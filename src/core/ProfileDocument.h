@@ -75,7 +75,21 @@ private:
         }
         Text first(qsizetype n) const { return {data, n, wide}; }
         Text sliced(qsizetype from) const;
-        Text trimmed() const;
+        // Inline: called three times for every line of a file.
+        Text trimmed() const {
+            if (wide)
+                return trimmedWide();
+            // QChar::isSpace for the ASCII range.
+            auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+            const char* begin = bytes();
+            const char* end = begin + size;
+            while (begin < end && blank(*begin))
+                ++begin;
+            while (end > begin && blank(end[-1]))
+                --end;
+            return {begin, end - begin, false};
+        }
+        Text trimmedWide() const;
         qsizetype indexOf(char16_t c) const;
         QAnyStringView any() const;
         size_t foldedHash() const;
@@ -102,7 +116,9 @@ private:
                             Visit visit);
     static Text headerName(Text trimmed);
     void parse(QByteArrayView bytes);
-    void addLine(Text text);
+    // For a line that was decoded: its '=' is looked for in the decoded text.
+    static constexpr qsizetype kFindEquals = -2;
+    void addLine(Text text, qsizetype equals);
     void addSectionName();
     Section* findSection(QStringView name) const;
     Index& keysOf(const Section& section) const;

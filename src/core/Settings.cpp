@@ -300,8 +300,14 @@ void Settings::ReadTrackTable(TrackList& tracks) const {
         tracks.resize(size);
     else
         extendTracksTo(tracks, size - 1);
+    TrackEntry* const entries = tracks.data();
     for (int n = 0; n < size; ++n) {
-        TrackEntry& entry = tracks[n];
+        // The strings lie all over the heap: ask for those a few entries ahead early.
+        if (n + 8 < size) {
+            __builtin_prefetch(entries[n + 8].Location.constData(), 1);
+            __builtin_prefetch(entries[n + 8].Description.constData(), 1);
+        }
+        TrackEntry& entry = entries[n];
         entry.Number = 0;
         if (!location[size_t(n)].isEmpty()) {
             assign(entry.Location, location[size_t(n)]);
