@@ -74,6 +74,69 @@ private Q_SLOTS:
         QTest::newRow("utf-8 line beside a windows-1252 line")
             << QByteArray("[s]\nk=Caf\xE9\nj=\xC3\xA9\n") << "s"
             << "j" << QString::fromUtf8("\xC3\xA9");
+
+        // Names of plain ASCII compare byte by byte; any other goes the Unicode way, where the
+        // Kelvin sign folds to "k" and the long s to "s".
+        QTest::newRow("kelvin sign in a section name")
+            << QByteArray("[Trac\xE2\x84\xAA]\nk=v\n") << "TRACK"
+            << "k"
+            << "v";
+        QTest::newRow("kelvin sign in the asked name")
+            << QByteArray("[track]\nk=v\n") << QString::fromUtf8("Trac\xE2\x84\xAA") << "k"
+            << "v";
+        QTest::newRow("long s in a key") << QByteArray("[s]\n\xC5\xBFize=v\n") << "s"
+                                         << "SIZE"
+                                         << "v";
+        QTest::newRow("letters outside ASCII in any case")
+            << QByteArray("[s]\n\xC3\xA9t\xC3\xA9=v\n") << "s"
+            << QString::fromUtf8("\xC3\x89T\xC3\x89") << "v";
+        QTest::newRow("accented letter is not its plain letter")
+            << QByteArray("[s]\n\xC3\xA9=v\n") << "s"
+            << "e"
+            << "<absent>";
+        QTest::newRow("windows-1252 key") << QByteArray("[s]\n\xC9t\xE9=v\n") << "s"
+                                          << QString::fromUtf8("\xC3\xA9t\xC3\xA9") << "v";
+
+        // Lines are split sixteen bytes at a time: what lies past a line's end is not its own.
+        QTest::newRow("'=' of the next line is not this line's")
+            << QByteArray("[s]\nk\n=0123456789abcdef\n") << "s"
+            << "k"
+            << "<absent>";
+        QTest::newRow("'=' far into a long line")
+            << QByteArray("[s]\n" + QByteArray(40, 'k') + " = v\n") << "s" << QString(40, u'k')
+            << "v";
+        QTest::newRow("utf-8 past the first sixteen bytes")
+            << QByteArray("[s]\nkey=0123456789abcdef\xC3\xA9\n") << "s"
+            << "key" << QString::fromUtf8("0123456789abcdef\xC3\xA9");
+        QTest::newRow("long windows-1252 line between long utf-8 lines")
+            << QByteArray("[s]\na=0123456789abcdef\xC3\xA9\nb=0123456789abcdef\xE9\n"
+                          "c=0123456789abcdef\xC3\xA9\n")
+            << "s"
+            << "b" << QString::fromUtf8("0123456789abcdef\xC3\xA9");
+        QTest::newRow("utf-8 line after a long windows-1252 line")
+            << QByteArray("[s]\nb=0123456789abcdef\xE9\nc=0123456789abcdef\xC3\xA9\n") << "s"
+            << "c" << QString::fromUtf8("0123456789abcdef\xC3\xA9");
+        QTest::newRow("crlf on a long line")
+            << QByteArray("[s]\r\nkey = 0123456789abcdefghij \r\n") << "s"
+            << "key"
+            << "0123456789abcdefghij";
+        QTest::newRow("nul byte in a value") << QByteArray("[s]\nk=a\0b\n", 11) << "s"
+                                             << "k" << QStringView(u"a\0b", 3).toString();
+
+        // A byte order mark is dropped where a decoder starting there would drop it: at the start
+        // of the file (twice), and at the start of every line once the file is read line by line.
+        QTest::newRow("second byte order mark")
+            << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF[s]\nk=v\n") << "s"
+            << "k"
+            << "v";
+        QTest::newRow("byte order mark starting a line of a utf-8 file is kept")
+            << QByteArray("[s]\n\xEF\xBB\xBFk=v\n") << "s"
+            << "k"
+            << "<absent>";
+        QTest::newRow("byte order mark starting a line beside a windows-1252 line")
+            << QByteArray("[s]\n\xEF\xBB\xBFk=v\nj=\xE9\n") << "s"
+            << "k"
+            << "v";
     }
     void lookup() {
         QFETCH(QByteArray, file);
@@ -129,6 +192,82 @@ private Q_SLOTS:
         QVERIFY(doc.setValue(section, key, value));
         QCOMPARE(doc.toBytes(), after);
         QCOMPARE(doc.value(section, key, QString()), value);
+    }
+
+    // Several edits in a row, each after reading the old value, the way a save goes through a
+    // section from its first key to its last.
+    void editsInSequence_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QStringList>("edits"); // "section|key|value"
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("keys in file order")
+            << QByteArray("[a]\nx=1\ny=2\n") << QStringList{"a|x|3", "a|y|4"}
+            << QByteArray("[a]\nx=3\ny=4\n");
+        QTest::newRow("the line after the last edit repeats an earlier key")
+            << QByteArray("[a]\nx=1\ny=1\nx=2\n") << QStringList{"a|y|5", "a|X|6"}
+            << QByteArray("[a]\nx=6\ny=5\nx=2\n");
+        QTest::newRow("keys in reverse order")
+            << QByteArray("[a]\nx=1\ny=2\nz=3\n") << QStringList{"a|z|7", "a|y|8", "a|x|9"}
+            << QByteArray("[a]\nx=9\ny=8\nz=7\n");
+        QTest::newRow("new key, then an existing one")
+            << QByteArray("[a]\nx=1\n\n[b]\ny=2\n") << QStringList{"a|n|1", "a|x|2", "b|y|3"}
+            << QByteArray("[a]\nx=2\nn=1\n\n[b]\ny=3\n");
+        QTest::newRow("sections taken in turns")
+            << QByteArray("[d]\nk0=a\nk1=b\n[l]\nk0=c\nk1=d\n")
+            << QStringList{"d|k0|A", "l|k0|C", "d|k1|B", "l|k1|D", "d|k2|E", "l|k2|F"}
+            << QByteArray("[d]\nk0=A\nk1=B\nk2=E\n[l]\nk0=C\nk1=D\nk2=F\n");
+        QTest::newRow("lines outside ASCII kept, values set in UTF-8")
+            << QByteArray("[a]\n\xC3\xA9=1\nw=\xE9\nx=1\n")
+            << QStringList{"a|x|\u00e9", "a|\u00c9|z"}
+            << QByteArray("[a]\n\xC3\xA9=z\nw=\xC3\xA9\nx=\xC3\xA9\n");
+    }
+    void editsInSequence() {
+        QFETCH(QByteArray, before);
+        QFETCH(QStringList, edits);
+        QFETCH(QByteArray, after);
+        ProfileDocument doc = ProfileDocument::fromBytes(before);
+        for (const QString& edit : edits) {
+            const QStringList parts = edit.split(u'|');
+            doc.find(parts[0], parts[1]);
+            QVERIFY(doc.setValue(parts[0], parts[1], parts[2]));
+            QCOMPARE(doc.value(parts[0], parts[1], QString()), parts[2]);
+        }
+        QCOMPARE(doc.toBytes(), after);
+    }
+
+    void forEachKey_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("edits"); // "key|value", made before the walk
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("every key of the first section, repeats too")
+            << QByteArray("[s]\n a = 1 \n;c=0\nno key\nb=2\nA=3\n[S]\nz=9\n") << QStringList{}
+            << QStringList{"a=1", "b=2", "A=3"};
+        QTest::newRow("ASCII, utf-8 and windows-1252 lines")
+            << QByteArray("[s]\nk=v\n\xC3\xA9=\xC3\xA9\n\xE9=\x80\n") << QStringList{}
+            << QStringList{"k=v", "\u00e9=\u00e9", "\u00e9=\u20ac"};
+        QTest::newRow("edited and added keys")
+            << QByteArray("[s]\nk=v\nj=w\n") << QStringList{"J|x", "n|y"}
+            << QStringList{"k=v", "j=x", "n=y"};
+    }
+    void forEachKey() {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, edits);
+        QFETCH(QStringList, expected);
+        ProfileDocument doc = ProfileDocument::fromBytes(file);
+        for (const QString& edit : edits)
+            QVERIFY(doc.setValue(u"s", edit.section(u'|', 0, 0), edit.section(u'|', 1)));
+        QList<QStringView> views;
+        QStringList seen;
+        doc.forEachKey(u"s", [&](QStringView key, QStringView value) {
+            seen << key.toString() + u'=' + value.toString();
+            views << key << value;
+        });
+        QCOMPARE(seen, expected);
+        // The views stay good as long as the document.
+        QStringList again;
+        for (qsizetype i = 0; i + 1 < views.size(); i += 2)
+            again << views[i].toString() + u'=' + views[i + 1].toString();
+        QCOMPARE(again, expected);
     }
 
     // A value with a line break would smuggle its own keys into the file.

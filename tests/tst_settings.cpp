@@ -191,6 +191,31 @@ private Q_SLOTS:
             << QByteArray("[File Description]\nBoundry Limit=99999\n[Track Location]\n"
                           "Number#32767=/last\nNumber#32768=/beyond\n")
             << 32767 << QStringList{"32767|/last|"};
+        QTest::newRow("first key of an entry wins, in any letter case")
+            << QByteArray("[file description]\nBOUNDRY LIMIT=3\nBoundry Limit=0\n"
+                          "[Track Location]\nNUMBER#2=/first\nNumber#2=/second\n")
+            << 2 << QStringList{"2|/first|"};
+        QTest::newRow("only the first section of a name is read")
+            << QByteArray("[File Description]\nBoundry Limit=3\n[Track Location]\nNumber#1=/a\n"
+                          "[File Description]\nBoundry Limit=9\n[track location]\nNumber#2=/b\n"
+                          "Number#9=/c\n")
+            << 1 << QStringList{"1|/a|"};
+        QTest::newRow("blanks and crlf around names and values")
+            << QByteArray("[File Description]\r\n Boundry Limit = 2 \r\n[ Track Location ]\r\n"
+                          "  Number#2 =  /sp ace  \r\n[Track Description]\r\nNumber#2=\t\r\n")
+            << 2 << QStringList{"2|/sp ace|"};
+        QTest::newRow("kelvin sign in a section name")
+            << QByteArray("[File Description]\nBoundry Limit=1\n[Trac\xE2\x84\xAA Location]\n"
+                          "Number#1=/k\n")
+            << 1 << QStringList{"1|/k|"};
+        QTest::newRow("values in utf-8 and windows-1252")
+            << QByteArray("[File Description]\nBoundry Limit=2\n[Track Location]\n"
+                          "Number#1=/m/Caf\xC3\xA9.mp3\nNumber#2=/m/\xE9t\xE9.mp3\n"
+                          "[Track Description]\nNumber#1=\xE2\x80\x9CQuote\xE2\x80\x9D\n"
+                          "Number#2=\x93Quote\x94\n")
+            << 2
+            << QStringList{"1|/m/Caf\u00e9.mp3|\u201cQuote\u201d",
+                           "2|/m/\u00e9t\u00e9.mp3|\u201cQuote\u201d"};
     }
     void trackTable() {
         QFETCH(QByteArray, file);
@@ -210,6 +235,44 @@ private Q_SLOTS:
             QCOMPARE(tracks[n].Number, qint16(0));
         }
         QCOMPARE(held, expected);
+    }
+
+    // A table read again takes the new text in place of the old, whatever it held: more or fewer
+    // entries, longer or shorter text, text outside ASCII, strings shared with a copy elsewhere.
+    void trackTableReadAgain() {
+        TempSettings tmp;
+        const Settings s(tmp.path());
+        tmp.write("[File Description]\nBoundry Limit=3\n[Track Location]\n"
+                  "Number#0=/a/very/long/location/of/the/first/entry.mp3\nNumber#1=/b\n"
+                  "Number#3=/d\n[Track Description]\nNumber#0=First\nNumber#1=Second\n");
+        TrackList tracks;
+        s.ReadTrackTable(tracks);
+        QCOMPARE(lastIndex(tracks), 3);
+        tracks[2].Number = 9;
+        const TrackList copy = tracks;
+
+        tmp.write("[File Description]\nBoundry Limit=5\n[Track Location]\nNumber#0=/x\n"
+                  "Number#2=/\xC3\xA9\nNumber#4=/e/quite/a/bit/longer/than/before.mp3\n"
+                  "[Track Description]\nNumber#0=\nNumber#4=Fifth\n");
+        s.ReadTrackTable(tracks);
+        TrackList fresh;
+        s.ReadTrackTable(fresh);
+        QCOMPARE(tracks, fresh);
+        QCOMPARE(lastIndex(tracks), 4);
+        QCOMPARE(tracks[0], (TrackEntry{QString(), QStringLiteral("/x"), 0}));
+        QVERIFY(!tracks[0].Description.isNull()); // present, if empty
+        QCOMPARE(tracks[1], TrackEntry{});
+        QVERIFY(tracks[1].Location.isNull());
+        QCOMPARE(tracks[2], (TrackEntry{QString(), QStringLiteral("/\u00e9"), 0}));
+        QVERIFY(tracks[2].Description.isNull()); // absent
+        QCOMPARE(tracks[4].Description, QStringLiteral("Fifth"));
+        QCOMPARE(copy[0].Location, QStringLiteral("/a/very/long/location/of/the/first/entry.mp3"));
+        QCOMPARE(copy[1].Description, QStringLiteral("Second"));
+        QCOMPARE(copy[2].Number, qint16(9));
+
+        tmp.write("[Track Location]\nNumber#0=/only\n");
+        s.ReadTrackTable(tracks);
+        QCOMPARE(tracks, (TrackList{TrackEntry{QString(), QStringLiteral("/only"), 0}}));
     }
 
     void placement_data() {
