@@ -56,7 +56,7 @@ int runProgram(const QString& path, int argc, char* argv[]) {
     return 0;
 }
 
-enum Kind { Plain, Directory, NoRead, ReadOnlyFile, ReadOnlyFolder, FullDisk, SizeLimit };
+enum Kind { Plain, Directory, Fifo, NoRead, ReadOnlyFile, ReadOnlyFolder, FullDisk, SizeLimit };
 
 QByteArray junk(int size, quint32 seed) {
     QRandomGenerator random(seed);
@@ -117,7 +117,8 @@ class TestBadSettings : public QObject {
     // Starts the child on `settingsPath`, through `program` and `arguments` when given (a wrapper
     // that runs this program at the end), with `modifier` run in the child before it starts.
     Run runChild(const QString& settingsPath, const std::function<void()>& modifier = {},
-                 const QString& program = {}, const QStringList& arguments = {}) {
+                 const QString& program = {}, const QStringList& arguments = {},
+                 int timeoutMs = 240000) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QLatin1String(kProgramPath), settingsPath);
@@ -127,7 +128,7 @@ class TestBadSettings : public QObject {
             p.setChildProcessModifier(modifier);
         p.start(program.isEmpty() ? QCoreApplication::applicationFilePath() : program, arguments);
         Run run;
-        if (!p.waitForStarted(30000) || !p.waitForFinished(240000)) {
+        if (!p.waitForStarted(30000) || !p.waitForFinished(timeoutMs)) {
             p.kill();
             p.waitForFinished();
             run.errors = "the child did not run: " + p.errorString().toUtf8();
@@ -198,6 +199,8 @@ private Q_SLOTS:
             << int(Plain) << kCaptions << true << QByteArray() << QList<QByteArray>{longKey};
         QTest::newRow("a directory") << QByteArray() << int(Directory) << QStringList() << false
                                      << QByteArray("cannot be read") << QList<QByteArray>{};
+        QTest::newRow("a named pipe") << QByteArray() << int(Fifo) << QStringList() << false
+                                      << QByteArray("cannot be read") << QList<QByteArray>{};
         QTest::newRow("no read permission") << kTracks << int(NoRead) << QStringList() << false
                                             << QByteArray("cannot be read") << QList<QByteArray>{};
         QTest::newRow("read-only file") << kTracks << int(ReadOnlyFile) << kCaptions << false
@@ -229,13 +232,16 @@ private Q_SLOTS:
         const QByteArray folder = QFile::encodeName(tmp.dirPath());
         const QByteArray file = QFile::encodeName(path);
 
-        if (kind == Directory) {
+        if (kind == Fifo) {
+            QVERIFY(::mkfifo(file.constData(), 0600) == 0);
+        } else if (kind == Directory) {
             QVERIFY(QDir(tmp.dirPath()).mkpath(QStringLiteral("Tunegrid.ini/inside")));
             writeFile(path + QStringLiteral("/inside/keep.txt"), "keep\n");
         } else {
             writeFile(path, content);
         }
-        const TrackList before = readTracks(path);
+        // Reading a named pipe would wait for a writer.
+        const TrackList before = kind == Fifo ? TrackList() : readTracks(path);
 
         switch (kind) {
         case NoRead:
@@ -295,13 +301,18 @@ private Q_SLOTS:
             break;
         }
 
-        const Run run = runChild(path, modifier, wrapper, wrapperArguments);
+        const Run run =
+            runChild(path, modifier, wrapper, wrapperArguments, kind == Fifo ? 10000 : 240000);
         ::chmod(folder.constData(), 0700);
         if (kind == NoRead || kind == ReadOnlyFile)
             ::chmod(file.constData(), 0600);
         if (run.exitCode == kSkipped) {
             QSKIP(kind == FullDisk ? "cannot mount a small tmpfs here (no mount namespace)"
                                    : "the child could not take on the conditions of this case");
+        }
+        if (kind == Fifo) {
+            QEXPECT_FAIL("", "the start-up read opens a named pipe and waits for a writer forever",
+                         Abort);
         }
         QVERIFY2(run.exitCode == 0, run.errors.constData());
 
@@ -331,7 +342,10 @@ private Q_SLOTS:
             QVERIFY2(run.errors.contains("tunegrid: the settings file") &&
                          run.errors.contains("was not written") && run.errors.contains(why),
                      run.errors.constData());
-            if (kind == Directory) {
+            if (kind == Fifo) {
+                struct stat st {};
+                QVERIFY(::stat(file.constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+            } else if (kind == Directory) {
                 QVERIFY(QFileInfo(after).isDir());
                 QCOMPARE(readFile(after + QStringLiteral("/inside/keep.txt")),
                          QByteArray("keep\n"));
