@@ -57,8 +57,8 @@ void removeStaleTemps(const QByteArray& folder, const QByteArray& name) {
             ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
-        struct stat byFd {
-        }, byName{};
+        struct stat byFd {};
+        struct stat byName {};
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &byFd) == 0 &&
             S_ISREG(byFd.st_mode) &&
             ::fstatat(dirFd, entry->d_name, &byName, AT_SYMLINK_NOFOLLOW) == 0 &&
