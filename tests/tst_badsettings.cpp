@@ -310,10 +310,6 @@ private Q_SLOTS:
             QSKIP(kind == FullDisk ? "cannot mount a small tmpfs here (no mount namespace)"
                                    : "the child could not take on the conditions of this case");
         }
-        if (kind == Fifo) {
-            QEXPECT_FAIL("", "the start-up read opens a named pipe and waits for a writer forever",
-                         Abort);
-        }
         QVERIFY2(run.exitCode == 0, run.errors.constData());
 
         // A usable grid: the default page, every readable track on its cell.
@@ -355,7 +351,8 @@ private Q_SLOTS:
         }
         // No temporary file is left beside it.
         const QStringList left =
-            QDir(afterFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            QDir(afterFolder)
+                .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
         QVERIFY2(left == QStringList{QStringLiteral("Tunegrid.ini")}, qPrintable(left.join(u' ')));
     }
 };

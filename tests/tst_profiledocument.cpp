@@ -123,8 +123,9 @@ private Q_SLOTS:
         QTest::newRow("nul byte in a value") << QByteArray("[s]\nk=a\0b\n", 11) << "s"
                                              << "k" << QStringView(u"a\0b", 3).toString();
 
-        // A byte order mark is dropped where a decoder starting there would drop it: at the start
-        // of the file (twice), and at the start of every line once the file is read line by line.
+        // A byte order mark is dropped at the start of the file (twice); anywhere else it is a
+        // character like any other, also in a file read line by line, so that no line loses it
+        // when the file is written back.
         QTest::newRow("second byte order mark")
             << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF[s]\nk=v\n") << "s"
             << "k"
@@ -133,10 +134,10 @@ private Q_SLOTS:
             << QByteArray("[s]\n\xEF\xBB\xBFk=v\n") << "s"
             << "k"
             << "<absent>";
-        QTest::newRow("byte order mark starting a line beside a windows-1252 line")
+        QTest::newRow("byte order mark starting a line beside a windows-1252 line is kept")
             << QByteArray("[s]\n\xEF\xBB\xBFk=v\nj=\xE9\n") << "s"
             << "k"
-            << "v";
+            << "<absent>";
     }
     void lookup() {
         QFETCH(QByteArray, file);
@@ -178,6 +179,10 @@ private Q_SLOTS:
             << QByteArray("[a]\nd=Caf\xE9\n") << "a"
             << "x"
             << "1" << QByteArray("[a]\nd=Caf\xC3\xA9\nx=1\n");
+        QTest::newRow("byte order mark inside a windows-1252 file written back")
+            << QByteArray("[a]\n\xEF\xBB\xBF; mark\nd=Caf\xE9\n") << "a"
+            << "x"
+            << "1" << QByteArray("[a]\n\xEF\xBB\xBF; mark\nd=Caf\xC3\xA9\nx=1\n");
         QTest::newRow("first of duplicate keys changes") << QByteArray("[a]\nx=1\nx=2\n") << "a"
                                                          << "X"
                                                          << "3" << QByteArray("[a]\nx=3\nx=2\n");
@@ -283,6 +288,20 @@ private Q_SLOTS:
         QCOMPARE(doc.toBytes(), QByteArray("[Grid Options]\nRows=10\n[t]\nk=old\n"));
     }
 
+    // A carriage return inside a line is part of the value read; saving that same value again
+    // must keep it, not refuse it and lose the entry.
+    void valueWithCarriageReturnFromTheFileIsKept() {
+        const QByteArray file("[t]\nk=a\rb.mp3\nother=1\n");
+        ProfileDocument doc = ProfileDocument::fromBytes(file);
+        const QString read = doc.value(u"t", u"k", QString());
+        QCOMPARE(read, QStringLiteral("a\rb.mp3"));
+        QVERIFY(doc.setValue(u"t", u"k", read));
+        QCOMPARE(doc.toBytes(), file);
+        QVERIFY(!doc.setValue(u"t", u"k", QStringLiteral("c\rd.mp3")));
+        QVERIFY(!doc.setValue(u"t", u"new", read));
+        QCOMPARE(doc.toBytes(), file);
+    }
+
     void manyKeysKeepTheirOrder() {
         ProfileDocument doc;
         for (int i = 0; i < 100; ++i)
@@ -305,6 +324,15 @@ private Q_SLOTS:
         QCOMPARE(doc.value(u"s", u"k", QString()), QStringLiteral("v"));
         QVERIFY(QDir(tmp.dirPath()).mkdir(QStringLiteral("folder")));
         ProfileDocument::load(tmp.dirPath() + QStringLiteral("/folder"), &status);
+        QCOMPARE(status, ProfileDocument::LoadStatus::Unreadable);
+        // Neither waits for a writer nor reads without end.
+        const QString fifo = tmp.dirPath() + QStringLiteral("/fifo");
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        ProfileDocument::load(fifo, &status);
+        QCOMPARE(status, ProfileDocument::LoadStatus::Unreadable);
+        const QString zero = tmp.dirPath() + QStringLiteral("/zero");
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), zero));
+        ProfileDocument::load(zero, &status);
         QCOMPARE(status, ProfileDocument::LoadStatus::Unreadable);
     }
 

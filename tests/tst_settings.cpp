@@ -85,6 +85,10 @@ private Q_SLOTS:
         QTest::newRow("negative") << -120.0 << QByteArray("Height=-120");
         QTest::newRow("seven digits") << 1234.56789 << QByteArray("Height=1234.568");
         QTest::newRow("zero") << -0.0 << QByteArray("Height=0");
+        // Written as "inf" these would read back as 0 at the next start.
+        QTest::newRow("beyond single range") << 1e300 << QByteArray("Height=3.402823e+38");
+        QTest::newRow("infinite") << -qInf() << QByteArray("Height=-3.402823e+38");
+        QTest::newRow("not a number") << qQNaN() << QByteArray("Height=0");
     }
     void placementWrittenAsSinglePrecision() {
         QFETCH(double, value);

@@ -5,6 +5,10 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -230,25 +234,44 @@ ProfileDocument ProfileDocument::load(const QString& path, LoadStatus* status) {
 }
 
 QByteArray ProfileDocument::readBytes(const QString& path, LoadStatus* status) {
-    QFile file(path);
-    if (!file.exists()) {
+    const auto result = [status](LoadStatus st) {
         if (status)
-            *status = LoadStatus::Missing;
+            *status = st;
+    };
+    const QByteArray native = QFile::encodeName(path);
+    // Not blocking on the open and only a regular file: a named pipe in the file's place would
+    // wait for a writer for ever, a device such as /dev/zero would never end.
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        result(errno == ENOENT ? LoadStatus::Missing : LoadStatus::Unreadable);
         return {};
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (status)
-            *status = LoadStatus::Unreadable;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        result(LoadStatus::Unreadable);
         return {};
     }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (status)
-            *status = LoadStatus::Unreadable;
-        return {};
+    // Read straight into the result; one byte more than the size shows the end in one call.
+    QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
+    qsizetype used = 0;
+    for (;;) {
+        if (used == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const ssize_t n = ::read(fd, bytes.data() + used, size_t(bytes.size() - used));
+        if (n > 0) {
+            used += n;
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            ::close(fd);
+            result(LoadStatus::Unreadable);
+            return {};
+        }
     }
-    if (status)
-        *status = LoadStatus::Loaded;
+    bytes.truncate(used);
+    ::close(fd);
+    result(LoadStatus::Loaded);
     return bytes;
 }
 
@@ -327,10 +350,9 @@ void ProfileDocument::forEachLine(QByteArrayView bytes, std::unique_ptr<char16_t
                 utf8 = bytes.isValidUtf8();
             }
             char16_t* const first = out;
-            if (utf8)
+            // A byte order mark is a character like any other past the start of the file.
+            if (utf8 || line.isValidUtf8())
                 out = fromUtf8(line, out, start != begin);
-            else if (line.isValidUtf8())
-                out = fromUtf8(line, out, false);
             else
                 out = fromCp1252(line, out);
             // A last line that was only a byte order mark decodes to nothing: the text then ends
@@ -528,9 +550,15 @@ ProfileDocument::Text ProfileDocument::own(QString text) {
 bool ProfileDocument::setValue(QStringView section, QStringView key, const QString& value) {
     section = section.trimmed();
     key = key.trimmed();
+    if (hasLineBreak(value)) {
+        // A carriage return inside a line of the file reads back as part of its value; set to
+        // that same value the line is simply kept, so reading and saving a file loses nothing.
+        const std::optional<QStringView> current = find(section, key);
+        return current && *current == value;
+    }
     if (section.isEmpty() || key.isEmpty() || hasLineBreak(section) || hasLineBreak(key) ||
-        hasLineBreak(value) || section.contains(u']') || key.contains(u'=') ||
-        key.startsWith(u'[') || key.startsWith(u';'))
+        section.contains(u']') || key.contains(u'=') || key.startsWith(u'[') ||
+        key.startsWith(u';'))
         return false;
 
     Section* s = findSection(section);

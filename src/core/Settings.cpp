@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <optional>
@@ -190,7 +193,11 @@ void assign(QString& target, QAnyStringView value) {
 // The decimal text of a value as a single-precision number: at most 7 significant digits, and
 // no decimal point on a whole number ("5760", "-120").
 QString singleText(double value) {
-    const float f = float(value);
+    // Single precision saturates: a value beyond its range is written as the largest one, not
+    // as "inf", which would read back as 0 (and NaN as 0 directly).
+    if (std::isnan(value))
+        value = 0;
+    const float f = float(std::clamp(value, -double(FLT_MAX), double(FLT_MAX)));
     if (f == 0.0f)
         return QStringLiteral("0");
     return QString::number(f, 'g', 7);
