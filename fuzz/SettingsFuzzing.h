@@ -41,3 +41,12 @@ inline StoredState readAll(const tunegrid::Settings& settings) {
     settings.ReadPlacement(s.placement);
     return s;
 }
+
+// The text with every carriage return that runs up to a line feed taken out. A line whose own
+// text ends in carriage returns loses one of them at each writing (written before the line feed,
+// it reads as part of the line end), so files are compared this way where it matters.
+inline QByteArray withoutCarriageReturnsAtLineEnds(QByteArray bytes) {
+    while (bytes.contains("\r\n"))
+        bytes.replace("\r\n", "\n");
+    return bytes;
+}

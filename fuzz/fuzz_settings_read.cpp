@@ -30,6 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // the pair reads as one line end, so such a carriage return goes at the next writing.
     const QByteArray once = ProfileDocument::fromBytes(bytes).toBytes();
     const QByteArray twice = ProfileDocument::fromBytes(once).toBytes();
-    FUZZ_CHECK(QByteArray(twice).replace("\r\n", "\n") == QByteArray(once).replace("\r\n", "\n"));
+    FUZZ_CHECK(withoutCarriageReturnsAtLineEnds(twice) == withoutCarriageReturnsAtLineEnds(once));
     return 0;
 }

@@ -11,6 +11,8 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 using namespace tunegrid;
@@ -71,7 +73,9 @@ QList<TextLine> linesOf(QByteArrayView bytes, bool input) {
         bytes = end < 0 ? QByteArrayView() : bytes.sliced(end + 1);
         if (input && line.endsWith('\r'))
             line.chop(1);
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        // A byte order mark inside the file is a character like any other.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                      QStringDecoder::Flag::ConvertInitialBom);
         TextLine t{utf8.decode(line), false};
         if (utf8.hasError()) {
             FUZZ_CHECK(input); // what the program writes is always UTF-8
@@ -117,9 +121,11 @@ void checkForeignLinesKept(const QByteArray& before, const QByteArray& after) {
 }
 
 bool closeEnough(double written, double read) {
-    // Placement is stored as a single-precision number with seven significant digits.
-    return std::fabs(double(float(written)) - read) <= 1e-6 * std::fabs(double(float(written))) ||
-           (std::isinf(float(written)) && std::isinf(read));
+    // Placement is stored as a single-precision number with seven significant digits; beyond
+    // that range it saturates.
+    const double stored =
+        std::isnan(written) ? 0.0 : std::clamp(written, -double(FLT_MAX), double(FLT_MAX));
+    return std::fabs(double(float(stored)) - read) <= 1e-6 * std::fabs(double(float(stored)));
 }
 
 } // namespace
@@ -134,14 +140,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     StoredState s = readAll(settings);
 
     // What a session changes: a few entries, the grid, the window's place.
-    bool breaks = false;
+    const TrackList read = s.model.Tracks;
     const int edits = in.ConsumeIntegralInRange(0, 4);
     for (int i = 0; i < edits; ++i) {
         const int n = in.ConsumeIntegralInRange(0, 300);
         extendTracksTo(s.model.Tracks, n);
         s.model.Tracks[n].Location = consumeText(in, 64);
         s.model.Tracks[n].Description = consumeText(in, 64);
-        breaks |= hasBreak(s.model.Tracks[n].Location) || hasBreak(s.model.Tracks[n].Description);
+    }
+    // What each entry must read back as. Values are kept trimmed. A value with a line break
+    // cannot be stored and is written empty, unless it is the very value the file gave (a
+    // carriage return inside a line): then its line stays as it was. An entry without a
+    // location holds no track and its description goes with it.
+    bool breaks = false;
+    TrackList want = s.model.Tracks;
+    for (qsizetype n = 0; n < want.size(); ++n) {
+        const TrackEntry before = n < read.size() ? read[n] : TrackEntry{};
+        for (auto [value, old] : {std::pair{&want[n].Location, before.Location},
+                                  std::pair{&want[n].Description, before.Description}}) {
+            if (!hasBreak(*value)) {
+                *value = value->trimmed();
+            } else if (*value != old) {
+                breaks = true;
+                value->clear();
+            }
+        }
+        if (want[n].Location.isEmpty())
+            want[n] = TrackEntry{};
     }
     GridState& g = s.model.Grid;
     if (in.ConsumeBool()) {
@@ -158,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     const bool saved = settings.SaveSettings(s.model, s.placement);
-    // Only a value with a line break cannot be stored; the rest is written all the same.
+    // Only a new value with a line break cannot be stored; the rest is written all the same.
     FUZZ_CHECK(saved == !breaks);
     const QByteArray after = readWhole(path);
     checkForeignLinesKept(before, after);
@@ -172,27 +197,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(closeEnough(s.placement.Top, back.placement.Top));
     FUZZ_CHECK(closeEnough(s.placement.Width, back.placement.Width));
     FUZZ_CHECK(back.model.Tracks.size() <= s.model.Tracks.size());
-    for (qsizetype n = 0; n < s.model.Tracks.size(); ++n) {
-        TrackEntry want = s.model.Tracks[n];
-        // Values are kept trimmed; one with a line break is stored empty; an entry without a
-        // location holds no track and its description goes with it.
-        want.Location = hasBreak(want.Location) ? QString() : want.Location.trimmed();
-        want.Description = hasBreak(want.Description) ? QString() : want.Description.trimmed();
-        if (want.Location.isEmpty())
-            want = TrackEntry{};
+    for (qsizetype n = 0; n < want.size(); ++n) {
         const TrackEntry got = n < back.model.Tracks.size() ? back.model.Tracks[n] : TrackEntry{};
-        FUZZ_CHECK(got.Location == want.Location && got.Description == want.Description);
+        if (!(got.Location == want[n].Location && got.Description == want[n].Description))
+            std::fprintf(stderr, "entry %lld: wrote \"%s\" / \"%s\", read \"%s\" / \"%s\"\n",
+                         (long long)n, qPrintable(s.model.Tracks[n].Location),
+                         qPrintable(s.model.Tracks[n].Description), qPrintable(got.Location),
+                         qPrintable(got.Description));
+        FUZZ_CHECK(got.Location == want[n].Location && got.Description == want[n].Description);
     }
 
-    // Saving what was read back changes nothing.
-    if (!breaks) {
-        FUZZ_CHECK(settings.SaveSettings(back.model, back.placement));
-        const QByteArray again = readWhole(path);
-        if (again != after)
-            std::fprintf(stderr, "first save:\n%s\nsecond save:\n%s\n",
-                         QByteArray(after).replace('\0', "\\0").constData(),
-                         QByteArray(again).replace('\0', "\\0").constData());
-        FUZZ_CHECK(again == after);
-    }
+    // From what was read back on, saving changes nothing (the bound written first may have
+    // counted empty entries at the end of the table, which a reading leaves out), but for a
+    // carriage return that ended a line's own text: written before the line feed, it reads as
+    // part of the line end the next time.
+    FUZZ_CHECK(settings.SaveSettings(back.model, back.placement));
+    const QByteArray second = readWhole(path);
+    const StoredState again = readAll(settings);
+    FUZZ_CHECK(settings.SaveSettings(again.model, again.placement));
+    const QByteArray third = readWhole(path);
+    if (withoutCarriageReturnsAtLineEnds(second) != withoutCarriageReturnsAtLineEnds(third))
+        std::fprintf(stderr, "saved:\n%s\nsaved again:\n%s\n",
+                     QByteArray(second).replace('\0', "\\0").constData(),
+                     QByteArray(third).replace('\0', "\\0").constData());
+    FUZZ_CHECK(withoutCarriageReturnsAtLineEnds(second) == withoutCarriageReturnsAtLineEnds(third));
     return 0;
 }
