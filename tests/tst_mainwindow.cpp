@@ -301,6 +301,48 @@ private Q_SLOTS:
         QCOMPARE(w.cellCount(), rows * columns);
     }
 
+    // A row number of several digits stands one digit per line; every digit must show, at the
+    // design size and after the window grows or shrinks.
+    void rowNumbersShowEveryDigit_data() {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("10 rows") << 10 << 3 << 1.0;
+        QTest::newRow("12 rows, taller window") << 12 << 3 << 1.6;
+        QTest::newRow("10 rows, shorter window") << 10 << 3 << 0.85;
+    }
+    void rowNumbersShowEveryDigit() {
+        QFETCH(int, rows);
+        QFETCH(int, columns);
+        QFETCH(double, scale);
+        Program p(QStringLiteral("[Grid Options]\nRows=%1\nColumns=%2\n")
+                      .arg(rows)
+                      .arg(columns)
+                      .toUtf8());
+        frmMain& w = p.start();
+        w.resize(w.width(), int(w.height() * scale));
+        QCoreApplication::processEvents();
+        for (int i = 0; i < w.rowLabelCount(); ++i) {
+            const QLabel* label = w.rowLabel(i);
+            const QRect room = label->contentsRect();
+            const QRect need =
+                QFontMetrics(label->font())
+                    .boundingRect(QRect(QPoint(), room.size()),
+                                  Qt::TextWordWrap | label->alignment(), label->text());
+            QVERIFY2(need.height() <= room.height() && need.width() <= room.width(),
+                     qPrintable(QStringLiteral("row label %1 \"%2\" needs %3x%4 in %5x%6")
+                                    .arg(i)
+                                    .arg(label->text())
+                                    .arg(need.width())
+                                    .arg(need.height())
+                                    .arg(room.width())
+                                    .arg(room.height())));
+            QVERIFY(label->wordWrap());
+        }
+        // A single digit keeps the design size.
+        QCOMPARE(w.rowLabel(0)->font().pointSizeF(), 9.75);
+    }
+
     void scrollButtonsPage() {
         Program p;
         frmMain& w = p.start();

@@ -29,6 +29,9 @@ inline constexpr quint32 kFrameBack = 0x00808080;
 inline constexpr quint32 kFrameCaption = 0x00C0C0C0;
 } // namespace colours
 
+// The design size of the row and column labels' font, in points.
+inline constexpr double kGridLabelPoints = 9.75;
+
 // An icon drawn from an SVG resource at the given pixel sizes; a null icon when the resource is
 // missing. Drawing it here spares loading the icon-engine plugin at start-up.
 QIcon iconFromSvg(const QString& resourcePath, std::initializer_list<QSize> sizes);

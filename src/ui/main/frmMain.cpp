@@ -57,7 +57,7 @@ void styleGridLabel(QLabel* label, Qt::Alignment alignment) {
     label->setFrameStyle(QFrame::Box | QFrame::Plain);
     label->setLineWidth(1);
     label->setWordWrap(true);
-    label->setFont(sansSerif(9.75, true));
+    label->setFont(sansSerif(kGridLabelPoints, true));
     label->setAlignment(alignment);
 }
 
@@ -68,18 +68,6 @@ QLabel* cloneGridLabel(const QLabel& model, const QString& caption) {
     label->resize(model.size());
     label->hide();
     return label;
-}
-
-// Our stand-in sans-serif font runs wider than the one the grid was sized for: a row number that
-// would not fit its narrow label is set a little smaller rather than cut to its first digit.
-void fitCaptionToWidth(QLabel* label) {
-    label->setWordWrap(false); // a number is never broken over two lines
-    QFont font = label->font();
-    const int room = label->width() - 2 * label->frameWidth();
-    while (font.pointSizeF() > 6 && QFontMetrics(font).horizontalAdvance(label->text()) > room) {
-        font.setPointSizeF(font.pointSizeF() - 0.25);
-    }
-    label->setFont(font);
 }
 
 } // namespace
@@ -262,7 +250,6 @@ void frmMain::createGridElements() {
     }
     for (int i = 1; i < int(g.Rows); ++i) {
         QLabel* r = cloneGridLabel(*lblRows_.front(), gridoptions::rowLabelCaption(i));
-        fitCaptionToWidth(r);
         lblRows_.push_back(r);
     }
     for (int i = 1; i < int(g.Columns); ++i)

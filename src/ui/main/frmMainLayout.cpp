@@ -9,6 +9,9 @@
 #include "ui/main/LayoutGeometry.h"
 
 #include <QAction>
+#include <QFontMetrics>
+#include <QHash>
+#include <QLabel>
 #include <QPushButton>
 
 #include <cmath>
@@ -19,6 +22,45 @@ namespace {
 
 int wholePixels(double pixels) {
     return int(std::floor(pixels + 1e-6));
+}
+
+// A row number of several digits is written one digit per line (a blank after each digit), which
+// the narrow label's height may not hold in our stand-in font: it is then set in the largest
+// quarter-point size at which every digit shows. Sizes tried are remembered, as every size
+// loads a font of its own.
+void fitRowNumber(QLabel* label, double designPoints) {
+    const QString text = label->text();
+    if (text.trimmed().size() <= 1)
+        return; // a single digit always fits
+    const int frame = 2 * label->frameWidth();
+    const QSize room(label->width() - frame, label->height() - frame);
+    QFont font = label->font();
+    const auto fits = [&](double points) {
+        static QHash<QString, bool> known;
+        const QString key = QStringLiteral("%1|%2|%3|%4|%5")
+                                .arg(font.family())
+                                .arg(points)
+                                .arg(text.size())
+                                .arg(room.width())
+                                .arg(room.height());
+        if (const auto it = known.constFind(key); it != known.cend())
+            return *it;
+        QFont f = font;
+        f.setPointSizeF(points);
+        const QRect need = QFontMetrics(f).boundingRect(
+            QRect(QPoint(), room), Qt::TextWordWrap | label->alignment(), text);
+        const bool ok = need.width() <= room.width() && need.height() <= room.height();
+        known.insert(key, ok);
+        return ok;
+    };
+    constexpr double kSmallest = 6;
+    double points = designPoints;
+    while (points > kSmallest && !fits(points))
+        points -= 0.25;
+    if (font.pointSizeF() != points) {
+        font.setPointSizeF(points);
+        label->setFont(font);
+    }
 }
 
 } // namespace
@@ -79,6 +121,7 @@ void frmMain::LayoutWindow() {
         for (int i = 0; i < int(g.Rows); ++i) {
             QLabel* row = lblRows_[i];
             row->resize(row->width(), rh);
+            fitRowNumber(row, kGridLabelPoints);
             row->move(x0 - row->width(), y0 + i * row->height());
             row->show();
             for (int j = 0; j < int(g.Columns); ++j) {
