@@ -381,20 +381,24 @@ private Q_SLOTS:
         m.Tracks.resize(41);
         m.Tracks[40] = {QStringLiteral("Forty"), QStringLiteral("/m/40.mp3"), 0};
         QVERIFY(s.WriteTrackEntry(m.Tracks, 40));
-        QVERIFY(tmp.read().contains("Boundry Limit=29\n"));
+        // The bound is raised to cover it at once: should the program end without its last
+        // save, the entry is still read back.
+        QVERIFY(tmp.read().contains("Boundry Limit=40\n"));
         TrackList back;
         s.ReadTrackTable(back);
-        QCOMPARE(lastIndex(back), 0); // not read until a save covers it
-        QVERIFY(s.SaveSettings(m, {}));
-        s.ReadTrackTable(back);
         QCOMPARE(back[40].Location, QStringLiteral("/m/40.mp3"));
+        QCOMPARE(back[40].Description, QStringLiteral("Forty"));
+        // An entry below the bound leaves it as it is.
+        m.Tracks[3] = {QStringLiteral("Three"), QStringLiteral("/m/3.mp3"), 0};
+        QVERIFY(s.WriteTrackEntry(m.Tracks, 3));
+        QVERIFY(tmp.read().contains("Boundry Limit=40\n"));
 
-        // Deleting writes both keys empty.
+        // Deleting writes both keys empty and does not lower the bound.
         m.Tracks[40] = {};
         QVERIFY(s.WriteTrackEntry(m.Tracks, 40));
-        QVERIFY(tmp.read().contains("[Track Location]\n"));
+        QVERIFY(tmp.read().contains("Boundry Limit=40\n"));
         s.ReadTrackTable(back);
-        QCOMPARE(lastIndex(back), 0);
+        QCOMPARE(lastIndex(back), 3);
         QVERIFY(!s.WriteTrackEntry(m.Tracks, 41));
         QVERIFY(!s.WriteTrackEntry(m.Tracks, -1));
     }

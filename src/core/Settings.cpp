@@ -383,6 +383,14 @@ bool Settings::WriteTrackEntry(const TrackList& tracks, int n) const {
     EntryKey key;
     bool ok = set(*doc, latin(keys::kDescriptionSection), key(n), tracks[n].Description, path_);
     ok &= set(*doc, latin(keys::kLocationSection), key(n), tracks[n].Location, path_);
+    // An entry above the stored bound would not be read back if the program ended without its
+    // last save (a crash, a power cut): the bound is raised to cover it, never lowered.
+    const QString fileSection = latin(keys::kFileSection);
+    const QString boundKey = latin(keys::kBound);
+    const int bound =
+        toInt32(LeadingNumber(doc->value(fileSection, boundKey, latin(keys::kDefaultBound))));
+    if (n > bound)
+        ok &= set(*doc, fileSection, boundKey, QString::number(n), path_);
     return save(path_, *doc) && ok;
 }
 
