@@ -80,6 +80,11 @@ QList<TextLine> linesOf(QByteArrayView bytes, bool input) {
         if (utf8.hasError()) {
             FUZZ_CHECK(input); // what the program writes is always UTF-8
             t = TextLine{QString::fromLatin1(line.data(), line.size()), true};
+            // Bytes 0x80 to 0x9F are Windows-1252 letters and signs there, none of them a blank
+            // (0x85 is an ellipsis, not the Latin-1 line break that trimming would remove).
+            for (QChar& c : t.text)
+                if (c.unicode() >= 0x80 && c.unicode() < 0xA0)
+                    c = QChar(0xFFFD);
         }
         lines.append(t);
     }
@@ -93,7 +98,7 @@ bool sameLine(const TextLine& in, const TextLine& out) {
         return false;
     for (qsizetype i = 0; i < in.text.size(); ++i) {
         const char16_t c = in.text[i].unicode();
-        if ((c < 0x80 || c >= 0xA0) && c != out.text[i].unicode())
+        if (c != 0xFFFD && c != out.text[i].unicode())
             return false;
     }
     return true;

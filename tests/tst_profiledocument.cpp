@@ -288,6 +288,28 @@ private Q_SLOTS:
         QCOMPARE(doc.toBytes(), QByteArray("[Grid Options]\nRows=10\n[t]\nk=old\n"));
     }
 
+    // What the program does not change comes back as it was: only CRLF becomes LF, a missing
+    // last line break is added and a leading byte order mark goes.
+    void unchangedFileWrittenBack_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("empty") << QByteArray() << QByteArray();
+        QTest::newRow("one empty line") << QByteArray("\n") << QByteArray("\n");
+        QTest::newRow("one empty crlf line") << QByteArray("\r\n") << QByteArray("\n");
+        QTest::newRow("two empty lines") << QByteArray("\n\n") << QByteArray("\n\n");
+        QTest::newRow("no last line break")
+            << QByteArray("; a\n[s]\nk=v") << QByteArray("; a\n[s]\nk=v\n");
+        QTest::newRow("byte order mark and one empty line")
+            << QByteArray("\xEF\xBB\xBF\n") << QByteArray("\n");
+    }
+    void unchangedFileWrittenBack() {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, written);
+        const QByteArray once = ProfileDocument::fromBytes(file).toBytes();
+        QCOMPARE(once, written);
+        QCOMPARE(ProfileDocument::fromBytes(once).toBytes(), written);
+    }
+
     // A carriage return inside a line is part of the value read; saving that same value again
     // must keep it, not refuse it and lose the entry.
     void valueWithCarriageReturnFromTheFileIsKept() {

@@ -323,11 +323,12 @@ void ProfileDocument::forEachLine(QByteArrayView bytes, std::unique_ptr<char16_t
                                   Visit visit) {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes = bytes.sliced(3);
+    if (bytes.isEmpty())
+        return;
+    // A file of one line break holds one empty line, which is kept like any other.
     const bool lastEnds = bytes.endsWith('\n');
     if (lastEnds)
         bytes.chop(1);
-    if (bytes.isEmpty())
-        return;
     // Whether the whole file is UTF-8 is asked only at its first line that is not plain ASCII.
     bool utf8 = true;
     char16_t* out = nullptr;
