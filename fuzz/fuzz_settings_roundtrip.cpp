@@ -64,7 +64,8 @@ struct TextLine {
 };
 
 QList<TextLine> linesOf(QByteArrayView bytes, bool input) {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
+    // Up to two byte order marks start a file (an editor may add one to a file that had one).
+    for (int i = 0; i < 2 && bytes.startsWith("\xEF\xBB\xBF"); ++i)
         bytes = bytes.sliced(3);
     QList<TextLine> lines;
     while (!bytes.isEmpty()) {

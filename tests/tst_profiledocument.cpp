@@ -301,6 +301,10 @@ private Q_SLOTS:
             << QByteArray("; a\n[s]\nk=v") << QByteArray("; a\n[s]\nk=v\n");
         QTest::newRow("byte order mark and one empty line")
             << QByteArray("\xEF\xBB\xBF\n") << QByteArray("\n");
+        // Two marks start a file; a third is the text's own first character and stays.
+        QTest::newRow("three byte order marks")
+            << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBFp\n")
+            << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBFp\n");
     }
     void unchangedFileWrittenBack() {
         QFETCH(QByteArray, file);

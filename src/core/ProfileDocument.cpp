@@ -644,6 +644,10 @@ QByteArray ProfileDocument::toBytes() const {
     for (const auto& s : sections_)
         append(s->lines);
     out.truncate(at - out.data());
+    // Text that itself begins with a zero-width no-break space would read back without it, as
+    // up to two byte order marks start a file: two are written ahead of it so that it stays.
+    if (out.startsWith("\xEF\xBB\xBF"))
+        out.prepend("\xEF\xBB\xBF\xEF\xBB\xBF");
     return out;
 }
 
