@@ -64,9 +64,15 @@ struct TextLine {
 };
 
 QList<TextLine> linesOf(QByteArrayView bytes, bool input) {
-    // Up to two byte order marks start a file (an editor may add one to a file that had one).
-    for (int i = 0; i < 2 && bytes.startsWith("\xEF\xBB\xBF"); ++i)
+    // A byte order mark starts a file; a second one too when the first line reads as UTF-8
+    // (an editor may add one to a file that had one). In a Windows-1252 line it is three letters.
+    if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes = bytes.sliced(3);
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        const qsizetype end = bytes.indexOf('\n');
+        if ((end < 0 ? bytes : bytes.first(end)).isValidUtf8())
+            bytes = bytes.sliced(3);
+    }
     QList<TextLine> lines;
     while (!bytes.isEmpty()) {
         const qsizetype end = bytes.indexOf('\n');
