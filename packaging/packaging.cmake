@@ -54,7 +54,7 @@ string(JOIN ", " CPACK_DEBIAN_PACKAGE_DEPENDS
     "libc6" "libstdc++6"
     "libqt6core6 (>= 6.4)" "libqt6gui6 (>= 6.4)" "libqt6widgets6 (>= 6.4)"
     "libqt6svg6 (>= 6.4)" "libqt6svgwidgets6 (>= 6.4)" "libqt6dbus6 (>= 6.4)"
-    "libqt6network6 (>= 6.4)" "qt6-qpa-plugins"
+    "qt6-qpa-plugins"
     "libgstreamer1.0-0 (>= 1.20)" "libgstreamer-plugins-base1.0-0 (>= 1.20)"
     "gstreamer1.0-plugins-base" "gstreamer1.0-plugins-good" "gstreamer1.0-plugins-ugly"
     "gstreamer1.0-plugins-bad" "gstreamer1.0-libav" "timgm6mb-soundfont"

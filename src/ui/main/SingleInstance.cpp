@@ -4,11 +4,18 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QThread>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace tunegrid {
@@ -18,6 +25,29 @@ namespace {
 const QByteArray kRaiseRequest = QByteArrayLiteral("raise\n");
 const QByteArray kRaiseAnswer = QByteArrayLiteral("ok\n");
 constexpr int kRetryMs = 50;
+
+// The socket address of a path; false when the path is too long for one.
+bool addressOf(const QString& path, sockaddr_un* address) {
+    const QByteArray native = QFile::encodeName(path);
+    std::memset(address, 0, sizeof *address);
+    address->sun_family = AF_UNIX;
+    if (native.isEmpty() || size_t(native.size()) >= sizeof address->sun_path)
+        return false;
+    std::memcpy(address->sun_path, native.constData(), size_t(native.size()));
+    return true;
+}
+
+// Waits until the socket can be read or written, within the deadline.
+bool waitFor(int fd, short events, const QDeadlineTimer& deadline) {
+    for (;;) {
+        pollfd p{fd, events, 0};
+        const int n = ::poll(&p, 1, int(qMax<qint64>(0, deadline.remainingTime())));
+        if (n > 0)
+            return (p.revents & (events | POLLHUP)) != 0;
+        if (n == 0 || errno != EINTR)
+            return false;
+    }
+}
 
 } // namespace
 
@@ -30,8 +60,11 @@ SingleInstance::SingleInstance(const QString& folder, QObject* parent)
 }
 
 SingleInstance::~SingleInstance() {
-    if (server_)
-        server_->close();
+    listenNotifier_.reset();
+    if (listenFd_ >= 0) {
+        ::close(listenFd_);
+        ::unlink(QFile::encodeName(serverName_).constData());
+    }
     lock_.unlock();
 }
 
@@ -82,58 +115,89 @@ bool SingleInstance::takeOverUnreadableLock() {
 }
 
 void SingleInstance::listen() {
-    server_ = std::make_unique<QLocalServer>();
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    sockaddr_un address;
+    if (!addressOf(serverName_, &address))
+        return;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return;
     // We hold the lock, so a socket file left at this name belongs to a copy that is gone.
-    QLocalServer::removeServer(serverName_);
-    if (!server_->listen(serverName_)) {
-        server_.reset();
+    ::unlink(address.sun_path);
+    // Only this user may connect: the socket is made without permissions for anyone else.
+    const mode_t old = ::umask(077);
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::umask(old);
+    if (!bound || ::listen(fd, 8) != 0) {
+        ::close(fd);
         return;
     }
-    connect(server_.get(), &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
+    listenFd_ = fd;
+    listenNotifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    connect(listenNotifier_.get(), &QSocketNotifier::activated, this,
+            &SingleInstance::onNewConnection);
 }
 
 bool SingleInstance::isListening() const {
-    return server_ && server_->isListening();
+    return listenFd_ >= 0;
 }
 
 void SingleInstance::onNewConnection() {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            // A request is one short line; anything longer is not ours to read.
-            if (socket->bytesAvailable() > 64) {
-                socket->abort();
-                return;
-            }
-            if (!socket->canReadLine())
-                return;
-            const QByteArray line = socket->readLine();
-            if (line == kRaiseRequest) {
-                socket->write(kRaiseAnswer);
-                socket->flush();
-                Q_EMIT raiseRequested();
-            }
-            socket->disconnectFromServer();
+    for (;;) {
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0)
+            return;
+        auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(notifier, &QSocketNotifier::activated, this, [this, notifier, fd] {
+            notifier->setEnabled(false);
+            notifier->deleteLater();
+            onRequest(fd);
+            ::close(fd);
         });
     }
 }
 
+// A request is one short line; anything else is not ours and gets no answer.
+void SingleInstance::onRequest(int fd) {
+    // Besides the socket's permissions: only a copy run by this same user is heard.
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::geteuid())
+        return;
+    char buffer[65];
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0 || QByteArray(buffer, n) != kRaiseRequest)
+        return;
+    (void)!::send(fd, kRaiseAnswer.constData(), size_t(kRaiseAnswer.size()), MSG_NOSIGNAL);
+    Q_EMIT raiseRequested();
+}
+
 bool SingleInstance::askRunningToRaise(int timeoutMs) {
     const QDeadlineTimer deadline(timeoutMs);
+    sockaddr_un address;
+    if (!addressOf(serverName_, &address))
+        return false;
     while (true) {
-        QLocalSocket socket;
-        socket.connectToServer(serverName_);
-        if (socket.waitForConnected(int(deadline.remainingTime()))) {
-            socket.write(kRaiseRequest);
-            if (socket.waitForBytesWritten(int(deadline.remainingTime()))) {
-                while (!socket.canReadLine() &&
-                       socket.waitForReadyRead(int(deadline.remainingTime()))) {
-                }
-                if (socket.canReadLine() && socket.readLine() == kRaiseAnswer)
-                    return true;
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        bool answered = false;
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+            ::send(fd, kRaiseRequest.constData(), size_t(kRaiseRequest.size()), MSG_NOSIGNAL) ==
+                ssize_t(kRaiseRequest.size())) {
+            QByteArray answer;
+            char buffer[16];
+            while (!answer.endsWith('\n') && answer.size() < 16 && waitFor(fd, POLLIN, deadline)) {
+                const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+                if (n > 0)
+                    answer.append(buffer, n);
+                else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+                    break;
             }
+            answered = answer == kRaiseAnswer;
         }
+        ::close(fd);
+        if (answered)
+            return true;
         // The running copy may hold the lock but not listen yet.
         if (deadline.hasExpired() || deadline.remainingTime() < kRetryMs)
             return false;

@@ -6,13 +6,13 @@
 
 #include <memory>
 
-class QLocalServer;
+class QSocketNotifier;
 
 namespace tunegrid {
 
 // Keeps Tunegrid to one running copy per settings folder, so that two windows never overwrite
 // each other's settings file. The first copy holds a lock file in the settings folder and
-// listens on a local socket; a later copy finds the lock held, asks the first to bring its
+// listens on a local (Unix) socket; a later copy finds the lock held, asks the first to bring its
 // window forward and ends. A lock left by a copy that died is taken over.
 class SingleInstance : public QObject {
     Q_OBJECT
@@ -52,12 +52,16 @@ private:
     bool takeOverUnreadableLock();
     void listen();
     void onNewConnection();
+    void onRequest(int fd);
 
     QString folder_;
     QString lockPath_;
     QString serverName_;
     QLockFile lock_;
-    std::unique_ptr<QLocalServer> server_;
+    // Plain sockets rather than Qt's local server: that would link Qt Network, whose libraries
+    // (Kerberos, proxy resolution...) cost start-up time for one line of text.
+    int listenFd_ = -1;
+    std::unique_ptr<QSocketNotifier> listenNotifier_;
 };
 
 } // namespace tunegrid
