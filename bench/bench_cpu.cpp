@@ -22,6 +22,7 @@
 #include "ui/main/frmMain.h"
 
 #include "BenchReport.h"
+#include "ShownChild.h"
 
 #include <QApplication>
 #include <QDir>
@@ -137,36 +138,18 @@ public:
 // Starts `program` with its settings under `configHome`, waits for its window, lets the start
 // settle, measures it and ends it with SIGTERM.
 CpuFigure measureChild(const QString& program, const QString& configHome, int settleMs) {
-    int out[2];
-    if (::pipe(out) != 0)
+    const benchreport::ShownChild child = benchreport::startUntilShown(program, configHome);
+    if (child.pid < 0)
         return {};
-    const std::string path = program.toStdString();
-    const std::string config = configHome.toStdString();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out[1], STDOUT_FILENO);
-        ::close(out[0]);
-        ::close(out[1]);
-        ::setenv("TUNEGRID_BENCH_SHOWN", "1", 1);
-        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-        ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    std::string text;
-    char buffer[256];
-    ssize_t n;
-    while (text.find('\n') == std::string::npos && (n = ::read(out[0], buffer, sizeof buffer)) > 0)
-        text.append(buffer, size_t(n));
     CpuFigure figure;
-    if (text.find("tunegrid-shown ") != std::string::npos) {
+    if (child.firstLine.find("tunegrid-shown ") != std::string::npos) {
         sleepMs(settleMs);
-        figure = measureCpu(pid, sleepMs);
+        figure = measureCpu(child.pid, sleepMs);
     }
-    ::kill(pid, SIGTERM);
+    ::kill(child.pid, SIGTERM);
     int status = 0;
-    ::waitpid(pid, &status, 0);
-    ::close(out[0]); // kept open until the end: a late line must not meet a closed pipe
+    ::waitpid(child.pid, &status, 0);
+    ::close(child.out);
     return figure;
 }
 

@@ -9,6 +9,7 @@
 #include "ui/main/frmMain.h"
 
 #include "BenchReport.h"
+#include "ShownChild.h"
 
 #include <QApplication>
 #include <QDir>
@@ -50,40 +51,23 @@ struct StartUp {
 // with SIGTERM.
 StartUp measureStart(const QString& program, const QString& configHome) {
     StartUp result;
-    int out[2];
-    if (::pipe(out) != 0)
-        return result;
-    const std::string path = program.toStdString();
-    const std::string config = configHome.toStdString();
     const long long before = microsecondsSinceEpoch();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out[1], STDOUT_FILENO);
-        ::close(out[0]);
-        ::close(out[1]);
-        ::setenv("TUNEGRID_BENCH_SHOWN", "1", 1);
-        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-        ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    std::string text;
-    char buffer[256];
-    ssize_t n;
-    while (text.find('\n') == std::string::npos && (n = ::read(out[0], buffer, sizeof buffer)) > 0)
-        text.append(buffer, size_t(n));
+    const benchreport::ShownChild child = benchreport::startUntilShown(program, configHome);
+    if (child.pid < 0)
+        return result;
+    const std::string& text = child.firstLine;
     const auto at = text.find("tunegrid-shown ");
     if (at != std::string::npos)
         result.shownMs = double(std::stoll(text.substr(at + 15)) - before) / 1000.0;
     // The peak memory is that of the running program: it starts its media framework right after
     // showing the window, so it is given a moment to do that before it is ended.
     ::usleep(kSettleMs * 1000);
-    ::kill(pid, SIGTERM);
+    ::kill(child.pid, SIGTERM);
     int status = 0;
     struct rusage usage {};
-    if (::wait4(pid, &status, 0, &usage) == pid)
+    if (::wait4(child.pid, &status, 0, &usage) == child.pid)
         result.peakKb = usage.ru_maxrss;
-    ::close(out[0]); // open until the end: a late line must not meet a closed pipe
+    ::close(child.out);
     return result;
 }
 

@@ -1,0 +1,49 @@
+#pragma once
+
+// Starting a program for a benchmark and waiting for its window: the program is run with its
+// settings under a folder of the benchmark's and prints "tunegrid-shown <epoch us>" once its
+// window is shown (TUNEGRID_BENCH_SHOWN).
+#include <QString>
+
+#include <string>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace benchreport {
+
+struct ShownChild {
+    pid_t pid = -1;
+    int out = -1;          // the read end of its standard output; kept open until it has ended,
+                           // so that a late line does not meet a closed pipe
+    std::string firstLine; // empty when it ended or failed before printing
+};
+
+// Starts `program` and reads its standard output up to the end of its first line.
+inline ShownChild startUntilShown(const QString& program, const QString& configHome) {
+    ShownChild child;
+    int out[2];
+    if (::pipe(out) != 0)
+        return child;
+    const std::string path = program.toStdString();
+    const std::string config = configHome.toStdString();
+    child.pid = ::fork();
+    if (child.pid == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(out[0]);
+        ::close(out[1]);
+        ::setenv("TUNEGRID_BENCH_SHOWN", "1", 1);
+        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    child.out = out[0];
+    char buffer[256];
+    ssize_t n;
+    while (child.firstLine.find('\n') == std::string::npos &&
+           (n = ::read(child.out, buffer, sizeof buffer)) > 0)
+        child.firstLine.append(buffer, size_t(n));
+    return child;
+}
+
+} // namespace benchreport
