@@ -16,8 +16,8 @@
 #include "core/Model.h"
 #include "core/Settings.h"
 #include "playback/ChannelView.h"
-#include "playback/GstMediaService.h"
 #include "playback/MediaChannel.h"
+#include "playback/gst/GstMediaService.h"
 #include "ui/main/PlaybackController.h"
 #include "ui/main/frmMain.h"
 

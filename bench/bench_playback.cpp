@@ -8,9 +8,9 @@
 #include "core/GridState.h"
 #include "playback/BlankFreePath.h"
 #include "playback/ChannelView.h"
-#include "playback/GstBaseline.h"
-#include "playback/GstMediaService.h"
 #include "playback/MediaChannel.h"
+#include "playback/gst/GstBaseline.h"
+#include "playback/gst/GstMediaService.h"
 
 #include "BenchReport.h"
 

@@ -6,8 +6,8 @@
 
 #include "core/Settings.h"
 #include "playback/BlankFreePath.h"
+#include "ui/dialogs/CellDialogBoxes.h"
 #include "ui/dialogs/frmEditTrackEntry.h"
-#include "ui/main/CellDialogBoxes.h"
 #include "ui/main/PlaybackController.h"
 #include "ui/main/frmMain.h"
 

@@ -8,8 +8,8 @@
 
 #include "core/GridState.h"
 #include "playback/BlankFreePath.h"
-#include "playback/GstMediaService.h"
 #include "playback/MediaChannel.h"
+#include "playback/gst/GstMediaService.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -2,12 +2,12 @@
 // prompts, paging through the buttons, shutdown and the termination signals.
 #include "TempSettings.h"
 
+#include "app/TerminationSignals.h"
 #include "core/Twips.h"
 #include "playback/MediaService.h"
+#include "ui/dialogs/GridPrompter.h"
 #include "ui/main/AmpFrame.h"
 #include "ui/main/Controls.h"
-#include "ui/main/GridPrompter.h"
-#include "ui/main/TerminationSignals.h"
 #include "ui/main/frmMain.h"
 
 #include <QAction>

@@ -12,9 +12,9 @@
 
 #include "core/Settings.h"
 #include "playback/BlankFreePath.h"
-#include "playback/GstMediaService.h"
+#include "playback/OpenedTrackTap.h"
+#include "playback/gst/GstMediaService.h"
 #include "ui/main/MainWindowKeys.h"
-#include "ui/main/OpenedTrackTap.h"
 #include "ui/main/PlaybackController.h"
 #include "ui/main/frmMain.h"
 #include "ui/main/frmTrackLED.h"

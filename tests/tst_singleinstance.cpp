@@ -1,5 +1,5 @@
 // One running copy per settings folder: the lock, its stale forms, and the raise request.
-#include "ui/main/SingleInstance.h"
+#include "desktop/SingleInstance.h"
 
 #include <QDateTime>
 #include <QFile>

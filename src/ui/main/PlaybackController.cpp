@@ -1,7 +1,7 @@
 #include "ui/main/PlaybackController.h"
 
 #include "core/Twips.h"
-#include "ui/main/CellDialogBoxes.h"
+#include "ui/dialogs/CellDialogBoxes.h"
 #include "ui/main/frmMain.h"
 
 #include <QAction>

@@ -2,7 +2,7 @@
 
 #include "playback/CuePlayer.h"
 #include "playback/CueView.h"
-#include "ui/main/CellActions.h"
+#include "ui/grid/CellActions.h"
 
 #include <QObject>
 #include <QTimer>

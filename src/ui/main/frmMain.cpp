@@ -1,12 +1,12 @@
 #include "ui/main/frmMain.h"
 
 #include "core/Twips.h"
+#include "ui/dialogs/GridPrompter.h"
 #include "ui/dialogs/frmAbout.h"
 #include "ui/dialogs/frmInstructions.h"
+#include "ui/grid/GridOptions.h"
 #include "ui/main/AmpFrame.h"
 #include "ui/main/Controls.h"
-#include "ui/main/GridOptions.h"
-#include "ui/main/GridPrompter.h"
 
 #include <QAction>
 #include <QCloseEvent>

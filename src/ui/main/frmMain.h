@@ -4,9 +4,9 @@
 #include "core/Settings.h"
 #include "playback/ChannelView.h"
 #include "playback/MediaChannel.h"
-#include "ui/main/LedChaser.h"
+#include "ui/common/LedChaser.h"
+#include "ui/grid/PageNavigator.h"
 #include "ui/main/MainMenu.h"
-#include "ui/main/PageNavigator.h"
 
 #include <QMainWindow>
 #include <QTimer>

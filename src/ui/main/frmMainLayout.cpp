@@ -4,9 +4,9 @@
 #include "ui/main/frmMain.h"
 
 #include "core/Twips.h"
+#include "ui/grid/LayoutGeometry.h"
 #include "ui/main/AmpFrame.h"
 #include "ui/main/Controls.h"
-#include "ui/main/LayoutGeometry.h"
 
 #include <QAction>
 #include <QFontMetrics>

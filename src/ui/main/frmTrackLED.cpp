@@ -2,8 +2,8 @@
 
 #include "core/Twips.h"
 #include "ui/dialogs/DialogSupport.h"
+#include "ui/grid/KeyCodes.h"
 #include "ui/main/Controls.h"
-#include "ui/main/KeyCodes.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/main/CellActions.h"
+#include "ui/grid/CellActions.h"
 
 #include <memory>
 

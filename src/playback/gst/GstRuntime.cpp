@@ -1,4 +1,4 @@
-#include "playback/GstRuntime.h"
+#include "playback/gst/GstRuntime.h"
 
 #include <cstring>
 #include <mutex>

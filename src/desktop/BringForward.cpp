@@ -1,4 +1,4 @@
-#include "ui/main/BringForward.h"
+#include "desktop/BringForward.h"
 
 #include <QWidget>
 

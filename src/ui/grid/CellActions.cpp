@@ -1,4 +1,4 @@
-#include "ui/main/CellActions.h"
+#include "ui/grid/CellActions.h"
 
 #include "ui/dialogs/frmEditTrackEntry.h"
 

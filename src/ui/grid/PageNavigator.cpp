@@ -1,4 +1,4 @@
-#include "ui/main/PageNavigator.h"
+#include "ui/grid/PageNavigator.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,6 +1,6 @@
-#include "ui/main/TrackCode.h"
+#include "ui/grid/TrackCode.h"
 
-#include "ui/main/KeyCodes.h"
+#include "ui/grid/KeyCodes.h"
 
 namespace tunegrid {
 

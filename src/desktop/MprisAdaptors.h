@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/main/MprisControl.h"
+#include "desktop/MprisControl.h"
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusObjectPath>

@@ -1,4 +1,4 @@
-#include "ui/main/KeyCodes.h"
+#include "ui/grid/KeyCodes.h"
 
 #include <iterator>
 

@@ -1,4 +1,4 @@
-#include "ui/main/LedChaser.h"
+#include "ui/common/LedChaser.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "ui/main/KeyControl.h"
+#include "ui/grid/KeyControl.h"
 
-#include "ui/main/KeyCodes.h"
-#include "ui/main/PageNavigator.h"
+#include "ui/grid/KeyCodes.h"
+#include "ui/grid/PageNavigator.h"
 
 namespace tunegrid {
 

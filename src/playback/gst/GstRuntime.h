@@ -1,8 +1,8 @@
 #pragma once
 
-#include "playback/GstHandles.h"
-#include "playback/GstMediaService.h"
-#include "playback/GstWorker.h"
+#include "playback/gst/GstHandles.h"
+#include "playback/gst/GstMediaService.h"
+#include "playback/gst/GstWorker.h"
 
 namespace tunegrid {
 

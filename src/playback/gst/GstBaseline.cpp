@@ -1,6 +1,6 @@
-#include "playback/GstBaseline.h"
+#include "playback/gst/GstBaseline.h"
 
-#include "playback/GstRuntime.h"
+#include "playback/gst/GstRuntime.h"
 
 #include <chrono>
 #include <condition_variable>

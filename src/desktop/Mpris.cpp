@@ -1,6 +1,6 @@
-#include "ui/main/Mpris.h"
+#include "desktop/Mpris.h"
 
-#include "ui/main/MprisAdaptors.h"
+#include "desktop/MprisAdaptors.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

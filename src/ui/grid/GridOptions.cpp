@@ -1,4 +1,4 @@
-#include "ui/main/GridOptions.h"
+#include "ui/grid/GridOptions.h"
 
 #include "core/GridState.h"
 #include "core/LeadingNumber.h"

@@ -1,9 +1,9 @@
-#include "playback/GstMediaService.h"
+#include "playback/gst/GstMediaService.h"
 
 #include "playback/BlankFreePath.h"
-#include "playback/GstPlayer.h"
-#include "playback/GstRuntime.h"
 #include "playback/MciCommand.h"
+#include "playback/gst/GstPlayer.h"
+#include "playback/gst/GstRuntime.h"
 
 #include <map>
 

@@ -1,4 +1,4 @@
-#include "ui/main/MprisAdaptors.h"
+#include "desktop/MprisAdaptors.h"
 
 #include <QDBusObjectPath>
 #include <QTimer>

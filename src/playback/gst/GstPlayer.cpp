@@ -1,4 +1,4 @@
-#include "playback/GstPlayer.h"
+#include "playback/gst/GstPlayer.h"
 
 #include <QByteArray>
 

@@ -1,4 +1,4 @@
-#include "ui/main/LayoutGeometry.h"
+#include "ui/grid/LayoutGeometry.h"
 
 #include "core/LeadingNumber.h"
 

@@ -1,7 +1,7 @@
-#include "ui/main/MprisWindowControl.h"
+#include "desktop/MprisWindowControl.h"
 
-#include "ui/main/BringForward.h"
-#include "ui/main/OpenedTrackTap.h"
+#include "desktop/BringForward.h"
+#include "playback/OpenedTrackTap.h"
 #include "ui/main/PlaybackController.h"
 #include "ui/main/frmMain.h"
 

@@ -1,4 +1,4 @@
-#include "playback/GstWorker.h"
+#include "playback/gst/GstWorker.h"
 
 namespace tunegrid {
 

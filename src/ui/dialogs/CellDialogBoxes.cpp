@@ -1,4 +1,4 @@
-#include "ui/main/CellDialogBoxes.h"
+#include "ui/dialogs/CellDialogBoxes.h"
 
 #include "ui/dialogs/frmEditTrackEntry.h"
 

@@ -1,4 +1,4 @@
-#include "ui/main/SingleInstance.h"
+#include "desktop/SingleInstance.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "ui/main/OpenedTrackTap.h"
+#include "playback/OpenedTrackTap.h"
 
 #include "playback/MciCommand.h"
 

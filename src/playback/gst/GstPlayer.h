@@ -1,7 +1,7 @@
 #pragma once
 
-#include "playback/GstHandles.h"
-#include "playback/GstRuntime.h"
+#include "playback/gst/GstHandles.h"
+#include "playback/gst/GstRuntime.h"
 
 #include <QString>
 

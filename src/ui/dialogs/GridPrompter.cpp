@@ -1,4 +1,4 @@
-#include "ui/main/GridPrompter.h"
+#include "ui/dialogs/GridPrompter.h"
 
 #include "core/TrackEntry.h"
 
