@@ -1,6 +1,7 @@
 #include "ui/grid/CellActions.h"
 
-#include "ui/dialogs/frmEditTrackEntry.h"
+#include "ui/grid/KeyCodes.h"
+#include "ui/grid/TrackEntryTarget.h"
 
 #include <QFileInfo>
 #include <QUrl>
@@ -44,7 +45,7 @@ void CellActions::lblTrackName_MouseDown(int index, int button, int shift) {
 
     switch (button) {
     case mouse::kLeft:
-        if (shift & mouse::kCtrl)
+        if (shift & vk::kCtrl)
             confirmAndDelete(index, track);
         else if (channel_.IsPlaying())
             cue_.Append(index);

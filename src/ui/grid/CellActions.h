@@ -34,14 +34,11 @@ public:
     virtual bool confirmReplace(int count) = 0;
 };
 
-// Mouse buttons and held keys as the handler numbers them.
+// Mouse buttons as the handler numbers them; held keys are the shift state of KeyCodes.h.
 namespace mouse {
 inline constexpr int kLeft = 1;
 inline constexpr int kRight = 2;
 inline constexpr int kMiddle = 4;
-inline constexpr int kShift = 1;
-inline constexpr int kCtrl = 2;
-inline constexpr int kAlt = 4;
 } // namespace mouse
 
 // Every mouse action on the grid: highlight, then play or queue, delete, or edit.

@@ -2,6 +2,7 @@
 
 #include "core/Twips.h"
 #include "ui/dialogs/CellDialogBoxes.h"
+#include "ui/grid/KeyCodes.h"
 #include "ui/main/frmMain.h"
 
 #include <QAction>
@@ -61,14 +62,7 @@ void PlaybackController::onCellMouseDown(int index, Qt::MouseButton button,
         b = mouse::kRight;
     else if (button == Qt::MiddleButton)
         b = mouse::kMiddle;
-    int shift = 0;
-    if (modifiers & Qt::ShiftModifier)
-        shift |= mouse::kShift;
-    if (modifiers & Qt::ControlModifier)
-        shift |= mouse::kCtrl;
-    if (modifiers & Qt::AltModifier)
-        shift |= mouse::kAlt;
-    cells_.lblTrackName_MouseDown(index, b, shift);
+    cells_.lblTrackName_MouseDown(index, b, shiftState(modifiers));
 }
 
 bool PlaybackController::eventFilter(QObject* watched, QEvent* event) {
