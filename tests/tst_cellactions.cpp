@@ -4,7 +4,7 @@
 #include "FakeMediaService.h"
 #include "TempSettings.h"
 
-#include "core/Settings.h"
+#include "app/Application.h"
 #include "playback/BlankFreePath.h"
 #include "ui/dialogs/CellDialogBoxes.h"
 #include "ui/dialogs/frmEditTrackEntry.h"
@@ -57,24 +57,16 @@ public:
 
 struct Fixture {
     TempSettings ini;
-    Model model;
-    Settings settings{ini.path()};
     FakeMediaService media;
-    std::unique_ptr<frmMain> window;
     ScriptedDialogs dialogs;
-    std::unique_ptr<PlaybackController> controller;
+    Application app;
+    Model& model = app.model();
+    frmMain* const window = &app.window();
+    PlaybackController* const controller = &app.playback();
 
-    explicit Fixture(const QByteArray& contents = {}, CellDialogs* realDialogs = nullptr) {
-        if (!contents.isEmpty())
-            ini.write(contents);
-        window = std::make_unique<frmMain>(model, settings, media);
-        controller = std::make_unique<PlaybackController>(
-            *window, realDialogs ? realDialogs : static_cast<CellDialogs*>(&dialogs));
+    explicit Fixture(const QByteArray& contents = {})
+        : ini(contents), app({.settingsPath = ini.path(), .media = &media, .dialogs = &dialogs}) {
         window->show();
-    }
-    ~Fixture() {
-        controller.reset();
-        window.reset();
     }
     void press(int cell, Qt::MouseButton button, Qt::KeyboardModifiers mods = {}) {
         QTest::mousePress(window->cell(cell), button, mods, QPoint(2, 2));
@@ -343,18 +335,13 @@ private Q_SLOTS:
             std::optional<QString> chooseMusicFile(QWidget*) override { return std::nullopt; }
             void needLocation(QWidget*) override {}
         } prompts;
-        std::unique_ptr<WindowCellDialogs> real;
-        QWidget* owner = nullptr;
-        TempSettings ini;
-        ini.write(threeTracks());
-        Model model;
-        Settings settings(ini.path());
+        TempSettings ini(threeTracks());
         FakeMediaService media;
-        frmMain window(model, settings, media);
-        WindowCellDialogs dialogs(&window, &prompts);
-        PlaybackController controller(window, &dialogs);
+        Application app({.settingsPath = ini.path(), .media = &media, .editorPrompts = &prompts});
+        Model& model = app.model();
+        frmMain& window = app.window();
         window.show();
-        owner = &window;
+        QWidget* owner = &window;
 
         QTest::mousePress(window.cell(0), Qt::LeftButton);
         QTest::mousePress(window.cell(1), Qt::LeftButton); // queued

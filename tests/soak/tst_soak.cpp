@@ -11,8 +11,8 @@
 #include "TestAudio.h"
 #include "TickGaps.h"
 
+#include "app/Application.h"
 #include "core/Settings.h"
-#include "playback/OpenedTrackTap.h"
 #include "playback/gst/GstMediaService.h"
 #include "ui/dialogs/GridPrompter.h"
 #include "ui/dialogs/frmEditTrackEntry.h"
@@ -214,30 +214,30 @@ private Q_SLOTS:
         GstServiceOptions options;
         options.onFirstBufferAtSink = [&sounded] { ++sounded; };
         auto service = createGstMediaService(std::move(options));
-        OpenedTrackTap tap(*service);
-        Model model;
-        Settings settings(ini.path());
-        auto window = std::make_unique<frmMain>(model, settings, tap, &prompter);
-        auto controller = std::make_unique<PlaybackController>(*window, &dialogs);
-        auto keys = std::make_unique<MainWindowKeys>(*window, *controller);
+        auto program = std::make_unique<Application>(Application::Parts{.settingsPath = ini.path(),
+                                                                        .media = service.get(),
+                                                                        .prompter = &prompter,
+                                                                        .dialogs = &dialogs});
+        Model& model = program->model();
+        frmMain* window = &program->window();
+        MainWindowKeys* keys = &program->keys();
         bool ended = false;
-        connect(window.get(), &frmMain::programEnded, this, [&ended] { ended = true; });
+        connect(program.get(), &Application::ended, this, [&ended] { ended = true; });
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(window));
 
         TickGaps ticks(60000);
         ticks.start();
 
         const auto activate = [&] {
-            if (QApplication::activeWindow() == window.get())
+            if (QApplication::activeWindow() == window)
                 return true;
             window->activateWindow();
-            return QTest::qWaitForWindowActive(window.get(), 2000);
+            return QTest::qWaitForWindowActive(window, 2000);
         };
         const auto keyOnWindow = [&](Qt::Key key, Qt::KeyboardModifiers mods = {}) {
             QWidget* focus = QApplication::focusWidget();
-            QTest::keyClick(focus && focus->window() == window.get() ? focus : window.get(), key,
-                            mods);
+            QTest::keyClick(focus && focus->window() == window ? focus : window, key, mods);
         };
         const auto randomCell = [&] { return int(rng.bounded(model.Grid.pageSize())); };
         const auto trackOf = [&](int cell) {
@@ -386,8 +386,8 @@ private Q_SLOTS:
         for (const auto& [op, n] : done)
             qInfo("  %-14s %d", qPrintable(op), n);
         qInfo("tracks opened %llu, sounded %d; stores %d, deletes %d, prompts %d (refused %d)",
-              static_cast<unsigned long long>(tap.serial()), sounded.load(), dialogs.stores,
-              dialogs.deletes, prompter.asked, prompter.refused);
+              static_cast<unsigned long long>(program->tap().serial()), sounded.load(),
+              dialogs.stores, dialogs.deletes, prompter.asked, prompter.refused);
         qInfo("grid at the end: %d rows x %d columns, column %d, amp %d, %lld tracks",
               int(model.Grid.Rows), int(model.Grid.Columns), int(model.Grid.CurrentColumn),
               int(model.Grid.AmpGraphic), static_cast<long long>(model.Tracks.size()));
@@ -423,9 +423,7 @@ private Q_SLOTS:
         window->close();
         QVERIFY(ended);
         const Model last = model;
-        keys.reset();
-        controller.reset();
-        window.reset();
+        program.reset();
         service.reset();
         ticks.stop();
 

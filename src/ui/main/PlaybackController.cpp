@@ -14,9 +14,10 @@
 
 namespace tunegrid {
 
-PlaybackController::PlaybackController(frmMain& window, CellDialogs* dialogs)
+PlaybackController::PlaybackController(frmMain& window, CellDialogs* dialogs,
+                                       EditorPrompts* editorPrompts)
     : window_(window),
-      ownDialogs_(dialogs ? nullptr : std::make_unique<WindowCellDialogs>(&window)),
+      ownDialogs_(dialogs ? nullptr : std::make_unique<WindowCellDialogs>(&window, editorPrompts)),
       dialogs_(dialogs ? dialogs : ownDialogs_.get()),
       cue_(window.model(), window.channel(), *this),
       cells_(window.model(), window.settings(), window.channel(), cue_, *this, *dialogs_) {
