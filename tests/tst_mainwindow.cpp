@@ -5,14 +5,15 @@
 #include "app/TerminationSignals.h"
 #include "core/Twips.h"
 #include "playback/MediaService.h"
+#include "ui/common/PictureBox.h"
 #include "ui/dialogs/GridPrompter.h"
 #include "ui/main/AmpFrame.h"
-#include "ui/main/Controls.h"
 #include "ui/main/frmMain.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -248,7 +249,7 @@ private Q_SLOTS:
         frmMain& w = p.start();
         const QObjectList children = w.clientArea()->children();
         const auto at = [&](QObject* o) { return children.indexOf(o); };
-        for (int i = 0; i < frmMain::kCdFrames; ++i) {
+        for (int i = 0; i < GridState::kCdFrames; ++i) {
             QVERIFY(at(w.cdPicture(i)) > at(w.cell(29)));
             QVERIFY(at(w.cdPicture(i)) > at(w.ampPicture()));
             QVERIFY(at(w.cdPicture(i)) > at(w.rowLabel(9)));
@@ -369,7 +370,7 @@ private Q_SLOTS:
         const auto centre = [&](int i) { return w.cdPicture(i)->geometry().center(); };
         p.model.Grid.PlayingCell = 14;
         w.PlaceSpinner();
-        for (int i = 0; i < frmMain::kCdFrames; ++i)
+        for (int i = 0; i < GridState::kCdFrames; ++i)
             QVERIFY((centre(i) - w.cell(14)->geometry().center()).manhattanLength() <= 2);
         // Off the page to the left and at the page size: onto the amplifier's top edge.
         for (int off : {-3, 30}) {

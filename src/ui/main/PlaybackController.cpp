@@ -1,6 +1,7 @@
 #include "ui/main/PlaybackController.h"
 
 #include "core/Twips.h"
+#include "ui/common/TwipsScale.h"
 #include "ui/dialogs/CellDialogBoxes.h"
 #include "ui/grid/KeyCodes.h"
 #include "ui/main/frmMain.h"
@@ -138,7 +139,7 @@ bool PlaybackController::isCueListVisible() const {
 void PlaybackController::showCueList() {
     QListWidget* list = window_.cueList();
     const QWidget* area = window_.clientArea();
-    const double dpiY = window_.logicalDpiY() > 0 ? window_.logicalDpiY() : 96.0;
+    const double dpiY = TwipsScale::of(&window_).dpiY();
     const double thirdTwips = pixelsToTwips(area->height(), dpiY) / 3;
     list->setGeometry(0, 0, area->width(), qRound(twipsToPixels(thirdTwips, dpiY)));
     list->show();

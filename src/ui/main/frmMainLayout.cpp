@@ -4,9 +4,10 @@
 #include "ui/main/frmMain.h"
 
 #include "core/Twips.h"
+#include "ui/common/PictureBox.h"
 #include "ui/grid/LayoutGeometry.h"
 #include "ui/main/AmpFrame.h"
-#include "ui/main/Controls.h"
+#include "ui/main/CellLabel.h"
 
 #include <QAction>
 #include <QFontMetrics>

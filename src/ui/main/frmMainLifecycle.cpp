@@ -4,7 +4,6 @@
 #include "core/Twips.h"
 #include "ui/dialogs/GridPrompter.h"
 #include "ui/grid/GridOptions.h"
-#include "ui/main/Controls.h"
 
 #include <QAction>
 #include <QScreen>
