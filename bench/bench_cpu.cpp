@@ -14,11 +14,11 @@
 // coarse for a fraction of a percent over five seconds; their 30-second total is printed beside
 // as a check.
 #include "app/Application.h"
-#include "playback/ChannelView.h"
 #include "playback/MediaChannel.h"
 #include "playback/gst/GstMediaService.h"
 
 #include "BenchReport.h"
+#include "FakeChannelView.h"
 #include "ShownChild.h"
 
 #include <QApplication>
@@ -126,12 +126,6 @@ void runEventsMs(int ms) {
     loop.exec();
 }
 
-class NoView : public ChannelView {
-public:
-    void setPollTimerEnabled(bool) override {}
-    void hideCdFrame(int) override {}
-};
-
 // Starts `program` with its settings under `configHome`, waits for its window, lets the start
 // settle, measures it and ends it with SIGTERM.
 CpuFigure measureChild(const QString& program, const QString& configHome, int settleMs) {
@@ -195,7 +189,7 @@ CpuFigure measureServiceOnly(const QString& wav, bool* played) {
     GstServiceOptions options;
     options.onFirstBufferAtSink = [&buffers] { ++buffers; };
     std::unique_ptr<MediaService> media = createGstMediaService(std::move(options));
-    NoView view;
+    FakeChannelView view;
     GridState grid;
     MediaChannel channel(*media, view, grid);
     channel.OpenTrack(wav);

@@ -4,6 +4,7 @@
 // Every call into the service is timed by a hang guard with a generous bound: it catches a call
 // that waits on GStreamer (a FIFO, a stalled source), not a slow one.
 #include "FakeChannelView.h"
+#include "ProcessProbes.h"
 #include "TestAudio.h"
 
 #include "core/GridState.h"
@@ -28,10 +29,6 @@ constexpr qint64 kHangBoundMs = 2000; // far beyond any honest call: a hang dete
 constexpr int kEndDeadlineMs = 10000;
 
 const QString kOpen = QStringLiteral("open %1 type mpegvideo alias mp3play");
-
-int openDescriptors() {
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
-}
 
 class HangGuard {
 public:
@@ -345,7 +342,7 @@ private Q_SLOTS:
         // The first device loads the plugins and starts the framework's own threads.
         round();
         QTest::qWait(200);
-        const int before = openDescriptors();
+        const int before = probes::openDescriptors();
         for (int i = 0; i < kRounds; ++i) {
             round();
             if (QTest::currentTestFailed())
@@ -353,8 +350,8 @@ private Q_SLOTS:
         }
         // Closing finishes on the worker thread, so allow it a moment.
         QTRY_VERIFY2(
-            openDescriptors() <= before + 2,
-            qPrintable(QString("descriptors %1 -> %2").arg(before).arg(openDescriptors())));
+            probes::openDescriptors() <= before + 2,
+            qPrintable(QString("descriptors %1 -> %2").arg(before).arg(probes::openDescriptors())));
         QVERIFY(live.guard.longestMs() < kHangBoundMs);
     }
 

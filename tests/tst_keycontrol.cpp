@@ -2,6 +2,7 @@
 // column letters and the track-code window, paging, Escape, where the window opens, and keys
 // left alone while a modal window is open.
 #include "FakeMediaService.h"
+#include "StrictDialogs.h"
 #include "TempSettings.h"
 
 #include "app/Application.h"
@@ -24,17 +25,6 @@
 using namespace tunegrid;
 
 namespace {
-
-// Left clicks ask nothing; anything else would be a fault here.
-class NoDialogs : public CellDialogs {
-public:
-    bool confirmDelete(const QString&) override {
-        qWarning("unexpected delete confirmation");
-        return false;
-    }
-    void editEntry(const TrackEntry&, TrackEntryTarget&) override { qWarning("unexpected editor"); }
-    bool confirmReplace(int) override { return false; }
-};
 
 QTemporaryDir gMusic;
 QString music(int track) {
@@ -61,7 +51,7 @@ QByteArray tracks(const QByteArray& extra = {}) {
 struct Fixture {
     TempSettings ini;
     FakeMediaService media;
-    NoDialogs dialogs;
+    StrictDialogs dialogs; // left clicks and keys ask nothing
     Application app;
     Model& model = app.model();
     frmMain* const window = &app.window();

@@ -1,10 +1,10 @@
 // The main window shell, offscreen: start-up, layout on the widgets, the Options menu with its
 // prompts, paging through the buttons, shutdown and the termination signals.
+#include "FakeMediaService.h"
 #include "TempSettings.h"
 
 #include "app/TerminationSignals.h"
 #include "core/Twips.h"
-#include "playback/MediaService.h"
 #include "ui/common/PictureBox.h"
 #include "ui/dialogs/GridPrompter.h"
 #include "ui/main/AmpFrame.h"
@@ -27,22 +27,6 @@
 using namespace tunegrid;
 
 namespace {
-
-// Records the commands; nothing ever plays.
-class RecordingMedia : public MediaService {
-public:
-    QStringList commands;
-    std::function<void(const QString&)> onCommand;
-    int mciSendString(const QString& command, QString* reply, int) override {
-        commands << command;
-        if (onCommand)
-            onCommand(command);
-        if (reply)
-            reply->clear();
-        return 0;
-    }
-    int mciGetDeviceID(const QString&) override { return 0; }
-};
 
 // Answers the Options prompts from a list and notes what it was asked.
 class ScriptedPrompter : public GridPrompter {
@@ -77,7 +61,7 @@ struct Program {
     TempSettings temp;
     Model model;
     Settings settings{temp.path()};
-    RecordingMedia media;
+    FakeMediaService media;
     ScriptedPrompter prompter;
     std::unique_ptr<frmMain> window;
 
@@ -487,7 +471,7 @@ private Q_SLOTS:
         TempSettings temp;
         Model model;
         Settings settings(temp.path());
-        RecordingMedia media;
+        FakeMediaService media;
         frmMain w(model, settings, media); // the real dialogs
         w.move(150, 100);
         QString label, title;

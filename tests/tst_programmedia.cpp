@@ -6,6 +6,7 @@
 // Each case checks that the program neither hangs nor crashes, that the channel ends up not
 // playing (or the next good track plays), that a good file plays afterwards, and that the GUI
 // thread kept ticking every 200 ms all the while.
+#include "StrictDialogs.h"
 #include "TempSettings.h"
 #include "TestAudio.h"
 #include "TickGaps.h"
@@ -42,17 +43,6 @@ constexpr int kInputCell = 1; // A2
 constexpr int kLeadCell = 0;  // A1
 constexpr int kGoodCell = 10; // B1
 
-// Left clicks ask nothing; anything else would be a fault here.
-class NoDialogs : public CellDialogs {
-public:
-    bool confirmDelete(const QString&) override {
-        qWarning("unexpected delete confirmation");
-        return false;
-    }
-    void editEntry(const TrackEntry&, TrackEntryTarget&) override { qWarning("unexpected editor"); }
-    bool confirmReplace(int) override { return false; }
-};
-
 // Between the program and the real service: notes every open with its result and how many
 // tracks had made a sound before it.
 class OpenLog : public MediaService {
@@ -85,7 +75,7 @@ struct Program {
     std::atomic<int> sounded{0}; // devices whose first buffer reached the audio output
     std::unique_ptr<MediaService> service;
     std::unique_ptr<OpenLog> log;
-    NoDialogs dialogs;
+    StrictDialogs dialogs; // left clicks and keys ask nothing
     std::unique_ptr<Application> app;
     frmMain* window = nullptr;
     MainWindowKeys* keys = nullptr;

@@ -7,6 +7,7 @@
 // At the end the window is closed as the user closes it, and the settings file it wrote must
 // hold every track entry and grid option of the model, and every edit the run made; memory and
 // file descriptors must be where they were after a warm-up.
+#include "ProcessProbes.h"
 #include "TempSettings.h"
 #include "TestAudio.h"
 #include "TickGaps.h"
@@ -41,12 +42,6 @@ using namespace tunegrid;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true; // freed memory is held back on purpose: RSS tells nothing
-#else
-constexpr bool kSanitized = false;
-#endif
-
 int soakSeconds() {
     return qEnvironmentVariableIsSet("TUNEGRID_SOAK_SECONDS")
                ? qEnvironmentVariableIntValue("TUNEGRID_SOAK_SECONDS")
@@ -64,29 +59,6 @@ const bool kTimeoutSet = [] {
 
 constexpr int kDescriptorSlack = 4;
 constexpr qint64 kResidentSlackKiB = 32 * 1024;
-
-int openDescriptors() {
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
-}
-
-void listDescriptors() {
-    QMap<QString, int> kinds;
-    const QDir fds(QStringLiteral("/proc/self/fd"));
-    for (const QString& n : fds.entryList(QDir::Files | QDir::System))
-        ++kinds[QFileInfo(fds.filePath(n)).symLinkTarget().section('[', 0, 0)];
-    for (auto it = kinds.cbegin(); it != kinds.cend(); ++it)
-        qInfo("  %d open: %s", it.value(), qPrintable(it.key()));
-}
-
-qint64 residentKiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
 
 // A modal conversation takes the user a moment, and the timers go on meanwhile: the poll
 // ticks, queued tracks follow one another, the cue list hides itself.
@@ -362,8 +334,8 @@ private Q_SLOTS:
             QTest::qWait(20 + int(rng.bounded(rng.bounded(4) == 0 ? 1500 : 250)));
             if (fdsWarm < 0 && clock.elapsed() >= warmUpMs) {
                 quiesce();
-                fdsWarm = openDescriptors();
-                rssWarm = residentKiB();
+                fdsWarm = probes::openDescriptors();
+                rssWarm = probes::residentKiB();
                 qInfo("after warm-up (%lld s, %d operations): descriptors %d, resident %lld KiB",
                       static_cast<long long>(clock.elapsed() / 1000), operations, fdsWarm,
                       static_cast<long long>(rssWarm));
@@ -373,13 +345,13 @@ private Q_SLOTS:
                 qInfo("%lld s: %d operations, %d tracks sounded, descriptors %d, resident %lld "
                       "KiB, %lld tracks in the table",
                       static_cast<long long>(clock.elapsed() / 1000), operations, sounded.load(),
-                      openDescriptors(), static_cast<long long>(residentKiB()),
+                      probes::openDescriptors(), static_cast<long long>(probes::residentKiB()),
                       static_cast<long long>(model.Tracks.size()));
             }
         }
         quiesce();
-        const int fdsEnd = openDescriptors();
-        const qint64 rssEnd = residentKiB();
+        const int fdsEnd = probes::openDescriptors();
+        const qint64 rssEnd = probes::residentKiB();
 
         qInfo("operations: %d in %lld s (keys skipped: %d)", operations,
               static_cast<long long>(clock.elapsed() / 1000), keysSkipped);
@@ -393,7 +365,7 @@ private Q_SLOTS:
               int(model.Grid.AmpGraphic), static_cast<long long>(model.Tracks.size()));
         qInfo("descriptors %d -> %d, resident %lld KiB -> %lld KiB%s", fdsWarm, fdsEnd,
               static_cast<long long>(rssWarm), static_cast<long long>(rssEnd),
-              kSanitized ? " (not compared under the address sanitizer)" : "");
+              probes::kSanitized ? " (not compared under the address sanitizer)" : "");
         qInfo("GUI ticks: %lld gaps, median %lld ms, largest %lld ms",
               static_cast<long long>(ticks.gaps().size()),
               static_cast<long long>(TickGaps::median(ticks.gaps())),
@@ -401,9 +373,9 @@ private Q_SLOTS:
 
         QVERIFY2(fdsWarm > 0, "the run ended before its warm-up");
         if (fdsEnd > fdsWarm + kDescriptorSlack)
-            listDescriptors();
+            probes::listDescriptors();
         QVERIFY2(fdsEnd <= fdsWarm + kDescriptorSlack, "file descriptors leaked");
-        if (!kSanitized)
+        if (!probes::kSanitized)
             QVERIFY2(rssEnd <= rssWarm + kResidentSlackKiB, "memory did not come back");
         QVERIFY2(sounded > 0, "no track made a sound");
 
