@@ -326,6 +326,20 @@ void Settings::ReadTrackTable(TrackList& tracks) const {
     }
 }
 
+void Settings::ReadPlaybackOptions(PlaybackOptions& options) const {
+    const ProfileDocument doc = ProfileDocument::load(path_);
+    const auto text = doc.find(latin(keys::kPlaybackSection), latin(keys::kVolume));
+    options.Volume = keys::kDefaultVolume;
+    if (!text)
+        return;
+    // Strictly a number: the leading-number reading would take "abc" as 0 and start the
+    // evening muted.
+    bool ok = false;
+    const double value = text->trimmed().toDouble(&ok);
+    if (ok && value >= 0 && value <= 100)
+        options.Volume = int(roundHalfEven(value));
+}
+
 void Settings::ReadPlacement(Placement& placement) const {
     const ProfileDocument doc = ProfileDocument::load(path_);
     const QString section = latin(keys::kPlacementSection);
@@ -371,6 +385,9 @@ bool Settings::SaveSettings(const Model& model, const Placement& placement) cons
         ok &= set(*doc, descriptions, key(n), e.Description, path_);
         ok &= set(*doc, locations, key(n), e.Location, path_);
     }
+    // After the table, so that a new file keeps the older sections together in their order.
+    ok &= set(*doc, latin(keys::kPlaybackSection), latin(keys::kVolume),
+              QString::number(model.Playback.Volume), path_);
     return save(path_, *doc) && ok;
 }
 

@@ -27,6 +27,9 @@ public:
 
     void ReadGridOptions(GridState& grid) const;
     void ReadTrackTable(TrackList& tracks) const;
+    // The volume: a number from 0 to 100 (a fraction rounds to the nearest whole, a half to the
+    // even one); anything else, or nothing, reads as 100.
+    void ReadPlaybackOptions(PlaybackOptions& options) const;
     // Applies every stored placement value that is present and not empty.
     void ReadPlacement(Placement& placement) const;
     // Writes the whole file in one atomic save. False (and a line on standard error) when the
