@@ -159,6 +159,8 @@ void frmMain::buildControls() {
         imgCD_[i]->setObjectName(QStringLiteral("imgCD%1").arg(i));
         imgCD_[i]->resize(px(i == 0 ? kCdFirstWidth : kCdWidth), py(kCdHeight));
         imgCD_[i]->hide();
+        // The disc only marks the playing cell: clicks go to whatever lies beneath it.
+        imgCD_[i]->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
     for (int i = 0; i < 3; ++i) {
