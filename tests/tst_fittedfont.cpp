@@ -22,22 +22,29 @@ private Q_SLOTS:
         QTest::addColumn<bool>("narrowed");
         QTest::addColumn<bool>("smaller");
         QTest::addColumn<bool>("fits");
+        QTest::addColumn<QString>("face"); // empty: the dialogs' stand-in
         const QString store = QStringLiteral("&Store New Values");
         QTest::newRow("fits as designed")
-            << store << false << 1.0 << 1.0 << false << 6.0 << false << false << true;
+            << store << false << 1.0 << 1.0 << false << 6.0 << false << false << true << QString();
         QTest::newRow("a little wide: narrower only")
-            << store << false << 0.92 << 1.0 << false << 6.0 << true << false << true;
+            << store << false << 0.92 << 1.0 << false << 6.0 << true << false << true << QString();
         QTest::newRow("far too wide: narrowest, then smaller")
-            << store << false << 0.6 << 1.0 << false << 4.0 << true << true << true;
+            << store << false << 0.6 << 1.0 << false << 4.0 << true << true << true << QString();
         QTest::newRow("may not shrink: narrowest only")
-            << store << false << 0.6 << 1.0 << false << 0.0 << true << false << false;
+            << store << false << 0.6 << 1.0 << false << 0.0 << true << false << false << QString();
         QTest::newRow("hopeless: stops at the smallest size")
-            << store << false << 0.05 << 1.0 << false << 6.0 << true << true << false;
+            << store << false << 0.05 << 1.0 << false << 6.0 << true << true << false << QString();
         QTest::newRow("one line may run into the height")
-            << store << false << 1.0 << 0.3 << true << 6.0 << false << false << true;
+            << store << false << 1.0 << 0.3 << true << 6.0 << false << false << true << QString();
+        // Both faces the windows ask for; they differ in how high a line of wrapped text is.
+        for (const char* face : {"DejaVu Sans", "Liberation Sans"})
+            QTest::addRow("a bold letter in a box lower than its line, %s", face)
+                << QStringLiteral("A") << true << 3.0 << 0.9 << true << 4.0 << false << false
+                << true << QString::fromLatin1(face);
         // A row number written one digit per line, in a row one and a half lines high.
         QTest::newRow("two lines in the height of one and a half")
-            << QStringLiteral("1 0 ") << true << 0.5 << 1.5 << true << 4.0 << true << true << true;
+            << QStringLiteral("1 0 ") << true << 0.5 << 1.5 << true << 4.0 << true << true << true
+            << QString();
     }
     void givesWayInOrder() {
         QFETCH(QString, text);
@@ -46,7 +53,10 @@ private Q_SLOTS:
         QFETCH(double, heightShare);
         QFETCH(bool, wraps);
         QFETCH(double, smallest);
-        const QFont design = standInFont(Face::Sans, 9.75, bold);
+        QFETCH(QString, face);
+        QFont design = standInFont(Face::Sans, 9.75, bold);
+        if (!face.isEmpty())
+            design.setFamilies({face});
         const QSize natural = QFontMetrics(design).size(Qt::TextShowMnemonic, text);
         const QSize room(int(natural.width() * widthShare), int(natural.height() * heightShare));
 

@@ -24,8 +24,10 @@ int textFlags(bool wraps) {
 bool textFits(const QFont& font, const QString& text, QSize room, bool wraps) {
     const QFontMetrics fm(font);
     const QRect need = fm.boundingRect(QRect(0, 0, room.width(), 1 << 20), textFlags(wraps), text);
-    return need.width() <= room.width() &&
-           (need.height() <= room.height() || need.height() <= fm.height());
+    // Laid out, one line can come out a pixel higher than the font's height: anything short of
+    // two lines is one.
+    const bool oneLine = need.height() < 2 * fm.lineSpacing();
+    return need.width() <= room.width() && (need.height() <= room.height() || oneLine);
 }
 
 QFont fittedFont(const QFont& design, const QString& text, QSize room, bool wraps,
