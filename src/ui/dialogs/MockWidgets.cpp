@@ -1,5 +1,7 @@
 #include "ui/dialogs/MockWidgets.h"
 
+#include "ui/common/CaptionFit.h"
+
 #include <QPainter>
 #include <QPixmap>
 
@@ -51,12 +53,11 @@ QSize MockLabel::textSize() const {
     return {bounds.width() + 2 * inset + 1, bounds.height() + 2 * inset};
 }
 
-void MockLabel::narrowToFit(int height) {
-    QFont f = font();
-    for (int stretch = 100; stretch >= 80 && heightForText(width()) > height; stretch -= 5) {
-        f.setStretch(stretch);
-        setFont(f);
-    }
+void MockLabel::fitInto(const QRect& box) {
+    setGeometry(box);
+    setFont(fittedFont(font(), text_, textRect().size(), true));
+    if (const int need = heightForText(box.width()); need > box.height())
+        resize(box.width(), need);
 }
 
 QRect MockLabel::textRect() const {

@@ -1,6 +1,7 @@
 #include "ui/main/frmTrackLED.h"
 
 #include "core/Twips.h"
+#include "ui/common/CaptionFit.h"
 #include "ui/dialogs/DialogSupport.h"
 #include "ui/main/Controls.h"
 #include "ui/main/KeyCodes.h"
@@ -55,7 +56,6 @@ frmTrackLED::frmTrackLED(QWidget* mainWindow, int keyCode)
     QPalette p = lblTrackLED_->palette();
     p.setColor(QPalette::WindowText, colourFromBgr(kGreen));
     lblTrackLED_->setPalette(p);
-    lblTrackLED_->setFont(standInFont(Face::Sans, kLabelPoints, true));
     lblTrackLED_->move(int(std::lround(twipsToPixels(kLabelLeftTwips, dpiX))), 0);
 
     if (mainWindow)
@@ -83,9 +83,15 @@ QString frmTrackLED::codeText() const {
     return lblTrackLED_->text();
 }
 
+// The label grows with the code and the window does not; the font first narrows, as every caption
+// does, so that a code of a few digits more stays inside.
 void frmTrackLED::showCode() {
-    lblTrackLED_->setText(code_.text());
-    lblTrackLED_->adjustSize(); // the label grows with the code; the window does not
+    const QString text = code_.text();
+    const QSize room(width() - lblTrackLED_->x(), height());
+    lblTrackLED_->setFont(
+        fittedFont(standInFont(Face::Sans, kLabelPoints, true), text, room, false));
+    lblTrackLED_->setText(text);
+    lblTrackLED_->adjustSize();
 }
 
 void frmTrackLED::keyPressEvent(QKeyEvent* event) {
