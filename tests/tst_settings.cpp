@@ -452,6 +452,37 @@ private Q_SLOTS:
         QVERIFY(!s.WriteTrackEntry(m.Tracks, -1));
     }
 
+    // A drop writes many entries in one save, raising the bound to the highest of them.
+    void writeTrackEntries() {
+        TempSettings tmp;
+        tmp.write("[File Description]\nBoundry Limit=5\n[Track Description]\nNumber#2=Keep\n"
+                  "[Track Location]\nNumber#2=/m/keep.mp3\n");
+        Settings s(tmp.path());
+        TrackList tracks{TrackEntry{}};
+        s.ReadTrackTable(tracks);
+        extendTracksTo(tracks, 700);
+        const QList<int> filled{699, 3, 700};
+        for (const int n : filled)
+            tracks[n] = {QStringLiteral("D%1").arg(n), QStringLiteral("/m/%1.mp3").arg(n), 0};
+        QVERIFY(s.WriteTrackEntries(tracks, filled));
+        QVERIFY(tmp.read().contains("Boundry Limit=700\n"));
+        TrackList back{TrackEntry{}};
+        s.ReadTrackTable(back);
+        QCOMPARE(lastIndex(back), 700);
+        for (const int n : filled)
+            QCOMPARE(back[n], (TrackEntry{QStringLiteral("D%1").arg(n),
+                                          QStringLiteral("/m/%1.mp3").arg(n), 0}));
+        QCOMPARE(back[2].Location, QStringLiteral("/m/keep.mp3"));
+
+        // One entry outside the table and nothing is written.
+        const QByteArray before = tmp.read();
+        tracks[4] = {QStringLiteral("Four"), QStringLiteral("/m/4.mp3"), 0};
+        QVERIFY(!s.WriteTrackEntries(tracks, {4, 701}));
+        QCOMPARE(tmp.read(), before);
+        QVERIFY(s.WriteTrackEntries(tracks, {}));
+        QCOMPARE(tmp.read(), before);
+    }
+
     // A stored description without a location is overwritten by the next save.
     void orphanDescriptionOverwritten() {
         TempSettings tmp;

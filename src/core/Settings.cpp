@@ -392,22 +392,35 @@ bool Settings::SaveSettings(const Model& model, const Placement& placement) cons
 }
 
 bool Settings::WriteTrackEntry(const TrackList& tracks, int n) const {
-    if (n < 0 || n > lastIndex(tracks))
-        return false;
+    return WriteTrackEntries(tracks, QList<int>{n});
+}
+
+bool Settings::WriteTrackEntries(const TrackList& tracks, const QList<int>& entries) const {
+    int highest = -1;
+    for (const int n : entries) {
+        if (n < 0 || n > lastIndex(tracks))
+            return false;
+        highest = qMax(highest, n);
+    }
+    if (highest < 0)
+        return true;
     auto doc = loadForEdit(path_);
     if (!doc)
         return false;
     EntryKey key;
-    bool ok = set(*doc, latin(keys::kDescriptionSection), key(n), tracks[n].Description, path_);
-    ok &= set(*doc, latin(keys::kLocationSection), key(n), tracks[n].Location, path_);
+    bool ok = true;
+    for (const int n : entries) {
+        ok &= set(*doc, latin(keys::kDescriptionSection), key(n), tracks[n].Description, path_);
+        ok &= set(*doc, latin(keys::kLocationSection), key(n), tracks[n].Location, path_);
+    }
     // An entry above the stored bound would not be read back if the program ended without its
     // last save (a crash, a power cut): the bound is raised to cover it, never lowered.
     const QString fileSection = latin(keys::kFileSection);
     const QString boundKey = latin(keys::kBound);
     const int bound =
         toInt32(LeadingNumber(doc->value(fileSection, boundKey, latin(keys::kDefaultBound))));
-    if (n > bound)
-        ok &= set(*doc, fileSection, boundKey, QString::number(n), path_);
+    if (highest > bound)
+        ok &= set(*doc, fileSection, boundKey, QString::number(highest), path_);
     return save(path_, *doc) && ok;
 }
 

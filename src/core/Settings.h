@@ -37,6 +37,9 @@ public:
     bool SaveSettings(const Model& model, const Placement& placement) const;
     // Writes both keys of entry n in one atomic save.
     bool WriteTrackEntry(const TrackList& tracks, int n) const;
+    // Writes both keys of every listed entry in one atomic save (a drop fills many at once).
+    // False, writing nothing, when one of them lies outside the table.
+    bool WriteTrackEntries(const TrackList& tracks, const QList<int>& entries) const;
 
 private:
     QString path_;
