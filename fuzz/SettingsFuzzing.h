@@ -39,6 +39,7 @@ inline StoredState readAll(const tunegrid::Settings& settings) {
     settings.ReadGridOptions(s.model.Grid);
     settings.ReadTrackTable(s.model.Tracks);
     settings.ReadPlacement(s.placement);
+    settings.ReadPlaybackOptions(s.model.Playback);
     return s;
 }
 

@@ -17,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(g.Rows >= 1 && g.Columns >= 1 && g.pageSize() <= GridState::kMaxPageSize);
     FUZZ_CHECK(g.CurrentColumn >= 0 && g.CurrentColumn <= GridState::kMaxCurrentColumn);
     FUZZ_CHECK(int(g.CurrentColumn) * g.Rows + g.pageSize() - 1 <= GridState::kMaxTrackIndex);
+    FUZZ_CHECK(s.model.Playback.Volume >= 0 && s.model.Playback.Volume <= 100);
     FUZZ_CHECK(!s.model.Tracks.isEmpty() && s.model.Tracks.size() <= GridState::kMaxTrackIndex + 1);
     // The table ends at its last entry with a track (entry 0 always exists).
     FUZZ_CHECK(s.model.Tracks.size() == 1 || s.model.Tracks.back().hasTrack());

@@ -39,8 +39,9 @@ bool sameName(QStringView a, const char* b) {
 bool mayBeOwned(QStringView line) {
     const QStringView t = line.trimmed();
     if (t.startsWith(u'[')) {
-        for (const char* s : {keys::kPlacementSection, keys::kGridSection, keys::kFileSection,
-                              keys::kDescriptionSection, keys::kLocationSection})
+        for (const char* s :
+             {keys::kPlacementSection, keys::kGridSection, keys::kFileSection,
+              keys::kDescriptionSection, keys::kLocationSection, keys::kPlaybackSection})
             if (t.contains(QLatin1StringView(s), Qt::CaseInsensitive))
                 return true;
         return false;
@@ -49,8 +50,9 @@ bool mayBeOwned(QStringView line) {
     if (eq < 0)
         return false;
     const QStringView key = t.first(eq).trimmed();
-    for (const char* k : {keys::kHeight, keys::kLeft, keys::kTop, keys::kWidth, keys::kRows,
-                          keys::kColumns, keys::kCurrentColumn, keys::kAmpGraphic, keys::kBound})
+    for (const char* k :
+         {keys::kHeight, keys::kLeft, keys::kTop, keys::kWidth, keys::kRows, keys::kColumns,
+          keys::kCurrentColumn, keys::kAmpGraphic, keys::kBound, keys::kVolume})
         if (sameName(key, k))
             return true;
     return key.startsWith(QLatin1StringView(keys::kEntryPrefix), Qt::CaseInsensitive);
@@ -193,6 +195,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
              {&s.placement.Height, &s.placement.Left, &s.placement.Top, &s.placement.Width})
             *v = in.ConsumeFloatingPointInRange(-1e7, 1e7);
     }
+    if (in.ConsumeBool())
+        s.model.Playback.Volume = in.ConsumeIntegralInRange(0, 100);
 
     const bool saved = settings.SaveSettings(s.model, s.placement);
     // Only a new value with a line break cannot be stored; the rest is written all the same.
@@ -208,6 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(closeEnough(s.placement.Left, back.placement.Left));
     FUZZ_CHECK(closeEnough(s.placement.Top, back.placement.Top));
     FUZZ_CHECK(closeEnough(s.placement.Width, back.placement.Width));
+    FUZZ_CHECK(back.model.Playback.Volume == s.model.Playback.Volume);
     FUZZ_CHECK(back.model.Tracks.size() <= s.model.Tracks.size());
     for (qsizetype n = 0; n < want.size(); ++n) {
         const TrackEntry got = n < back.model.Tracks.size() ? back.model.Tracks[n] : TrackEntry{};

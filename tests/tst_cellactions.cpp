@@ -6,6 +6,7 @@
 
 #include "app/Application.h"
 #include "playback/BlankFreePath.h"
+#include "ui/common/PictureBox.h"
 #include "ui/dialogs/CellDialogBoxes.h"
 #include "ui/dialogs/frmEditTrackEntry.h"
 #include "ui/main/PlaybackController.h"
@@ -183,6 +184,25 @@ private Q_SLOTS:
             QCOMPARE(f.model.Cue.first().Number, qint16(1));
             QCOMPARE(f.window->ampCaption(), QString("Zero")); // never interrupted
         }
+    }
+
+    // The turning disc only marks the playing cell: a click on the part of a neighbour that it
+    // covers reaches that neighbour, through the window as a user's click does.
+    void clickOnTheDiscReachesTheCellBeneath() {
+        Fixture f(threeTracks());
+        QVERIFY(QTest::qWaitForWindowExposed(f.window));
+        f.press(0, Qt::LeftButton);
+        f.window->showCdFrame(0);
+        const QLabel* neighbour = f.window->cell(1);
+        const QWidget* disc = f.window->cdPicture(0);
+        QVERIFY(disc->isVisible());
+        QVERIFY(disc->geometry().contains(neighbour->geometry().center()));
+        QTest::mouseClick(f.window->windowHandle(), Qt::LeftButton, {},
+                          neighbour->mapTo(f.window, neighbour->rect().center()));
+        QVERIFY(f.highlighted(1));
+        QCOMPARE(f.window->cueList()->count(), 1);
+        QCOMPARE(f.window->cueList()->item(0)->text(), QString("One"));
+        QCOMPARE(f.model.Grid.PlayingCell, qint16(0));
     }
 
     void highlightOffThePageResetsNoCell() {

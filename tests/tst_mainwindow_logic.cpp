@@ -109,6 +109,40 @@ private Q_SLOTS:
         QCOMPARE(r.cellWidth, 1855);
     }
 
+    // Edges rounded one by one: the steps share the rounding, and the last edge lies where the
+    // twips put it (rounding each row down lost up to a pixel per row).
+    void pixelEdges_data() {
+        QTest::addColumn<double>("origin");
+        QTest::addColumn<double>("step");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<double>("dpi");
+        QTest::addColumn<QList<int>>("edges");
+        QTest::newRow("design rows, 96 dpi")
+            << 240.0 << 408.0 << 10 << 96.0
+            << QList<int>{16, 43, 70, 98, 125, 152, 179, 206, 234, 261, 288};
+        QTest::newRow("design columns, 96 dpi")
+            << 680.0 << 1858.0 << 3 << 96.0 << QList<int>{45, 169, 293, 417};
+        QTest::newRow("design rows without the amp")
+            << 240.0 << 552.0 << 10 << 96.0
+            << QList<int>{16, 53, 90, 126, 163, 200, 237, 274, 310, 347, 384};
+        QTest::newRow("design rows, 144 dpi")
+            << 240.0 << 408.0 << 10 << 144.0
+            << QList<int>{24, 65, 106, 146, 187, 228, 269, 310, 350, 391, 432};
+        QTest::newRow("15 rows") << 240.0 << 272.0 << 15 << 96.0
+                                 << QList<int>{16,  34,  52,  70,  89,  107, 125, 143,
+                                               161, 179, 197, 215, 234, 252, 270, 288};
+        QTest::newRow("no steps") << 240.0 << 408.0 << 0 << 96.0 << QList<int>{16};
+    }
+    void pixelEdges() {
+        QFETCH(double, origin);
+        QFETCH(double, step);
+        QFETCH(int, count);
+        QFETCH(double, dpi);
+        QFETCH(QList<int>, edges);
+        const std::vector<int> got = tunegrid::pixelEdges(origin, step, count, dpi);
+        QCOMPARE(QList<int>(got.begin(), got.end()), edges);
+    }
+
     void tooSmallAreaSkipsTheCells_data() {
         QTest::addColumn<double>("width");
         QTest::addColumn<double>("height");

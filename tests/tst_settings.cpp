@@ -71,11 +71,60 @@ private Q_SLOTS:
         expected += "[Track Location]\n";
         for (int n = 0; n < 30; ++n)
             expected += "Number#" + QByteArray::number(n) + "=\n";
+        expected += "[Playback Options]\nVolume=100\n";
         QCOMPARE(tmp.read(), expected);
 
         Placement p;
         s.ReadPlacement(p);
         QCOMPARE(p, (Placement{6000, 1200, -120, 8500.5}));
+    }
+
+    void volume_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("volume");
+        QTest::newRow("missing") << QByteArray("[Grid Options]\nRows=4\n") << 100;
+        QTest::newRow("empty") << QByteArray("[Playback Options]\nVolume=\n") << 100;
+        QTest::newRow("words") << QByteArray("[Playback Options]\nVolume=abc\n") << 100;
+        QTest::newRow("number then words")
+            << QByteArray("[Playback Options]\nVolume=40 dB\n") << 100;
+        QTest::newRow("below range") << QByteArray("[Playback Options]\nVolume=-5\n") << 100;
+        QTest::newRow("above range") << QByteArray("[Playback Options]\nVolume=250\n") << 100;
+        QTest::newRow("fraction") << QByteArray("[Playback Options]\nVolume=37.5\n") << 38;
+        QTest::newRow("half to even") << QByteArray("[Playback Options]\nVolume=36.5\n") << 36;
+        QTest::newRow("blanks and case") << QByteArray("[playback options]\n volume =  0 \n") << 0;
+        QTest::newRow("whole range") << QByteArray("[Playback Options]\nVolume=100\n") << 100;
+        QTest::newRow("in the wrong section") << QByteArray("[Grid Options]\nVolume=20\n") << 100;
+    }
+    void volume() {
+        QFETCH(QByteArray, file);
+        QFETCH(int, volume);
+        TempSettings tmp;
+        tmp.write(file);
+        Settings s(tmp.path());
+        PlaybackOptions options;
+        options.Volume = 7;
+        s.ReadPlaybackOptions(options);
+        QCOMPARE(options.Volume, volume);
+    }
+
+    // The volume goes into a section of its own; every other line stays where it was.
+    void volumeSavedBesideEverythingElse() {
+        TempSettings tmp;
+        const QByteArray before = "; my notes\n[Grid Options]\nRows=4\nColumns=2\n"
+                                  "[Playback Options]\nVolume=80\n[Mine]\nkey=value\n";
+        tmp.write(before);
+        Settings s(tmp.path());
+        Model m = loaded(s);
+        s.ReadPlaybackOptions(m.Playback);
+        QCOMPARE(m.Playback.Volume, 80);
+        m.Playback.Volume = 37;
+        QVERIFY(s.SaveSettings(m, Placement{}));
+        const QByteArray after = tmp.read();
+        QVERIFY2(after.startsWith("; my notes\n[Grid Options]\nRows=4\nColumns=2\n"), after);
+        QVERIFY2(after.contains("[Playback Options]\nVolume=37\n[Mine]\nkey=value\n"), after);
+        PlaybackOptions reread;
+        s.ReadPlaybackOptions(reread);
+        QCOMPARE(reread.Volume, 37);
     }
 
     void placementWrittenAsSinglePrecision_data() {
@@ -401,6 +450,37 @@ private Q_SLOTS:
         QCOMPARE(lastIndex(back), 3);
         QVERIFY(!s.WriteTrackEntry(m.Tracks, 41));
         QVERIFY(!s.WriteTrackEntry(m.Tracks, -1));
+    }
+
+    // A drop writes many entries in one save, raising the bound to the highest of them.
+    void writeTrackEntries() {
+        TempSettings tmp;
+        tmp.write("[File Description]\nBoundry Limit=5\n[Track Description]\nNumber#2=Keep\n"
+                  "[Track Location]\nNumber#2=/m/keep.mp3\n");
+        Settings s(tmp.path());
+        TrackList tracks{TrackEntry{}};
+        s.ReadTrackTable(tracks);
+        extendTracksTo(tracks, 700);
+        const QList<int> filled{699, 3, 700};
+        for (const int n : filled)
+            tracks[n] = {QStringLiteral("D%1").arg(n), QStringLiteral("/m/%1.mp3").arg(n), 0};
+        QVERIFY(s.WriteTrackEntries(tracks, filled));
+        QVERIFY(tmp.read().contains("Boundry Limit=700\n"));
+        TrackList back{TrackEntry{}};
+        s.ReadTrackTable(back);
+        QCOMPARE(lastIndex(back), 700);
+        for (const int n : filled)
+            QCOMPARE(back[n], (TrackEntry{QStringLiteral("D%1").arg(n),
+                                          QStringLiteral("/m/%1.mp3").arg(n), 0}));
+        QCOMPARE(back[2].Location, QStringLiteral("/m/keep.mp3"));
+
+        // One entry outside the table and nothing is written.
+        const QByteArray before = tmp.read();
+        tracks[4] = {QStringLiteral("Four"), QStringLiteral("/m/4.mp3"), 0};
+        QVERIFY(!s.WriteTrackEntries(tracks, {4, 701}));
+        QCOMPARE(tmp.read(), before);
+        QVERIFY(s.WriteTrackEntries(tracks, {}));
+        QCOMPARE(tmp.read(), before);
     }
 
     // A stored description without a location is overwritten by the next save.

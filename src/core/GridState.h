@@ -44,6 +44,14 @@ struct GridState {
         const int next = int(CurrentColumn) + 1;
         return next <= kMaxCurrentColumn && next * int(Rows) + pageSize() - 1 <= kMaxTrackIndex;
     }
+    // The last track that some page of this grid shows (the view scrolls no further).
+    int lastReachableTrack() const {
+        if (!Rows)
+            return -1;
+        const int column =
+            qMin(kMaxCurrentColumn, qMax(0, (kMaxTrackIndex - pageSize() + 1) / int(Rows)));
+        return qMin(kMaxTrackIndex, column * int(Rows) + pageSize() - 1);
+    }
 };
 
 } // namespace tunegrid

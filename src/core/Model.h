@@ -5,11 +5,18 @@
 
 namespace tunegrid {
 
+// How loud the operator wants it: 0 to 100 percent of the knob's travel.
+struct PlaybackOptions {
+    int Volume = 100;
+    friend bool operator==(const PlaybackOptions&, const PlaybackOptions&) = default;
+};
+
 // The state the whole program shares: owned by the application, passed by reference.
 struct Model {
     TrackList Tracks{TrackEntry{}};
     TrackList Cue{TrackEntry{}}; // always ends in one spare slot
     GridState Grid;
+    PlaybackOptions Playback;
     bool CueReady = false;
 
     // Extends Tracks so that every cell of the current page has its entry.

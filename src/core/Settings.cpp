@@ -326,6 +326,20 @@ void Settings::ReadTrackTable(TrackList& tracks) const {
     }
 }
 
+void Settings::ReadPlaybackOptions(PlaybackOptions& options) const {
+    const ProfileDocument doc = ProfileDocument::load(path_);
+    const auto text = doc.find(latin(keys::kPlaybackSection), latin(keys::kVolume));
+    options.Volume = keys::kDefaultVolume;
+    if (!text)
+        return;
+    // Strictly a number: the leading-number reading would take "abc" as 0 and start the
+    // evening muted.
+    bool ok = false;
+    const double value = text->trimmed().toDouble(&ok);
+    if (ok && value >= 0 && value <= 100)
+        options.Volume = int(roundHalfEven(value));
+}
+
 void Settings::ReadPlacement(Placement& placement) const {
     const ProfileDocument doc = ProfileDocument::load(path_);
     const QString section = latin(keys::kPlacementSection);
@@ -371,26 +385,42 @@ bool Settings::SaveSettings(const Model& model, const Placement& placement) cons
         ok &= set(*doc, descriptions, key(n), e.Description, path_);
         ok &= set(*doc, locations, key(n), e.Location, path_);
     }
+    // After the table, so that a new file keeps the older sections together in their order.
+    ok &= set(*doc, latin(keys::kPlaybackSection), latin(keys::kVolume),
+              QString::number(model.Playback.Volume), path_);
     return save(path_, *doc) && ok;
 }
 
 bool Settings::WriteTrackEntry(const TrackList& tracks, int n) const {
-    if (n < 0 || n > lastIndex(tracks))
-        return false;
+    return WriteTrackEntries(tracks, QList<int>{n});
+}
+
+bool Settings::WriteTrackEntries(const TrackList& tracks, const QList<int>& entries) const {
+    int highest = -1;
+    for (const int n : entries) {
+        if (n < 0 || n > lastIndex(tracks))
+            return false;
+        highest = qMax(highest, n);
+    }
+    if (highest < 0)
+        return true;
     auto doc = loadForEdit(path_);
     if (!doc)
         return false;
     EntryKey key;
-    bool ok = set(*doc, latin(keys::kDescriptionSection), key(n), tracks[n].Description, path_);
-    ok &= set(*doc, latin(keys::kLocationSection), key(n), tracks[n].Location, path_);
+    bool ok = true;
+    for (const int n : entries) {
+        ok &= set(*doc, latin(keys::kDescriptionSection), key(n), tracks[n].Description, path_);
+        ok &= set(*doc, latin(keys::kLocationSection), key(n), tracks[n].Location, path_);
+    }
     // An entry above the stored bound would not be read back if the program ended without its
     // last save (a crash, a power cut): the bound is raised to cover it, never lowered.
     const QString fileSection = latin(keys::kFileSection);
     const QString boundKey = latin(keys::kBound);
     const int bound =
         toInt32(LeadingNumber(doc->value(fileSection, boundKey, latin(keys::kDefaultBound))));
-    if (n > bound)
-        ok &= set(*doc, fileSection, boundKey, QString::number(n), path_);
+    if (highest > bound)
+        ok &= set(*doc, fileSection, boundKey, QString::number(highest), path_);
     return save(path_, *doc) && ok;
 }
 

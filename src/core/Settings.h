@@ -27,6 +27,9 @@ public:
 
     void ReadGridOptions(GridState& grid) const;
     void ReadTrackTable(TrackList& tracks) const;
+    // The volume: a number from 0 to 100 (a fraction rounds to the nearest whole, a half to the
+    // even one); anything else, or nothing, reads as 100.
+    void ReadPlaybackOptions(PlaybackOptions& options) const;
     // Applies every stored placement value that is present and not empty.
     void ReadPlacement(Placement& placement) const;
     // Writes the whole file in one atomic save. False (and a line on standard error) when the
@@ -34,6 +37,9 @@ public:
     bool SaveSettings(const Model& model, const Placement& placement) const;
     // Writes both keys of entry n in one atomic save.
     bool WriteTrackEntry(const TrackList& tracks, int n) const;
+    // Writes both keys of every listed entry in one atomic save (a drop fills many at once).
+    // False, writing nothing, when one of them lies outside the table.
+    bool WriteTrackEntries(const TrackList& tracks, const QList<int>& entries) const;
 
 private:
     QString path_;

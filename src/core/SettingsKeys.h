@@ -25,6 +25,12 @@ inline constexpr char kDescriptionSection[] = "Track Description";
 inline constexpr char kLocationSection[] = "Track Location";
 inline constexpr char kEntryPrefix[] = "Number#";
 
+// Options added since the file's first form live in sections of their own, so that the older
+// sections keep their keys and order.
+inline constexpr char kPlaybackSection[] = "Playback Options";
+inline constexpr char kVolume[] = "Volume";
+inline constexpr int kDefaultVolume = 100; // percent; also what a missing or bad value reads as
+
 // Read defaults, as text, the way an absent key reads.
 inline constexpr char kDefaultRows[] = "10";
 inline constexpr char kDefaultColumns[] = "3";

@@ -35,7 +35,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
+#include <malloc.h>
 #include <map>
 
 using namespace tunegrid;
@@ -58,7 +60,100 @@ const bool kTimeoutSet = [] {
 }();
 
 constexpr int kDescriptorSlack = 4;
-constexpr qint64 kResidentSlackKiB = 32 * 1024;
+// Memory is measured at quiet moments after the warm-up (nothing playing, nothing queued), as
+// bytes the allocator has handed out: the resident size also counts freed pages the allocator
+// keeps, which come and go with the order of frees. What the media framework keeps per opened
+// track (a few kilobytes) is allowed for; a leak of tens of kilobytes a track is not, nor growth
+// of megabytes over the run.
+constexpr double kHeapPerTrackKiB = 20;
+constexpr qint64 kHeapSlackKiB = 8 * 1024;
+
+struct Checkpoint {
+    qint64 ms = 0;
+    quint64 opened = 0;
+    int descriptors = 0;
+    qint64 residentKiB = 0;
+    qint64 heapKiB = 0;
+};
+
+// Every thread allocates from the one arena, so that the allocator's figures cover them all.
+const bool kOneArena = [] { return mallopt(M_ARENA_MAX, 1) == 1; }();
+
+// The heap's growth per opened track: the median of the slopes between every two checkpoints, so
+// that a cache filling up or work still queued at one checkpoint does not sway it.
+double heapGrowthPerTrackKiB(const std::vector<Checkpoint>& checkpoints) {
+    std::vector<double> slopes;
+    for (std::size_t i = 0; i < checkpoints.size(); ++i)
+        for (std::size_t j = i + 1; j < checkpoints.size(); ++j)
+            if (checkpoints[j].opened > checkpoints[i].opened)
+                slopes.push_back(double(checkpoints[j].heapKiB - checkpoints[i].heapKiB) /
+                                 double(checkpoints[j].opened - checkpoints[i].opened));
+    if (slopes.empty())
+        return 0;
+    const auto mid = slopes.begin() + std::ptrdiff_t(slopes.size() / 2);
+    std::nth_element(slopes.begin(), mid, slopes.end());
+    return *mid;
+}
+
+qint64 heapKiB() {
+    const struct mallinfo2 m = mallinfo2();
+    return qint64((m.uordblks + m.hblkhd) / 1024);
+}
+
+// What the soak does, each with its share of the random operations (in percent).
+enum class Op {
+    CellClick,
+    TrackCode,
+    ViewCue,
+    ClearCue,
+    StopPlaying,
+    Escape,
+    Rows,
+    Columns,
+    AmpGraphic,
+    Edit,
+    Delete,
+    ScrollButton,
+    PageKey,
+    Count
+};
+
+struct OpKind {
+    Op op;
+    const char* name;
+    int percent;
+};
+
+constexpr OpKind kOps[] = {
+    {Op::CellClick, "cell click", 25},
+    {Op::TrackCode, "track code", 15},
+    {Op::ViewCue, "view cue", 5},
+    {Op::ClearCue, "clear cue", 4},
+    {Op::StopPlaying, "stop playing", 5},
+    {Op::Escape, "escape", 3},
+    {Op::Rows, "rows", 3},
+    {Op::Columns, "columns", 3},
+    {Op::AmpGraphic, "amp graphic", 2},
+    {Op::Edit, "edit", 9},
+    {Op::Delete, "delete", 6},
+    {Op::ScrollButton, "scroll button", 10},
+    {Op::PageKey, "page key", 10},
+};
+static_assert(std::size(kOps) == std::size_t(Op::Count));
+
+QString opName(Op op) {
+    return QString::fromLatin1(kOps[int(op)].name);
+}
+
+Op randomOp(QRandomGenerator& rng) {
+    int pick = int(rng.bounded(100));
+    for (const OpKind& k : kOps) {
+        if (pick < k.percent)
+            return k.op;
+        pick -= k.percent;
+    }
+    return Op::PageKey;
+}
 
 // A modal conversation takes the user a moment, and the timers go on meanwhile: the poll
 // ticks, queued tracks follow one another, the cue list hides itself.
@@ -140,7 +235,8 @@ class TestSoak : public QObject {
 
 private:
     QTemporaryDir dir_;
-    QStringList files_; // what the editor stores: music, and a few that are not
+    QStringList files_;  // what the editor stores: music, and a few that are not
+    int musicFiles_ = 0; // the first of files_ are music
 
     QString file(const QString& name) const { return dir_.filePath(name); }
 
@@ -153,6 +249,7 @@ private Q_SLOTS:
             QVERIFY2(testaudio::makeTone(file(name), 1.0), qPrintable(name));
             files_ << file(name);
         }
+        musicFiles_ = files_.size();
         QVERIFY(QFile(file("empty.mp3")).open(QIODevice::WriteOnly));
         files_ << file("empty.mp3") << file("missing.mp3");
         QVERIFY(testaudio::makeTruncatedCopy(file("two.mp3"), file("cut.mp3"), 2000));
@@ -173,8 +270,11 @@ private Q_SLOTS:
         RandomDialogs dialogs(rng, files_);
         // A table to start from: tracks scattered over the first pages.
         QByteArray descriptions = "[Track Description]\n", locations = "[Track Location]\n";
-        for (int n = 0; n < 60; n += 1 + int(rng.bounded(3))) {
-            const QString location = files_.at(rng.bounded(files_.size()));
+        // Each kind of file on a cell of its own at the start of the first page, for the warm-up;
+        // tracks scattered over the first pages after them.
+        for (int n = 0; n < 60; n += n < files_.size() ? 1 : 1 + int(rng.bounded(3))) {
+            const QString location =
+                n < files_.size() ? files_.at(n) : files_.at(rng.bounded(files_.size()));
             const QString description = QStringLiteral("Track %1").arg(n);
             descriptions += "Number#" + QByteArray::number(n) + "=" + description.toUtf8() + "\n";
             locations += "Number#" + QByteArray::number(n) + "=" + location.toUtf8() + "\n";
@@ -193,6 +293,7 @@ private Q_SLOTS:
         Model& model = program->model();
         frmMain* window = &program->window();
         MainWindowKeys* keys = &program->keys();
+        const OpenedTrackTap& tap = program->tap();
         bool ended = false;
         connect(program.get(), &Application::ended, this, [&ended] { ended = true; });
         window->show();
@@ -228,14 +329,13 @@ private Q_SLOTS:
             QTest::qWait(1000); // closed pipelines finish on the worker thread
         };
 
-        const auto operate = [&] {
-            const int pick = int(rng.bounded(100));
-            QString op;
-            if (pick < 25) {
-                op = "cell click";
+        const auto operate = [&](Op kind) {
+            QString op = opName(kind);
+            switch (kind) {
+            case Op::CellClick:
                 QTest::mousePress(window->cell(randomCell()), Qt::LeftButton, {}, QPoint(3, 3));
-            } else if (pick < 40) {
-                op = "track code";
+                break;
+            case Op::TrackCode: {
                 if (!activate()) {
                     ++keysSkipped;
                     return;
@@ -248,37 +348,40 @@ private Q_SLOTS:
                 QTest::keyClicks(led, QString::number(1 + rng.bounded(int(g.Rows))));
                 QTest::keyClick(led, rng.bounded(8) == 0 ? Qt::Key_Escape : Qt::Key_Return);
                 QVERIFY(QTest::qWaitFor([&] { return !keys->trackCodeWindow(); }, 5000));
-            } else if (pick < 45) {
-                op = "view cue";
+                break;
+            }
+            case Op::ViewCue:
                 window->menuAction("mnuCue")->trigger();
-            } else if (pick < 49) {
-                op = "clear cue";
+                break;
+            case Op::ClearCue:
                 window->menuAction("mnuDeleteCue")->trigger();
-            } else if (pick < 54) {
-                op = "stop playing";
+                break;
+            case Op::StopPlaying:
                 window->menuAction("mnuStopPlaying")->trigger();
-            } else if (pick < 57) {
-                op = "escape";
-                if (activate())
-                    keyOnWindow(Qt::Key_Escape);
-                else
+                break;
+            case Op::Escape:
+                if (!activate()) {
                     ++keysSkipped;
-            } else if (pick < 60) {
-                op = "rows";
+                    return;
+                }
+                keyOnWindow(Qt::Key_Escape);
+                break;
+            case Op::Rows:
                 window->menuAction("mnuConfigure0")->trigger();
-            } else if (pick < 63) {
-                op = "columns";
+                break;
+            case Op::Columns:
                 window->menuAction("mnuConfigure1")->trigger();
-            } else if (pick < 65) {
-                op = "amp graphic";
+                break;
+            case Op::AmpGraphic:
                 window->menuAction("mnuAmpGraphic")->trigger();
-            } else if (pick < 74) {
-                op = "edit";
+                break;
+            case Op::Edit: {
                 const int cell = randomCell();
                 dialogs.pendingTrack = trackOf(cell);
                 QTest::mousePress(window->cell(cell), Qt::RightButton, {}, QPoint(3, 3));
-            } else if (pick < 80) {
-                op = "delete";
+                break;
+            }
+            case Op::Delete: {
                 const int cell = randomCell();
                 dialogs.pendingTrack = trackOf(cell);
                 if (rng.bounded(2))
@@ -286,21 +389,28 @@ private Q_SLOTS:
                 else
                     QTest::mousePress(window->cell(cell), Qt::LeftButton, Qt::ControlModifier,
                                       QPoint(3, 3));
-            } else if (pick < 90) {
-                op = "scroll button";
+                break;
+            }
+            case Op::ScrollButton: {
                 // Rightwards a little more often than back, so that the view wanders off.
                 const int button = int(rng.bounded(7));
                 QPushButton* b = window->scrollButton(button < 3 ? 0 : button < 6 ? 1 : 2);
                 if (b->isVisible() && b->isEnabled())
                     QTest::mouseClick(b, Qt::LeftButton);
-            } else {
-                op = "page key";
+                break;
+            }
+            case Op::PageKey: {
                 const Qt::Key pageKeys[] = {Qt::Key_PageUp, Qt::Key_PageUp, Qt::Key_PageDown,
                                             Qt::Key_Home};
-                if (activate())
-                    keyOnWindow(pageKeys[rng.bounded(4)]);
-                else
+                if (!activate()) {
                     ++keysSkipped;
+                    return;
+                }
+                keyOnWindow(pageKeys[rng.bounded(4)]);
+                break;
+            }
+            case Op::Count:
+                break;
             }
             ++done[op];
             dialogs.pendingTrack = -1;
@@ -315,68 +425,105 @@ private Q_SLOTS:
 
         QElapsedTimer clock;
         clock.start();
-        const qint64 warmUpMs = qMin<qint64>(60000, seconds * 1000LL / 4);
-        const qint64 endMs = seconds * 1000LL;
-        int fdsWarm = -1;
-        qint64 rssWarm = -1;
-        qint64 nextReportMs = 60000;
         int operations = 0;
-        while (clock.elapsed() < endMs) {
-            operate();
+        const auto step = [&](Op op) {
+            operate(op);
             if (QTest::currentTestFailed())
-                return;
+                return false;
             ++operations;
             checkWindow();
             if (QTest::currentTestFailed()) {
                 qInfo("after %d operations", operations);
+                return false;
+            }
+            return true;
+        };
+
+        // The warm-up, the same whatever the seed: every kind of file is played once from its
+        // own cell (the music must sound) and every kind of operation runs once, so that the
+        // decoders, the audio output and every window have been loaded before memory is first
+        // measured.
+        for (int k = 0; k < files_.size(); ++k) {
+            QCOMPARE(model.Tracks.value(k).Location, files_.at(k));
+            const int before = sounded;
+            QTest::mousePress(window->cell(k), Qt::LeftButton, {}, QPoint(3, 3));
+            if (k < musicFiles_)
+                QTRY_VERIFY2_WITH_TIMEOUT(sounded > before, qPrintable(files_.at(k)), 10000);
+            window->menuAction("mnuStopPlaying")->trigger();
+            QTRY_VERIFY(!window->channel().IsPlaying());
+        }
+        for (const OpKind& kind : kOps) {
+            if (!step(kind.op))
                 return;
-            }
+            QTest::qWait(50);
+        }
+        QVERIFY2(keysSkipped == 0, "the window never took the keys of the warm-up");
+
+        const qint64 warmUpMs = qMin<qint64>(60000, seconds * 1000LL / 4);
+        const qint64 endMs = seconds * 1000LL;
+        std::vector<Checkpoint> checkpoints;
+        const auto checkpoint = [&] {
+            quiesce();
+            checkpoints.push_back(Checkpoint{clock.elapsed(), tap.serial(),
+                                             probes::openDescriptors(), probes::residentKiB(),
+                                             heapKiB()});
+            const Checkpoint& c = checkpoints.back();
+            qInfo("checkpoint at %lld s (%d operations, %llu tracks opened): descriptors %d, "
+                  "resident %lld KiB, heap %lld KiB",
+                  static_cast<long long>(c.ms / 1000), operations,
+                  static_cast<unsigned long long>(c.opened), c.descriptors,
+                  static_cast<long long>(c.residentKiB), static_cast<long long>(c.heapKiB));
+        };
+        // Every half minute, and at least four times after the warm-up however short the run.
+        const qint64 checkpointMs = qBound<qint64>(
+            qint64(1000), (endMs - qMax(warmUpMs, clock.elapsed())) / 4, qint64(30000));
+        qint64 nextCheckpointMs = warmUpMs;
+        while (clock.elapsed() < endMs) {
+            if (!step(randomOp(rng)))
+                return;
             QTest::qWait(20 + int(rng.bounded(rng.bounded(4) == 0 ? 1500 : 250)));
-            if (fdsWarm < 0 && clock.elapsed() >= warmUpMs) {
-                quiesce();
-                fdsWarm = probes::openDescriptors();
-                rssWarm = probes::residentKiB();
-                qInfo("after warm-up (%lld s, %d operations): descriptors %d, resident %lld KiB",
-                      static_cast<long long>(clock.elapsed() / 1000), operations, fdsWarm,
-                      static_cast<long long>(rssWarm));
-            }
-            if (clock.elapsed() >= nextReportMs) {
-                nextReportMs += 60000;
-                qInfo("%lld s: %d operations, %d tracks sounded, descriptors %d, resident %lld "
-                      "KiB, %lld tracks in the table",
-                      static_cast<long long>(clock.elapsed() / 1000), operations, sounded.load(),
-                      probes::openDescriptors(), static_cast<long long>(probes::residentKiB()),
-                      static_cast<long long>(model.Tracks.size()));
+            if (clock.elapsed() >= nextCheckpointMs) {
+                checkpoint();
+                nextCheckpointMs = clock.elapsed() + checkpointMs;
             }
         }
-        quiesce();
-        const int fdsEnd = probes::openDescriptors();
-        const qint64 rssEnd = probes::residentKiB();
+        checkpoint();
+        QVERIFY2(checkpoints.size() >= 3, "the run ended before its warm-up");
+        const Checkpoint& warm = checkpoints.front();
+        const Checkpoint& end = checkpoints.back();
 
         qInfo("operations: %d in %lld s (keys skipped: %d)", operations,
               static_cast<long long>(clock.elapsed() / 1000), keysSkipped);
         for (const auto& [op, n] : done)
             qInfo("  %-14s %d", qPrintable(op), n);
         qInfo("tracks opened %llu, sounded %d; stores %d, deletes %d, prompts %d (refused %d)",
-              static_cast<unsigned long long>(program->tap().serial()), sounded.load(),
-              dialogs.stores, dialogs.deletes, prompter.asked, prompter.refused);
+              static_cast<unsigned long long>(tap.serial()), sounded.load(), dialogs.stores,
+              dialogs.deletes, prompter.asked, prompter.refused);
         qInfo("grid at the end: %d rows x %d columns, column %d, amp %d, %lld tracks",
               int(model.Grid.Rows), int(model.Grid.Columns), int(model.Grid.CurrentColumn),
               int(model.Grid.AmpGraphic), static_cast<long long>(model.Tracks.size()));
-        qInfo("descriptors %d -> %d, resident %lld KiB -> %lld KiB%s", fdsWarm, fdsEnd,
-              static_cast<long long>(rssWarm), static_cast<long long>(rssEnd),
-              probes::kSanitized ? " (not compared under the address sanitizer)" : "");
+        const quint64 openedBetween = end.opened - warm.opened;
+        qInfo("from the first checkpoint to the last, %llu tracks opened: descriptors %d -> %d, "
+              "resident %lld -> %lld KiB, heap %lld -> %lld KiB%s",
+              static_cast<unsigned long long>(openedBetween), warm.descriptors, end.descriptors,
+              static_cast<long long>(warm.residentKiB), static_cast<long long>(end.residentKiB),
+              static_cast<long long>(warm.heapKiB), static_cast<long long>(end.heapKiB),
+              probes::kSanitized ? " (memory not compared under the address sanitizer)" : "");
         qInfo("GUI ticks: %lld gaps, median %lld ms, largest %lld ms",
               static_cast<long long>(ticks.gaps().size()),
               static_cast<long long>(TickGaps::median(ticks.gaps())),
               static_cast<long long>(ticks.maxGap()));
 
-        QVERIFY2(fdsWarm > 0, "the run ended before its warm-up");
-        if (fdsEnd > fdsWarm + kDescriptorSlack)
+        if (end.descriptors > warm.descriptors + kDescriptorSlack)
             probes::listDescriptors();
-        QVERIFY2(fdsEnd <= fdsWarm + kDescriptorSlack, "file descriptors leaked");
-        if (!probes::kSanitized)
-            QVERIFY2(rssEnd <= rssWarm + kResidentSlackKiB, "memory did not come back");
+        QVERIFY2(end.descriptors <= warm.descriptors + kDescriptorSlack, "file descriptors leaked");
+        if (!probes::kSanitized) {
+            const double perTrack = heapGrowthPerTrackKiB(checkpoints);
+            qInfo("heap growth per opened track over %d checkpoints: %.1f KiB (allowed %.0f)",
+                  int(checkpoints.size()), perTrack, kHeapPerTrackKiB);
+            QVERIFY2(perTrack <= kHeapPerTrackKiB, "memory grows with every opened track");
+            QVERIFY2(end.heapKiB - warm.heapKiB <= kHeapSlackKiB, "memory did not come back");
+        }
         QVERIFY2(sounded > 0, "no track made a sound");
 
         // Closed as the user closes it, with a track playing and another queued: the settings

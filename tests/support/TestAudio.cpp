@@ -5,9 +5,11 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <utility>
+
 namespace testaudio {
 
-bool makeTone(const QString& path, double seconds) {
+bool makeTone(const QString& path, double seconds, const QString& artist, const QString& title) {
     const QString suffix = QFileInfo(path).suffix().toLower();
     QString encoder;
     if (suffix == QLatin1String("mp3"))
@@ -20,14 +22,20 @@ bool makeTone(const QString& path, double seconds) {
         encoder = QStringLiteral("flacenc");
     else
         return false;
+    QStringList tags;
+    for (const auto& [name, value] : {std::pair{"artist", artist}, std::pair{"title", title}})
+        if (!value.isEmpty())
+            tags << QStringLiteral("%1=%2").arg(QLatin1String(name), value);
+    const QString tagger =
+        tags.isEmpty() ? QString() : QStringLiteral("taginject tags=%1 ! ").arg(tags.join(','));
     const int buffers = qMax(1, int(seconds * 44100 / 1024));
     // The pipeline goes as separate arguments so that any file name reaches filesink whole.
     QStringList args{QStringLiteral("-q")};
     args += QProcess::splitCommand(
         QStringLiteral("audiotestsrc num-buffers=%1 samplesperbuffer=1024 ! audioconvert ! "
-                       "audio/x-raw,rate=44100,channels=2 ! %2 ! filesink")
+                       "audio/x-raw,rate=44100,channels=2 ! %2%3 ! filesink")
             .arg(buffers)
-            .arg(encoder));
+            .arg(tagger, encoder));
     args += QStringLiteral("location=") + path;
     QProcess p;
     p.start(QStringLiteral("gst-launch-1.0"), args);

@@ -6,7 +6,9 @@ namespace testaudio {
 
 // Writes a short tone to `path` with GStreamer's command-line tools; the encoder is picked from
 // the file's suffix (.mp3, .wav, .ogg, .flac). Returns false when the file could not be made.
-bool makeTone(const QString& path, double seconds);
+// An artist or title given (a word: no blanks, quotes or commas) goes into the file's tags.
+bool makeTone(const QString& path, double seconds, const QString& artist = QString(),
+              const QString& title = QString());
 
 // Writes a standard MIDI file of one piano note lasting about `seconds`, byte by byte.
 bool makeMidi(const QString& path, double seconds);

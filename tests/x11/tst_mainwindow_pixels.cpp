@@ -1,5 +1,5 @@
 // The main window on a real X server: a screenshot at the design size, checked pixel by pixel.
-#include "FakeMediaService.h"
+#include "ShownMainWindow.h"
 #include "TempSettings.h"
 
 #include "playback/MediaService.h"
@@ -14,6 +14,8 @@
 #include <QScreen>
 #include <QTest>
 
+#include <optional>
+
 using namespace tunegrid;
 
 namespace {
@@ -25,6 +27,56 @@ bool isColour(const QImage& image, QPoint at, QColor colour, int tolerance = 8) 
            qAbs(c.blue() - colour.blue()) <= tolerance;
 }
 
+const QColor kWindowColour(192, 136, 88);
+const QColor kRowLabelGreen(0, 128, 0);
+
+QImage grabClient(frmMain& w) {
+    const QImage whole = w.screen()->grabWindow(0).toImage();
+    return whole.copy(QRect(w.clientArea()->mapToGlobal(QPoint(0, 0)), w.clientArea()->size()));
+}
+
+void saveShot(frmMain& w, const QString& name) {
+    const QImage whole = w.screen()->grabWindow(0).toImage();
+    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(name);
+    QVERIFY(whole.copy(QRect(w.geometry().topLeft(), w.size())).save(path));
+    qInfo("screenshot: %s", qPrintable(path));
+}
+
+// The first pixel of the window colour inside `area`, if any.
+std::optional<QPoint> windowColourIn(const QImage& image, const QRect& area) {
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (isColour(image, QPoint(x, y), kWindowColour, 4))
+                return QPoint(x, y);
+    return std::nullopt;
+}
+
+// Why a row label's digits are not whole, or an empty text when they are: inside the one-pixel
+// border, the first and last pixel columns and rows must be plain green (a digit that touches
+// them is cut by the border), and some digit must show between them.
+QString digitsCut(const QImage& client, const QRect& label) {
+    const QRect inner = label.adjusted(1, 1, -1, -1);
+    int ink = 0;
+    for (int y = inner.top(); y <= inner.bottom(); ++y) {
+        for (int x = inner.left(); x <= inner.right(); ++x) {
+            if (isColour(client, QPoint(x, y), kRowLabelGreen, 24))
+                continue;
+            const bool edge =
+                x == inner.left() || x == inner.right() || y == inner.top() || y == inner.bottom();
+            if (edge)
+                return QStringLiteral("digit touches the border at %1,%2 of %3,%4 %5x%6")
+                    .arg(x - label.left())
+                    .arg(y - label.top())
+                    .arg(label.left())
+                    .arg(label.top())
+                    .arg(label.width())
+                    .arg(label.height());
+            ++ink;
+        }
+    }
+    return ink >= 6 ? QString() : QStringLiteral("no digit shows");
+}
+
 } // namespace
 
 class TestMainWindowPixels : public QObject {
@@ -32,10 +84,10 @@ class TestMainWindowPixels : public QObject {
 private Q_SLOTS:
     void screenshotAtDesignSize() {
         TempSettings temp;
-        Model model;
-        Settings settings(temp.path());
-        FakeMediaService media;
-        frmMain w(model, settings, media);
+        ShownMainWindow shown(temp.path());
+        QVERIFY(shown.exposed);
+        frmMain& w = shown.window;
+        Model& model = shown.model;
         // Fill a few cells so that the picture shows a working grid.
         model.Tracks[1] =
             TrackEntry{QStringLiteral("Blue in Green"), QStringLiteral("/m/1.mp3"), 0};
@@ -43,8 +95,6 @@ private Q_SLOTS:
         model.Grid.PlayingCell = 12;
         w.ScrollPage(-1);
         w.setAmpCaption(QStringLiteral("So What"));
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTRY_COMPARE(w.clientArea()->width(), 417);
         // Tick by hand, so that the picture is taken right after one known tick.
         w.ledTimer().stop();
@@ -53,18 +103,8 @@ private Q_SLOTS:
         w.showCdFrame(0);
         QTest::qWait(200);
 
-        QScreen* screen = w.screen();
-        QVERIFY(screen);
-        const QPoint origin = w.clientArea()->mapToGlobal(QPoint(0, 0));
-        const QImage whole = screen->grabWindow(0).toImage();
-        const QRect windowRect(w.geometry().topLeft(), w.size());
-        const QImage shot = whole.copy(windowRect);
-        const QString path = QDir(QCoreApplication::applicationDirPath())
-                                 .filePath(QStringLiteral("mainwindow-design.png"));
-        QVERIFY(shot.save(path));
-        qInfo("screenshot: %s", qPrintable(path));
-
-        const QImage client = whole.copy(QRect(origin, w.clientArea()->size()));
+        saveShot(w, QStringLiteral("mainwindow-design.png"));
+        const QImage client = grabClient(w);
         // The highlighted cell 0 is light red inside its border.
         const QRect cell0 = w.cell(0)->geometry();
         QVERIFY(isColour(client, cell0.bottomRight() - QPoint(3, 3), QColor(255, 0, 0), 0));
@@ -92,35 +132,89 @@ private Q_SLOTS:
         QCOMPARE(lit, 5);
         QCOMPARE(litLeds, (QList<int>{group, group + 5, group + 10, group + 15, group + 20}));
 
-        // The window's background colour shows between the controls (below the column labels,
-        // left of the row labels: the full-left button covers that; use the gap under the grid).
-        const int gapY = w.cell(9)->geometry().bottom() + 1;
-        if (gapY < bar->geometry().top())
-            QVERIFY(isColour(client, QPoint(w.clientArea()->width() / 2, gapY),
-                             QColor(192, 136, 88), 0));
+        // The window's colour shows above the row labels, beside the first column label.
+        const QRect row0 = w.rowLabel(0)->geometry();
+        QVERIFY(isColour(client, QPoint(row0.center().x(), row0.top() - 2), kWindowColour, 0));
+    }
+
+    // At the design size the grid fills the area from the column labels down to the LED bar (or
+    // the window's bottom) without a pixel of the window colour between cells, the row numbers
+    // show whole, and a save at once followed by a start gives the same window.
+    void gridAtTheDesignSize_data() {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<bool>("amplifier");
+        QTest::addColumn<QString>("screenshot");
+        QTest::newRow("10 x 3, amplifier") << QByteArray() << true << "mainwindow-grid-10x3.png";
+        QTest::newRow("10 x 3, no amplifier") << QByteArray("[Grid Options]\nAmp Graphic=0\n")
+                                              << false << "mainwindow-grid-10x3-noamp.png";
+        QTest::newRow("15 x 17, amplifier") << QByteArray("[Grid Options]\nRows=15\nColumns=17\n")
+                                            << true << "mainwindow-grid-15x17.png";
+    }
+    void gridAtTheDesignSize() {
+        QFETCH(QByteArray, ini);
+        QFETCH(bool, amplifier);
+        QFETCH(QString, screenshot);
+        TempSettings temp;
+        if (!ini.isEmpty())
+            temp.write(ini);
+        QSize windowSize;
+        {
+            ShownMainWindow shown(temp.path());
+            QVERIFY(shown.exposed);
+            frmMain& w = shown.window;
+            QTest::qWait(100);
+            QCOMPARE(w.clientArea()->size(), QSize(417, 384));
+            QCOMPARE(w.ledBar()->isVisible(), amplifier);
+            saveShot(w, screenshot);
+            const QImage client = grabClient(w);
+            const int rows = shown.model.Grid.Rows;
+
+            const int gridBottom = w.cell(rows - 1)->geometry().bottom() + 1;
+            const int below = amplifier ? w.ledBar()->geometry().top() : client.height();
+            QVERIFY2(
+                qAbs(gridBottom - below) <= 1,
+                qPrintable(
+                    QStringLiteral("grid ends at %1, below it %2").arg(gridBottom).arg(below)));
+            // Column labels and cells up to the right-hand button, then the row labels.
+            const int x0 = w.cell(0)->geometry().left();
+            const int y0 = w.cell(0)->geometry().top();
+            const QRect grid(QPoint(x0, 0), QPoint(w.scrollButton(1)->geometry().left() - 1,
+                                                   std::max(gridBottom, below) - 1));
+            const QRect rowLabels(QPoint(w.rowLabel(0)->geometry().left(), y0),
+                                  QPoint(x0 - 1, std::max(gridBottom, below) - 1));
+            for (const QRect& area : {grid, rowLabels}) {
+                const std::optional<QPoint> seen = windowColourIn(client, area);
+                const QPoint at = seen.value_or(QPoint());
+                QVERIFY2(
+                    !seen,
+                    qPrintable(QStringLiteral("window colour at %1,%2").arg(at.x()).arg(at.y())));
+            }
+            for (int i = 0; i < rows; ++i) {
+                const QString cut = digitsCut(client, w.rowLabel(i)->geometry());
+                QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("row %1: %2").arg(i).arg(cut)));
+            }
+            windowSize = w.size();
+            w.ShutDown();
+        }
+        // Started again from what the shutdown saved.
+        ShownMainWindow again(temp.path());
+        QVERIFY(again.exposed);
+        QCOMPARE(again.window.size(), windowSize);
+        QCOMPARE(again.window.clientArea()->size(), QSize(417, 384));
     }
 
     void screenshotWithoutTheAmplifier() {
         TempSettings temp;
         temp.write("[Grid Options]\nRows=6\nColumns=4\nAmp Graphic=0\n"
                    "[frmMain Options]\nWidth=9600\nHeight=6000\n");
-        Model model;
-        Settings settings(temp.path());
-        FakeMediaService media;
-        frmMain w(model, settings, media);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        ShownMainWindow shown(temp.path());
+        QVERIFY(shown.exposed);
+        frmMain& w = shown.window;
         QTRY_COMPARE(w.width(), 640);
         QTest::qWait(100);
 
-        const QImage whole = w.screen()->grabWindow(0).toImage();
-        const QString path = QDir(QCoreApplication::applicationDirPath())
-                                 .filePath(QStringLiteral("mainwindow-noamp.png"));
-        QVERIFY(whole.copy(QRect(w.geometry().topLeft(), w.size())).save(path));
-        qInfo("screenshot: %s", qPrintable(path));
-
-        const QImage client =
-            whole.copy(QRect(w.clientArea()->mapToGlobal(QPoint(0, 0)), w.clientArea()->size()));
+        saveShot(w, QStringLiteral("mainwindow-noamp.png"));
+        const QImage client = grabClient(w);
         // No LED bar: the grid reaches down to the bottom, and so do the scroll buttons.
         QVERIFY(!w.ledBar()->isVisible());
         const QRect last = w.cell(w.cellCount() - 1)->geometry();

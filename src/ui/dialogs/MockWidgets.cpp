@@ -1,5 +1,6 @@
 #include "ui/dialogs/MockWidgets.h"
 
+#include "ui/common/CaptionFit.h"
 #include "ui/common/Palette.h"
 
 #include <QPainter>
@@ -50,12 +51,11 @@ QSize MockLabel::textSize() const {
     return {bounds.width() + 2 * inset + 1, bounds.height() + 2 * inset};
 }
 
-void MockLabel::narrowToFit(int height) {
-    QFont f = font();
-    for (int stretch = 100; stretch >= 80 && heightForText(width()) > height; stretch -= 5) {
-        f.setStretch(stretch);
-        setFont(f);
-    }
+void MockLabel::fitInto(const QRect& box) {
+    setGeometry(box);
+    setFont(fittedFont(font(), text_, textRect().size(), true));
+    if (const int need = heightForText(box.width()); need > box.height())
+        resize(box.width(), need);
 }
 
 QRect MockLabel::textRect() const {

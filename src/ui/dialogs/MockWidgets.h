@@ -32,17 +32,16 @@ public:
     int heightForText(int width) const;
     // Width and height of the text on one line (plus the border).
     QSize textSize() const;
-    // Narrows the font, a little at a time and not below 80 %, until the wrapped text fits the
-    // given height at the label's width. Stand-in fonts run wider than the faces the texts
-    // were laid out for.
-    void narrowToFit(int height);
+    // Takes `box` and fits the wrapped text to it: the font narrows, as every caption does, and
+    // should the text still run longer, the label grows downwards to show it all.
+    void fitInto(const QRect& box);
+    // Where the text is drawn: inside the border, when there is one.
+    QRect textRect() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QRect textRect() const;
-
     QString text_;
     std::optional<QColor> background_;
     QColor textColour_{Qt::black};

@@ -1,5 +1,6 @@
 #include "ui/dialogs/frmAbout.h"
 
+#include "ui/common/CaptionFit.h"
 #include "ui/common/Palette.h"
 #include "ui/dialogs/DialogSupport.h"
 #include "ui/dialogs/MockWidgets.h"
@@ -73,10 +74,7 @@ frmAbout::frmAbout(QWidget* mainWindow, SysInfoPlatform platform)
             label->setGeometry(r);
             continue;
         }
-        label->setGeometry(r);
-        label->narrowToFit(r.height());
-        // Should it still run longer, the label grows to show it all.
-        label->resize(r.width(), std::max(r.height(), label->heightForText(r.width())));
+        label->fitInto(r);
     }
 
     cmdOK_ = new QPushButton(QStringLiteral("OK"), this);
@@ -88,6 +86,8 @@ frmAbout::frmAbout(QWidget* mainWindow, SysInfoPlatform platform)
     cmdSysInfo_ = new QPushButton(QStringLiteral("&System Info..."), this);
     cmdSysInfo_->setObjectName(QStringLiteral("cmdSysInfo"));
     cmdSysInfo_->setGeometry(scale.rect(4260, 3675, 1245, 345));
+    fitCaption(*cmdOK_);
+    fitCaption(*cmdSysInfo_);
     connect(cmdSysInfo_, &QPushButton::clicked, this, &frmAbout::cmdSysInfo_Click);
 
     cmdOK_->setFocus();

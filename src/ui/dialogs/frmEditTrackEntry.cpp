@@ -1,5 +1,6 @@
 #include "ui/dialogs/frmEditTrackEntry.h"
 
+#include "ui/common/CaptionFit.h"
 #include "ui/common/Palette.h"
 #include "ui/dialogs/DialogSupport.h"
 
@@ -110,6 +111,8 @@ frmEditTrackEntry::frmEditTrackEntry(QWidget* mainWindow, TrackEntryTarget& targ
     cmdUpdate_->setGeometry(scale.rect(3450, 960, 1215, 495));
     cmdCancel_ = makeButton(QStringLiteral("&Cancel"), "cmdCancel", this);
     cmdCancel_->setGeometry(scale.rect(4710, 960, 1215, 495));
+    for (QPushButton* button : {cmdBrowse_, cmdUpdate_, cmdCancel_})
+        fitCaption(*button);
 
     setTabOrder(cmdBrowse_, cmdUpdate_);
     setTabOrder(cmdUpdate_, cmdCancel_);

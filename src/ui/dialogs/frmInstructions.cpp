@@ -1,5 +1,6 @@
 #include "ui/dialogs/frmInstructions.h"
 
+#include "ui/common/CaptionFit.h"
 #include "ui/common/Fonts.h"
 #include "ui/common/Palette.h"
 #include "ui/common/PictureBox.h"
@@ -34,10 +35,11 @@ MockLabel* makeLabel(const in::LabelDef& def, const TwipsScale& scale, QWidget* 
     const QPoint topLeft = scale.point(def.rect.left, def.rect.top);
     QSize size = scale.rect(def.rect.left, def.rect.top, def.rect.width, def.rect.height).size();
     if (def.rect.width == 0)
-        size = label->textSize();
+        label->setGeometry(QRect(topLeft, label->textSize()));
     else if (def.rect.height == 0)
-        size.setHeight(label->heightForText(size.width()));
-    label->setGeometry(QRect(topLeft, size));
+        label->setGeometry(QRect(topLeft, QSize(size.width(), label->heightForText(size.width()))));
+    else
+        label->fitInto(QRect(topLeft, size));
     return label;
 }
 
@@ -71,6 +73,7 @@ frmInstructions::frmInstructions(QWidget* mainWindow, const DialogPictures& pict
     cmdExit_->setObjectName(QStringLiteral("cmdExit"));
     cmdExit_->setGeometry(rectOf(in::kCloseButtonRect, scale));
     cmdExit_->setDefault(true);
+    fitCaption(*cmdExit_);
     cmdExit_->setFocus();
     connect(cmdExit_, &QPushButton::clicked, this, &QDialog::accept);
 

@@ -1,6 +1,7 @@
 #include "ui/grid/LayoutGeometry.h"
 
 #include "core/LeadingNumber.h"
+#include "core/Twips.h"
 
 #include <QtGlobal>
 
@@ -55,6 +56,13 @@ LayoutResult computeLayout(const LayoutInput& in) {
     out.rowHeight = round32((H - out.y0 - ampParts) / in.rows);
     out.gridFits = out.cellWidth > 0 && out.rowHeight > 0;
     return out;
+}
+
+std::vector<int> pixelEdges(double origin, double step, int count, double dpi) {
+    std::vector<int> edges;
+    for (int k = 0; k <= count; ++k)
+        edges.push_back(int(std::lround(twipsToPixels(origin + k * step, dpi))));
+    return edges;
 }
 
 int fallbackCell(int rows, int columns) {

@@ -41,6 +41,11 @@ struct LayoutResult {
 
 LayoutResult computeLayout(const LayoutInput& in);
 
+// The pixel edges of `count` steps of `step` twips from `origin`: each edge is rounded on its own,
+// so that the steps take the rounding in turn and the last edge lies where the twips put it,
+// never a pixel per step short of it.
+std::vector<int> pixelEdges(double origin, double step, int count, double dpi);
+
 // The cell that stands in for a playing cell that is off the page. It always exists.
 int fallbackCell(int rows, int columns);
 

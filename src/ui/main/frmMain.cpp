@@ -50,6 +50,9 @@ void styleGridLabel(QLabel* label, Qt::Alignment alignment) {
     label->setWordWrap(true);
     label->setFont(standInFont(Face::WindowSans, frmMain::kGridLabelPoints, true));
     label->setAlignment(alignment);
+    // A pixel between the border and the text, so that a digit never merges with the border;
+    // the caption is fitted to the room that leaves.
+    label->setIndent(1);
 }
 
 // A row or column label made like element 0 of its array, hidden until the layout places it.
@@ -77,11 +80,14 @@ frmMain::frmMain(Model& model, Settings& settings, MediaService& media, GridProm
     menu_ = buildMainMenu(menuBar());
     connectMenu();
 
+    // The design size is the client area's, below the menu bar. The menu bar takes its place in
+    // the window's layout only once it is shown (a hidden window's children count as hidden), so
+    // it is shown now, with the window still hidden, and the client area measured after it.
     const QSize client(qRound(twipsToPixels(kDesignClientWidth, dpiX())),
                        qRound(twipsToPixels(kDesignClientHeight, dpiY())));
-    resize(client.width(), client.height() + menuBar()->sizeHint().height());
+    menuBar()->show();
+    resize(client);
     settleHiddenLayout();
-    // The menu bar's height is known only once it has been placed; correct for it.
     if (client_->size() != client) {
         resize(size() + client - client_->size());
         settleHiddenLayout();
@@ -149,6 +155,8 @@ void frmMain::buildControls() {
         imgCD_[i]->setObjectName(QStringLiteral("imgCD%1").arg(i));
         imgCD_[i]->resize(px(i == 0 ? kCdFirstWidth : kCdWidth), py(kCdHeight));
         imgCD_[i]->hide();
+        // The disc only marks the playing cell: clicks go to whatever lies beneath it.
+        imgCD_[i]->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
     for (int i = 0; i < 3; ++i) {
@@ -203,8 +211,11 @@ void frmMain::connectMenu() {
 // Places the menu bar and the client area of a window that has not been shown yet, so that the
 // layout pass sees the client area's real size.
 void frmMain::settleHiddenLayout() {
-    if (layout())
-        layout()->setGeometry(rect());
+    if (QLayout* l = layout()) {
+        // Activating places the menu bar as well; the layout's own geometry call would not.
+        l->invalidate();
+        l->activate();
+    }
     LayoutWindow();
 }
 

@@ -1,67 +1,36 @@
 // The layout pass and the spinner placement of the main window: the plain geometry is computed in
-// twips by computeLayout; here it is applied through the screen's DPI, with the sizes read back
-// from the controls so that cells and labels adjoin whatever the pixel rounding.
+// twips by computeLayout; here it is applied through the screen's DPI, rounding edges rather than
+// sizes, so that controls that adjoin in twips adjoin on screen.
 #include "ui/main/frmMain.h"
 
 #include "core/Twips.h"
+#include "ui/common/CaptionFit.h"
 #include "ui/common/PictureBox.h"
+#include "ui/common/TwipsScale.h"
 #include "ui/grid/LayoutGeometry.h"
 #include "ui/main/AmpFrame.h"
 #include "ui/main/CellLabel.h"
 
 #include <QAction>
 #include <QFontMetrics>
-#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 
-#include <cmath>
+#include <vector>
 
 namespace tunegrid {
 
 namespace {
 
-int wholePixels(double pixels) {
-    return int(std::floor(pixels + 1e-6));
-}
+// The row and column labels give way to the stand-in font: narrower first, then, for a row number
+// of several digits written one digit per line, as small as the row's height needs.
+constexpr FitLimits kGridLabelFit{80, 4};
 
-// A row number of several digits is written one digit per line (a blank after each digit), which
-// the narrow label's height may not hold in our stand-in font: it is then set in the largest
-// quarter-point size at which every digit shows. Sizes tried are remembered, as every size
-// loads a font of its own.
-void fitRowNumber(QLabel* label, double designPoints) {
-    const QString text = label->text();
-    if (text.trimmed().size() <= 1)
-        return; // a single digit always fits
-    const int frame = 2 * label->frameWidth();
-    const QSize room(label->width() - frame, label->height() - frame);
-    QFont font = label->font();
-    const auto fits = [&](double points) {
-        static QHash<QString, bool> known;
-        const QString key = QStringLiteral("%1|%2|%3|%4|%5")
-                                .arg(font.family())
-                                .arg(points)
-                                .arg(text.size())
-                                .arg(room.width())
-                                .arg(room.height());
-        if (const auto it = known.constFind(key); it != known.cend())
-            return *it;
-        QFont f = font;
-        f.setPointSizeF(points);
-        const QRect need = QFontMetrics(f).boundingRect(
-            QRect(QPoint(), room), Qt::TextWordWrap | label->alignment(), text);
-        const bool ok = need.width() <= room.width() && need.height() <= room.height();
-        known.insert(key, ok);
-        return ok;
-    };
-    constexpr double kSmallest = 6;
-    double points = designPoints;
-    while (points > kSmallest && !fits(points))
-        points -= 0.25;
-    if (font.pointSizeF() != points) {
-        font.setPointSizeF(points);
-        label->setFont(font);
-    }
+void fitGridLabel(QLabel* label) {
+    QFont design = label->font();
+    design.setStretch(QFont::Unstretched);
+    design.setPointSizeF(frmMain::kGridLabelPoints);
+    fitCaption(*label, design, kGridLabelFit);
 }
 
 } // namespace
@@ -72,10 +41,9 @@ void frmMain::LayoutWindow() {
     const double dy = dpiY();
     const auto tx = [dx](double pixels) { return pixelsToTwips(pixels, dx); };
     const auto ty = [dy](double pixels) { return pixelsToTwips(pixels, dy); };
-    const auto px = [dx](double twips) { return qRound(twipsToPixels(twips, dx)); };
-    const auto py = [dy](double twips) { return qRound(twipsToPixels(twips, dy)); };
+    const TwipsScale scale(dx, dy);
     const auto toPixels = [&](const QRectF& r) {
-        return QRect(px(r.left()), py(r.top()), px(r.width()), py(r.height()));
+        return scale.rect(r.left(), r.top(), r.width(), r.height());
     };
 
     LayoutInput in;
@@ -106,36 +74,34 @@ void frmMain::LayoutWindow() {
         const double frameHeight = ty(fraAmp_->height());
         std::vector<QPoint> leds;
         for (int i = 0; i < int(r.leds.size()); ++i)
-            leds.emplace_back(px(frameWidth / 26 * (i + 1)), py(frameHeight / 2));
+            leds.push_back(scale.point(frameWidth / 26 * (i + 1), frameHeight / 2));
         fraAmp_->setLedPositions(std::move(leds));
     }
     for (int i = 0; i < 3; ++i)
         cmdScroll_[i]->setGeometry(toPixels(r.cmdScroll[i]));
 
     if (r.gridFits && gridComplete()) {
-        const int x0 = px(r.x0);
-        const int y0 = py(r.y0);
-        // Cells take the whole pixels their size covers, so that the rounding never carries the
-        // grid under the LED bar; positions use the sizes read back below.
-        const int cw = wholePixels(twipsToPixels(r.cellWidth, dx));
-        const int rh = wholePixels(twipsToPixels(r.rowHeight, dy));
+        // Each edge is rounded on its own, so that cells adjoin and the grid ends where the twips
+        // put it, at the LED bar's top, whatever the pixel rounding does to single rows.
+        const std::vector<int> xs = pixelEdges(r.x0, r.cellWidth, g.Columns, dx);
+        const std::vector<int> ys = pixelEdges(r.y0, r.rowHeight, g.Rows, dy);
         for (int i = 0; i < int(g.Rows); ++i) {
+            const int top = ys[i];
+            const int height = ys[i + 1] - top;
             QLabel* row = lblRows_[i];
-            row->resize(row->width(), rh);
-            fitRowNumber(row, kGridLabelPoints);
-            row->move(x0 - row->width(), y0 + i * row->height());
+            row->setGeometry(xs[0] - row->width(), top, row->width(), height);
+            fitGridLabel(row);
             row->show();
             for (int j = 0; j < int(g.Columns); ++j) {
                 QLabel* c = lblTrackName_[g.cellAt(i, j)];
-                c->resize(cw, rh);
-                c->move(x0 + j * c->width(), y0 + i * c->height());
+                c->setGeometry(xs[j], top, xs[j + 1] - xs[j], height);
                 c->show();
             }
         }
         for (int j = 0; j < int(g.Columns); ++j) {
             QLabel* col = lblCols_[j];
-            col->resize(cw, col->height());
-            col->move(x0 + j * col->width(), 0);
+            col->setGeometry(xs[j], 0, xs[j + 1] - xs[j], col->height());
+            fitGridLabel(col);
             col->show();
         }
     }

@@ -1,5 +1,6 @@
 #include "ui/main/frmTrackLED.h"
 
+#include "ui/common/CaptionFit.h"
 #include "ui/common/Fonts.h"
 #include "ui/common/Palette.h"
 #include "ui/common/TwipsScale.h"
@@ -49,7 +50,6 @@ frmTrackLED::frmTrackLED(QWidget* mainWindow, int keyCode)
     QPalette p = lblTrackLED_->palette();
     p.setColor(QPalette::WindowText, colourOf(colours::kTrackCodeText));
     lblTrackLED_->setPalette(p);
-    lblTrackLED_->setFont(standInFont(Face::Sans, kLabelPoints, true));
     lblTrackLED_->move(scale.x(kLabelLeftTwips), 0);
 
     if (mainWindow)
@@ -77,9 +77,15 @@ QString frmTrackLED::codeText() const {
     return lblTrackLED_->text();
 }
 
+// The label grows with the code and the window does not; the font first narrows, as every caption
+// does, so that a code of a few digits more stays inside.
 void frmTrackLED::showCode() {
-    lblTrackLED_->setText(code_.text());
-    lblTrackLED_->adjustSize(); // the label grows with the code; the window does not
+    const QString text = code_.text();
+    const QSize room(width() - lblTrackLED_->x(), height());
+    lblTrackLED_->setFont(
+        fittedFont(standInFont(Face::Sans, kLabelPoints, true), text, room, false));
+    lblTrackLED_->setText(text);
+    lblTrackLED_->adjustSize();
 }
 
 void frmTrackLED::keyPressEvent(QKeyEvent* event) {

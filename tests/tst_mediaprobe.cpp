@@ -1,0 +1,98 @@
+// Looking into dropped files: which ones play, and what their tags say.
+#include "TestAudio.h"
+
+#include "playback/MediaProbe.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace tunegrid;
+
+class TestMediaProbe : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<MediaProbe> probe_;
+    QString file(const QString& name) const { return dir_.filePath(name); }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        probe_ = createGstMediaProbe();
+        QVERIFY(probe_);
+        for (const char* kind : {"wav", "mp3", "ogg", "flac"}) {
+            const QString k = QLatin1String(kind);
+            QVERIFY(testaudio::makeTone(file("both." + k), 0.3, "Singer", "Song"));
+            QVERIFY(testaudio::makeTone(file("title." + k), 0.3, QString(), "Song"));
+            QVERIFY(testaudio::makeTone(file("none." + k), 0.3));
+        }
+        QVERIFY(testaudio::makeTruncatedCopy(file("none.mp3"), file("cut.mp3"), 3000));
+        QFile text(file("text.mp3"));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write(QByteArray("This is a letter, not a song.\n").repeated(200));
+        text.close();
+        QFile empty(file("empty.ogg"));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        QVERIFY(QDir(dir_.path()).mkdir("folder.mp3"));
+        QVERIFY(::mkfifo(QFile::encodeName(file("pipe.mp3")).constData(), 0600) == 0);
+        QVERIFY(QFile::copy(file("none.wav"), file("wav named.txt")));
+        QVERIFY(QFile::copy(file("both.flac"), file("unreadable.flac")));
+        QVERIFY(QFile::setPermissions(file("unreadable.flac"), QFileDevice::WriteOwner));
+    }
+
+    void probe_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("playable");
+        QTest::addColumn<QString>("artist");
+        QTest::addColumn<QString>("title");
+        for (const char* kind : {"wav", "mp3", "ogg", "flac"}) {
+            const QString k = QLatin1String(kind);
+            QTest::addRow("%s with artist and title", kind) << "both." + k << true << "Singer"
+                                                            << "Song";
+            QTest::addRow("%s with a title only", kind) << "title." + k << true << ""
+                                                        << "Song";
+            QTest::addRow("%s without tags", kind) << "none." + k << true << ""
+                                                   << "";
+        }
+        QTest::newRow("by contents, not by name") << "wav named.txt" << true << ""
+                                                  << "";
+        QTest::newRow("text named .mp3") << "text.mp3" << false << ""
+                                         << "";
+        QTest::newRow("empty file") << "empty.ogg" << false << ""
+                                    << "";
+        QTest::newRow("missing file") << "missing.mp3" << false << ""
+                                      << "";
+        QTest::newRow("folder") << "folder.mp3" << false << ""
+                                << "";
+        QTest::newRow("named pipe") << "pipe.mp3" << false << ""
+                                    << "";
+    }
+    void probe() {
+        QFETCH(QString, name);
+        QFETCH(bool, playable);
+        QFETCH(QString, artist);
+        QFETCH(QString, title);
+        QCOMPARE(probe_->playable(file(name)), playable);
+        const ProbedFile found = probe_->probe(file(name));
+        QCOMPARE(found.playable, playable);
+        QCOMPARE(found.artist, artist);
+        QCOMPARE(found.title, title);
+    }
+
+    // A file cut short is still of its kind; an unreadable one is no file to place (unless the
+    // tests run with the powers of root, which reads it all the same).
+    void damagedFiles() {
+        QVERIFY(probe_->playable(file("cut.mp3")));
+        if (::geteuid() != 0)
+            QVERIFY(!probe_->probe(file("unreadable.flac")).playable);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMediaProbe)
+#include "tst_mediaprobe.moc"
