@@ -44,19 +44,15 @@ private:
     T* p_ = nullptr;
 };
 
-struct GstMessageUnref {
-    void operator()(GstMessage* m) const { gst_message_unref(m); }
+// Releases what it holds with `release`, a GLib or GStreamer free or unref function.
+template <auto release> struct Releaser {
+    template <typename T> void operator()(T* p) const { release(p); }
 };
-using GstMessagePtr = std::unique_ptr<GstMessage, GstMessageUnref>;
+// One owned reference (or allocation) of a GLib or GStreamer type that is no GstObject.
+template <typename T, auto release> using GOwned = std::unique_ptr<T, Releaser<release>>;
 
-struct GErrorFree {
-    void operator()(GError* e) const { g_error_free(e); }
-};
-using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
-
-struct GObjectUnref {
-    void operator()(GObject* o) const { g_object_unref(o); }
-};
-using GObjectPtr = std::unique_ptr<GObject, GObjectUnref>;
+using GstMessagePtr = GOwned<GstMessage, gst_message_unref>;
+using GErrorPtr = GOwned<GError, g_error_free>;
+using GObjectPtr = GOwned<GObject, g_object_unref>;
 
 } // namespace tunegrid

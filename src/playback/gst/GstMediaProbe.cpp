@@ -1,6 +1,6 @@
+#include "playback/MediaProbe.h"
 #include "playback/gst/GstHandles.h"
 #include "playback/gst/GstRuntime.h"
-#include "playback/MediaProbe.h"
 
 #include <gst/base/gsttypefindhelper.h>
 #include <gst/pbutils/pbutils.h>
@@ -18,25 +18,10 @@ namespace {
 constexpr qint64 kSniffBytes = 64 * 1024;
 constexpr GstClockTime kProbeTimeout = 10 * GST_SECOND;
 
-struct CapsUnref {
-    void operator()(GstCaps* c) const { gst_caps_unref(c); }
-};
-using CapsPtr = std::unique_ptr<GstCaps, CapsUnref>;
-
-struct FactoryListFree {
-    void operator()(GList* l) const { gst_plugin_feature_list_free(l); }
-};
-using FactoryList = std::unique_ptr<GList, FactoryListFree>;
-
-struct InfoUnref {
-    void operator()(GstDiscovererInfo* i) const { g_object_unref(i); }
-};
-using InfoPtr = std::unique_ptr<GstDiscovererInfo, InfoUnref>;
-
-struct StreamListFree {
-    void operator()(GList* l) const { gst_discoverer_stream_info_list_free(l); }
-};
-using StreamList = std::unique_ptr<GList, StreamListFree>;
+using CapsPtr = GOwned<GstCaps, gst_caps_unref>;
+using FactoryList = GOwned<GList, gst_plugin_feature_list_free>;
+using InfoPtr = GOwned<GstDiscovererInfo, g_object_unref>;
+using StreamList = GOwned<GList, gst_discoverer_stream_info_list_free>;
 
 QString tagString(const GstTagList* tags, const char* tag) {
     gchar* value = nullptr;
@@ -100,10 +85,7 @@ public:
     }
 
 private:
-    struct DiscovererUnref {
-        void operator()(GstDiscoverer* d) const { g_object_unref(d); }
-    };
-    std::unique_ptr<GstDiscoverer, DiscovererUnref> discoverer_;
+    GOwned<GstDiscoverer, g_object_unref> discoverer_;
 };
 
 } // namespace
