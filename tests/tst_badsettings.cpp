@@ -324,7 +324,7 @@ private Q_SLOTS:
                 QCOMPARE(again[n], before[n]);
         } else {
             // The failure is told, and the old file stays as it was.
-            QVERIFY2(run.errors.contains("tunegrid: the settings file") &&
+            QVERIFY2(run.errors.contains("tunegrid.settings: the settings file") &&
                          run.errors.contains("was not written") && run.errors.contains(why),
                      run.errors.constData());
             if (kind == Fifo) {

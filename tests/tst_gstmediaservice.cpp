@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -221,6 +222,26 @@ private Q_SLOTS:
         QVERIFY(live.deviceId() != 0);
         QVERIFY2(live.guard.longestMs() < kHangBoundMs,
                  qPrintable(QString::number(live.guard.longestMs())));
+    }
+
+    // A file that turns out unplayable is reported once, in the framework's own words, with the
+    // file it was: the device is gone, and without this nobody would know why.
+    void anUnplayableFileIsReportedWithItsLocation() {
+        const QString path = file("words in a file.mp3");
+        QFile words(path);
+        QVERIFY(words.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 200; ++i)
+            words.write("Only words in a file named like music.\n");
+        words.close();
+        const QString uri = blankFreePath(path);
+        QVERIFY(!uri.isEmpty());
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^%1 cannot be played: \\S.*")
+                                                    .arg(QRegularExpression::escape(uri))));
+        Live live;
+        QVERIFY(live.openAndPlay(path));
+        QVERIFY(live.waitUntilNotPlaying());
+        QCOMPARE(live.deviceId(), 0);
     }
 
     void openOfANonRegularFileIsRefusedWhateverTheCaller() {

@@ -1,10 +1,12 @@
 #include "app/TerminationSignals.h"
 
+#include "desktop/Logging.h"
+
 #include <QSocketNotifier>
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -34,11 +36,11 @@ bool install(int signalNumber, void (*handler)(int)) {
 
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
     if (g_fds[0] != -1) {
-        std::fprintf(stderr, "tunegrid: signal handling is already set up\n");
+        qCWarning(lcDesktop, "signal handling is already set up");
         return;
     }
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, g_fds) != 0) {
-        std::perror("tunegrid: socketpair");
+        qCWarning(lcDesktop, "no socket pair for the signals: %s", std::strerror(errno));
         g_fds[0] = g_fds[1] = -1;
         return;
     }

@@ -1,10 +1,12 @@
 #include "desktop/Mpris.h"
 
+#include "desktop/Logging.h"
 #include "desktop/MprisAdaptors.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDir>
 #include <QFileInfo>
@@ -46,6 +48,8 @@ bool MprisService::start() {
     new MprisRootAdaptor(object_.get(), control_);
     new MprisPlayerAdaptor(object_.get(), control_, [this] { announceChanges(); });
     if (!bus.registerObject(QLatin1String(mpris::kObjectPath), object_.get())) {
+        qCWarning(lcDesktop, "the player controls cannot be put on the session bus: %s",
+                  qUtf8Printable(bus.lastError().message()));
         object_.reset();
         return false;
     }
@@ -54,6 +58,8 @@ bool MprisService::start() {
     if (!bus.registerService(name)) {
         name += QStringLiteral(".instance%1").arg(QCoreApplication::applicationPid());
         if (!bus.registerService(name)) {
+            qCWarning(lcDesktop, "no name on the session bus for the player controls: %s",
+                      qUtf8Printable(bus.lastError().message()));
             bus.unregisterObject(QLatin1String(mpris::kObjectPath));
             object_.reset();
             return false;

@@ -1,5 +1,7 @@
 #include "desktop/SingleInstance.h"
 
+#include "desktop/Logging.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -82,8 +84,11 @@ QString SingleInstance::serverNameFor(const QString& folder) {
 SingleInstance::Outcome SingleInstance::acquire() {
     if (lock_.isLocked())
         return Outcome::First;
-    if (!QDir().mkpath(folder_))
+    if (!QDir().mkpath(folder_)) {
+        qCWarning(lcDesktop, "the settings folder %s cannot be made: a second copy could run",
+                  qUtf8Printable(QDir::toNativeSeparators(folder_)));
         return Outcome::Unavailable;
+    }
     // QLockFile takes over a lock whose owner has died (or whose number now belongs to another
     // program) by itself.
     bool locked = lock_.tryLock(0);
@@ -93,8 +98,11 @@ SingleInstance::Outcome SingleInstance::acquire() {
         listen();
         return Outcome::First;
     }
-    return lock_.error() == QLockFile::LockFailedError ? Outcome::AlreadyRunning
-                                                       : Outcome::Unavailable;
+    if (lock_.error() == QLockFile::LockFailedError)
+        return Outcome::AlreadyRunning;
+    qCWarning(lcDesktop, "the lock file %s cannot be made: a second copy could run",
+              qUtf8Printable(QDir::toNativeSeparators(lockPath_)));
+    return Outcome::Unavailable;
 }
 
 // A lock file without a readable owner comes from a copy that died right after creating it

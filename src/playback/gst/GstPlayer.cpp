@@ -1,5 +1,7 @@
 #include "playback/gst/GstPlayer.h"
 
+#include "playback/Logging.h"
+
 #include <QByteArray>
 
 namespace tunegrid {
@@ -43,11 +45,13 @@ std::unique_ptr<GstPlayer> GstPlayer::open(const QString& uri, GstRuntime& runti
     g_object_set(pipeline.get(), "uri", uriBytes.constData(), "flags", kPlayFlagsAudioOnly,
                  nullptr);
     runtime.post([&runtime, pipeline] { runtime.startPipeline(pipeline.get()); });
-    return std::unique_ptr<GstPlayer>(new GstPlayer(runtime, std::move(pipeline), std::move(bus)));
+    return std::unique_ptr<GstPlayer>(
+        new GstPlayer(uri, runtime, std::move(pipeline), std::move(bus)));
 }
 
-GstPlayer::GstPlayer(GstRuntime& runtime, GstRef<GstElement> pipeline, GstRef<GstBus> bus)
-    : runtime_(runtime), pipeline_(std::move(pipeline)), bus_(std::move(bus)) {}
+GstPlayer::GstPlayer(const QString& uri, GstRuntime& runtime, GstRef<GstElement> pipeline,
+                     GstRef<GstBus> bus)
+    : uri_(uri), runtime_(runtime), pipeline_(std::move(pipeline)), bus_(std::move(bus)) {}
 
 GstPlayer::~GstPlayer() {
     runtime_.post([pipeline = std::move(pipeline_)] {
@@ -67,8 +71,12 @@ bool GstPlayer::drain() {
             break;
         }
         case GST_MESSAGE_ERROR:
-            if (awaitedMarker_ == 0)
+            // The first error is the cause; what the other elements report after it follows
+            // from it.
+            if (awaitedMarker_ == 0 && !failed_) {
                 failed_ = true;
+                reportError(message.get());
+            }
             break;
         case GST_MESSAGE_EOS:
             if (awaitedMarker_ == 0 && mode_ == Mode::Playing)
@@ -84,6 +92,18 @@ bool GstPlayer::drain() {
         }
     }
     return !failed_;
+}
+
+void GstPlayer::reportError(GstMessage* message) const {
+    GError* raw = nullptr;
+    gchar* rawDetails = nullptr;
+    gst_message_parse_error(message, &raw, &rawDetails);
+    const GErrorPtr error(raw);
+    const GOwned<gchar, g_free> details(rawDetails);
+    qCWarning(lcPlayback, "%s cannot be played: %s", qUtf8Printable(uri_),
+              error ? error->message : "an error without words");
+    if (details)
+        qCDebug(lcPlayback, "%s", details.get());
 }
 
 void GstPlayer::play() {

@@ -36,8 +36,12 @@ public:
     static QString modeWord(Mode mode);
 
 private:
-    GstPlayer(GstRuntime& runtime, GstRef<GstElement> pipeline, GstRef<GstBus> bus);
+    GstPlayer(const QString& uri, GstRuntime& runtime, GstRef<GstElement> pipeline,
+              GstRef<GstBus> bus);
+    // Logs the framework's words on why the file cannot be played, with the file.
+    void reportError(GstMessage* message) const;
 
+    const QString uri_;
     GstRuntime& runtime_;
     GstRef<GstElement> pipeline_;
     GstRef<GstBus> bus_;

@@ -1,5 +1,7 @@
 #include "playback/gst/GstRuntime.h"
 
+#include "playback/Logging.h"
+
 #include <cstring>
 #include <mutex>
 
@@ -11,7 +13,10 @@ bool ensureGstInitialized() {
     std::call_once(once, [] {
         GError* raw = nullptr;
         ok = gst_init_check(nullptr, nullptr, &raw);
-        GErrorPtr error(raw); // not shown: the service answers with MediaUnavailable instead
+        const GErrorPtr error(raw); // the service answers with MediaUnavailable from now on
+        if (!ok)
+            qCWarning(lcPlayback, "GStreamer cannot be started: %s",
+                      error ? error->message : "no reason given");
     });
     return ok;
 }
