@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,12 +14,13 @@ namespace tunegrid {
 
 namespace {
 
-int g_fds[2] = {-1, -1};
+// The end the handler writes to: a handler can reach nothing but a plain global.
+int g_writeFd = -1;
 
 void onSignal(int signalNumber) {
     const int saved = errno;
     const unsigned char byte = static_cast<unsigned char>(signalNumber);
-    [[maybe_unused]] const ssize_t n = ::write(g_fds[0], &byte, 1);
+    [[maybe_unused]] const ssize_t n = ::write(g_writeFd, &byte, 1);
     errno = saved;
 }
 
@@ -35,16 +35,19 @@ bool install(int signalNumber, void (*handler)(int)) {
 } // namespace
 
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
-    if (g_fds[0] != -1) {
+    if (g_writeFd != -1) {
         qCWarning(lcDesktop, "signal handling is already set up");
         return;
     }
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, g_fds) != 0) {
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds) != 0) {
         qCWarning(lcDesktop, "no socket pair for the signals: %s", std::strerror(errno));
-        g_fds[0] = g_fds[1] = -1;
         return;
     }
-    notifier_ = new QSocketNotifier(g_fds[1], QSocketNotifier::Read, this);
+    writeEnd_.reset(fds[0]);
+    readEnd_.reset(fds[1]);
+    g_writeFd = writeEnd_.get();
+    notifier_ = new QSocketNotifier(readEnd_.get(), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::readPending);
     install(SIGTERM, onSignal);
     install(SIGINT, onSignal);
@@ -56,14 +59,12 @@ TerminationSignals::~TerminationSignals() {
     install(SIGTERM, SIG_DFL);
     install(SIGINT, SIG_DFL);
     delete notifier_;
-    ::close(g_fds[0]);
-    ::close(g_fds[1]);
-    g_fds[0] = g_fds[1] = -1;
+    g_writeFd = -1; // the socket pair closes with its two ends
 }
 
 void TerminationSignals::readPending() {
     unsigned char byte = 0;
-    while (::read(g_fds[1], &byte, 1) == 1)
+    while (::read(readEnd_.get(), &byte, 1) == 1)
         Q_EMIT terminationRequested(int(byte));
 }
 

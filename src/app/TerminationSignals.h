@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/UniqueFd.h"
+
 #include <QObject>
 
 class QSocketNotifier;
@@ -21,6 +23,8 @@ Q_SIGNALS:
 
 private:
     void readPending();
+    UniqueFd readEnd_;
+    UniqueFd writeEnd_;
     QSocketNotifier* notifier_ = nullptr;
 };
 

@@ -51,6 +51,21 @@ bool waitFor(int fd, short events, const QDeadlineTimer& deadline) {
     }
 }
 
+// One connection of a later copy, from its acceptance until its request has been answered. The
+// descriptor lives exactly as long as its notifier: a connection still pending when the instance
+// goes is closed with it.
+class PendingRequest : public QObject {
+public:
+    PendingRequest(UniqueFd fd, QObject* parent)
+        : QObject(parent), fd_(std::move(fd)), notifier_(fd_.get(), QSocketNotifier::Read) {}
+    int fd() const { return fd_.get(); }
+    QSocketNotifier& notifier() { return notifier_; }
+
+private:
+    UniqueFd fd_;
+    QSocketNotifier notifier_; // after fd_: goes before the descriptor closes
+};
+
 } // namespace
 
 SingleInstance::SingleInstance(const QString& folder, QObject* parent)
@@ -63,8 +78,8 @@ SingleInstance::SingleInstance(const QString& folder, QObject* parent)
 
 SingleInstance::~SingleInstance() {
     listenNotifier_.reset();
-    if (listenFd_ >= 0) {
-        ::close(listenFd_);
+    if (listenFd_) {
+        listenFd_.reset();
         ::unlink(QFile::encodeName(serverName_).constData());
     }
     lock_.unlock();
@@ -126,40 +141,41 @@ void SingleInstance::listen() {
     sockaddr_un address;
     if (!addressOf(serverName_, &address))
         return;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0)
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!fd)
         return;
     // We hold the lock, so a socket file left at this name belongs to a copy that is gone.
     ::unlink(address.sun_path);
     // Only this user may connect: the socket is made without permissions for anyone else.
     const mode_t old = ::umask(077);
-    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    const bool bound =
+        ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     ::umask(old);
-    if (!bound || ::listen(fd, 8) != 0) {
-        ::close(fd);
+    if (!bound || ::listen(fd.get(), 8) != 0) {
+        qCWarning(lcDesktop, "no socket at %s (%s): a later copy cannot bring this window forward",
+                  address.sun_path, std::strerror(errno));
         return;
     }
-    listenFd_ = fd;
-    listenNotifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    listenFd_ = std::move(fd);
+    listenNotifier_ = std::make_unique<QSocketNotifier>(listenFd_.get(), QSocketNotifier::Read);
     connect(listenNotifier_.get(), &QSocketNotifier::activated, this,
             &SingleInstance::onNewConnection);
 }
 
 bool SingleInstance::isListening() const {
-    return listenFd_ >= 0;
+    return bool(listenFd_);
 }
 
 void SingleInstance::onNewConnection() {
     for (;;) {
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd < 0)
+        UniqueFd fd(::accept4(listenFd_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        if (!fd)
             return;
-        auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-        connect(notifier, &QSocketNotifier::activated, this, [this, notifier, fd] {
-            notifier->setEnabled(false);
-            notifier->deleteLater();
-            onRequest(fd);
-            ::close(fd);
+        auto* request = new PendingRequest(std::move(fd), this);
+        connect(&request->notifier(), &QSocketNotifier::activated, request, [this, request] {
+            request->notifier().setEnabled(false);
+            onRequest(request->fd());
+            request->deleteLater();
         });
     }
 }
@@ -185,17 +201,18 @@ bool SingleInstance::askRunningToRaise(int timeoutMs) {
     if (!addressOf(serverName_, &address))
         return false;
     while (true) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0)
+        UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        if (!fd)
             return false;
         bool answered = false;
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-            ::send(fd, kRaiseRequest.constData(), size_t(kRaiseRequest.size()), MSG_NOSIGNAL) ==
-                ssize_t(kRaiseRequest.size())) {
+        if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+            ::send(fd.get(), kRaiseRequest.constData(), size_t(kRaiseRequest.size()),
+                   MSG_NOSIGNAL) == ssize_t(kRaiseRequest.size())) {
             QByteArray answer;
             char buffer[16];
-            while (!answer.endsWith('\n') && answer.size() < 16 && waitFor(fd, POLLIN, deadline)) {
-                const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            while (!answer.endsWith('\n') && answer.size() < 16 &&
+                   waitFor(fd.get(), POLLIN, deadline)) {
+                const ssize_t n = ::recv(fd.get(), buffer, sizeof buffer, MSG_DONTWAIT);
                 if (n > 0)
                     answer.append(buffer, n);
                 else if (n == 0 || (errno != EINTR && errno != EAGAIN))
@@ -203,7 +220,7 @@ bool SingleInstance::askRunningToRaise(int timeoutMs) {
             }
             answered = answer == kRaiseAnswer;
         }
-        ::close(fd);
+        fd.reset();
         if (answered)
             return true;
         // The running copy may hold the lock but not listen yet.

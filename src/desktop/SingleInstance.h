@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/UniqueFd.h"
+
 #include <QLockFile>
 #include <QObject>
 #include <QString>
@@ -60,7 +62,7 @@ private:
     QLockFile lock_;
     // Plain sockets rather than Qt's local server: that would link Qt Network, whose libraries
     // (Kerberos, proxy resolution...) cost start-up time for one line of text.
-    int listenFd_ = -1;
+    UniqueFd listenFd_;
     std::unique_ptr<QSocketNotifier> listenNotifier_;
 };
 
