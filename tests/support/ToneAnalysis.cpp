@@ -121,7 +121,7 @@ std::int64_t frameWallNs(const std::vector<Arrival>& arrivals, int rate, std::in
     const std::int64_t horizon = frame + rate / 2;
     std::int64_t best = std::numeric_limits<std::int64_t>::max();
     for (const Arrival& a : arrivals) {
-        if (a.frames < frame)
+        if (a.frames <= frame) // this run ended before the frame
             continue;
         if (a.frames > horizon && best != std::numeric_limits<std::int64_t>::max())
             break;

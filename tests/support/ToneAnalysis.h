@@ -16,8 +16,9 @@ struct Tone {
 };
 
 // The stretches of sound in one channel of signed 16-bit samples: runs of 5 ms windows louder
-// than `thresholdDb`; a pause shorter than `bridgeS` within one pitch is bridged (a dropout on a
-// busy machine), and a change of pitch starts a new tone even without a pause.
+// than `thresholdDb`. A pause shorter than `bridgeS` is bridged when the pitch is the same on
+// both sides (a dropout on a busy machine); between two pitches any pause of a window or more
+// ends one tone and starts the next.
 // Pitch and level are measured over the middle four fifths of each stretch, away from its edges,
 // as medians, which a dropout does not move.
 std::vector<Tone> findTones(const std::vector<std::int16_t>& samples, int rate,
