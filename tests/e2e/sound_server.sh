@@ -78,10 +78,14 @@ mkdir -p "$XDG_CONFIG_HOME/tunegrid"
 
 # --- Tunegrid first, the sound server later ---------------------------------------------------
 export QT_QPA_PLATFORM=xcb
-"$binary" >"$work/tunegrid.log" 2>&1 &
-pid=$!
-wid=$(timeout 30 xdotool search --sync --name "^Tunegrid: Tracks 1 To4\$" | head -n1)
-[ -n "$wid" ] || fail "the main window did not appear"
+start_tunegrid() {
+    "$binary" >>"$work/tunegrid.log" 2>&1 &
+    pid=$!
+    wid=$(timeout 30 xdotool search --sync --pid "$pid" --name "^Tunegrid: Tracks 1 To4\$" |
+        head -n1)
+    [ -n "$wid" ] || fail "the main window did not appear"
+}
+start_tunegrid
 
 title_is() { [ "$(xdotool getwindowname "$wid" 2>/dev/null)" = "$1" ]; }
 focus_main() {
@@ -281,9 +285,21 @@ echo "PASS: after the server was killed and started again the next click played"
 
 terminate_cleanly || fail "exit status $exit_status after SIGTERM"
 
+# --- Started with the server there, as on most desktops ------------------------------------------
+start_tunegrid
+record_start fourth
+play_row "${row[wav]}"
+watch_track "the first click after the start" "${secs[wav]}" "$work/tone.wav"
+wait_idle "the first click after the start"
+echo "first-click-after-start ${freq[wav]} ${amp[wav]} ${secs[wav]} $clicked $released" \
+    >"$work/fourth.marks"
+record_stop
+terminate_cleanly || fail "exit status $exit_status after SIGTERM"
+echo "PASS: started with the server there, the first click played"
+
 # --- What the recordings hold ------------------------------------------------------------------
 failed=0
-for name in first second third; do
+for name in first second third fourth; do
     "$soundcheck" analyse "$work/$name" "$work/$name.marks" | tee "$work/$name.analysis" |
         grep -v '^FIGURE|'
     [ "${PIPESTATUS[0]}" -eq 0 ] || failed=1
@@ -291,7 +307,7 @@ done
 [ "$failed" -eq 0 ] || fail "the recordings do not hold the tones played"
 echo "PASS: every tone was heard with its file's pitch, level and length"
 
-figure() { awk -F'|' -v l="$1" '$1 == "FIGURE" && $2 == l { print $3 }' "$work/first.analysis"; }
+figure() { awk -F'|' -v l="$1" '$1 == "FIGURE" && $2 == l { print $3 }' "$work"/*.analysis; }
 echo "Key press to first sound at the server (ms), Tunegrid against a warm bare playbin:"
 for f in "${formats[@]}"; do
     printf '  %-5s Tunegrid %6s   bare playbin %6s\n' "$f" "$(figure "tunegrid-$f")" \
@@ -299,3 +315,5 @@ for f in "${formats[@]}"; do
 done
 printf '  first sound after the server came up: %s ms after click %d\n' \
     "$(figure wav-after-server-start)" "$attempts"
+printf '  first click after a start with the server there: %s ms\n' \
+    "$(figure first-click-after-start)"
