@@ -178,8 +178,8 @@ int analyse(const QString& name, const QString& marksPath) {
     if (failures > 0) {
         std::printf("the tones heard:\n");
         for (const Tone& t : tones)
-            std::printf("  %.3f s to %.3f s (wall clock %lld): %.1f Hz, %.2f dB\n", t.startS, t.endS,
-                        static_cast<long long>(wallOf(t.startS)), t.frequencyHz, t.levelDb);
+            std::printf("  %.3f s to %.3f s (wall clock %lld): %.1f Hz, %.2f dB\n", t.startS,
+                        t.endS, static_cast<long long>(wallOf(t.startS)), t.frequencyHz, t.levelDb);
     }
     return failures == 0 ? 0 : 1;
 }
