@@ -8,10 +8,7 @@ binary=${1:?usage: mpris.sh path/to/tunegrid}
 . "$(dirname "$0")/lib/common.sh"
 # A fresh X server, then a private session bus, each around this very script.
 e2e_need_display "$binary"
-if [ -z "${TUNEGRID_E2E_PRIVATE_BUS:-}" ]; then
-    export TUNEGRID_E2E_PRIVATE_BUS=1
-    exec dbus-run-session -- bash "$0" "$binary"
-fi
+e2e_need_private_bus "$binary"
 
 work=$(mktemp -d)
 pid=

@@ -20,3 +20,25 @@ wait_for() {
 
 # True once process $1 has ended.
 process_gone() { ! kill -0 "$1" 2>/dev/null; }
+
+# Runs the calling script again on a private session bus, unless it already runs on one.
+e2e_need_private_bus() {
+    if [ -z "${TUNEGRID_E2E_PRIVATE_BUS:-}" ]; then
+        export TUNEGRID_E2E_PRIVATE_BUS=1
+        exec dbus-run-session -- bash "$0" "$@"
+    fi
+}
+
+# Whether the X input focus is on window $1, or elsewhere.
+focused_is() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+focused_is_not() { ! focused_is "$1"; }
+
+# Ends the process $pid with SIGTERM and clears pid; true when it exited with status 0, else
+# `exit_status` says how it ended.
+terminate_cleanly() {
+    kill -TERM "$pid"
+    exit_status=0
+    wait "$pid" || exit_status=$?
+    pid=
+    [ "$exit_status" -eq 0 ]
+}
