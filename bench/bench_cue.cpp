@@ -5,6 +5,11 @@
 // A track's end is taken as its first buffer at the sink plus its length: the sink keeps to
 // the clock, so the last sample leaves that long after the first. Baseline, measured in the same
 // run: one poll interval plus a bare playbin's time to its first buffer on the same file.
+//
+// A second row measures the same at a real desktop sound server (a private PipeWire with a null
+// sink, tests/e2e/lib/sound_server.sh), from what its sink's monitor recorded: the end of one
+// tone to the start of the next, two pitches taking turns so that each tone stands apart. The
+// row is left out when no such server can start here.
 #include "core/Model.h"
 #include "playback/BlankFreePath.h"
 #include "playback/ChannelView.h"
@@ -15,6 +20,8 @@
 #include "playback/gst/GstMediaService.h"
 
 #include "BenchReport.h"
+#include "MonitorRecorder.h"
+#include "ToneAnalysis.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -25,6 +32,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -35,14 +43,17 @@ using benchreport::median;
 namespace {
 
 constexpr int kTracks = 50;
+constexpr int kTracksAtServer = 20;
 constexpr double kSeconds = 0.3;
+constexpr int kSkipped = 77; // the sound server runner's word for "no server here"
 
-bool makeWav(const QString& path, double seconds) {
+bool makeWav(const QString& path, double seconds, int pitch = 440) {
     QStringList args{QStringLiteral("-q")};
     args += QProcess::splitCommand(
-        QStringLiteral("audiotestsrc num-buffers=%1 samplesperbuffer=441 ! audioconvert ! "
+        QStringLiteral("audiotestsrc freq=%2 num-buffers=%1 samplesperbuffer=441 ! audioconvert ! "
                        "audio/x-raw,rate=44100,channels=2 ! wavenc ! filesink")
-            .arg(int(seconds * 100)));
+            .arg(int(seconds * 100))
+            .arg(pitch));
     args += QStringLiteral("location=") + path;
     QProcess p;
     p.start(QStringLiteral("gst-launch-1.0"), args);
@@ -72,10 +83,122 @@ public:
     }
 };
 
+// The cue player driven by its poll timer over the real media service, as in the main window.
+struct QueueRig {
+    explicit QueueRig(MediaService& service, const QStringList& files)
+        : channel(service, view, model.Grid), cue(model, channel, view) {
+        model.Grid.Rows = 10;
+        model.Grid.Columns = 3;
+        model.extendForPage();
+        for (int i = 0; i < files.size(); ++i)
+            model.Tracks[i] = TrackEntry{QStringLiteral("short"), files[i], 0};
+        view.poll.setInterval(CuePlayer::kPollIntervalMs);
+        QObject::connect(&view.poll, &QTimer::timeout, [this] { cue.pollTick(); });
+    }
+    void waitUntilIdle(int ms) {
+        QElapsedTimer deadline;
+        deadline.start();
+        while ((view.poll.isActive() || cue.queuedCount() > 0) && deadline.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    // One track first: loads the plugins and learns the sound output.
+    void warmUp() {
+        cue.PlayCell(0);
+        waitUntilIdle(10000);
+    }
+    // The cells queued in turn, then started as Stop Playing starts the first queued track.
+    void playQueue(const std::vector<int>& cells) {
+        for (const int cell : cells)
+            cue.Append(cell);
+        cue.StopPlaying();
+        waitUntilIdle(120000);
+        channel.StopAll();
+    }
+
+    Model model;
+    TimerView view;
+    MediaChannel channel;
+    CuePlayer cue;
+};
+
+double bareBaselineMs(const QString& file) {
+    std::vector<double> bare;
+    const QString uri = blankFreePath(file);
+    for (int i = 0; i < 15; ++i)
+        if (const double ms = barePlaybinFirstBufferMs(uri, BareSink::SameAsService, 5000); ms >= 0)
+            bare.push_back(ms);
+    return median(bare);
+}
+
+// Run by the sound server runner, with XDG_RUNTIME_DIR pointing at its server.
+int measureAtServer() {
+    QTemporaryDir dir;
+    const QStringList files{dir.filePath(QStringLiteral("low.wav")),
+                            dir.filePath(QStringLiteral("high.wav"))};
+    if (!makeWav(files[0], kSeconds, 440) || !makeWav(files[1], kSeconds, 660)) {
+        std::fprintf(stderr, "bench_cue: could not make the test files\n");
+        return 1;
+    }
+    toneanalysis::MonitorRecorder recorder;
+    if (!recorder.start(qEnvironmentVariable("SOUND_SERVER_SINK")) ||
+        !recorder.waitForFirstFrames(10000)) {
+        std::fprintf(stderr, "bench_cue: nothing recorded at the sound server\n");
+        return 1;
+    }
+    std::unique_ptr<MediaService> service = createGstMediaService(GstServiceOptions{});
+    QueueRig rig(*service, files);
+    rig.warmUp();
+    std::vector<int> cells;
+    for (int i = 0; i < kTracksAtServer; ++i)
+        cells.push_back(i % 2);
+    rig.playQueue(cells);
+    recorder.stop();
+
+    const std::vector<toneanalysis::Tone> tones =
+        toneanalysis::findTones(recorder.samples(), toneanalysis::MonitorRecorder::kRate);
+    // The warm-up's tone first, then the queue's.
+    std::vector<double> gaps;
+    for (size_t i = 2; i < tones.size(); ++i)
+        gaps.push_back((tones[i].startS - tones[i - 1].endS) * 1000);
+    const double gap = median(gaps);
+    const double base = CuePlayer::kPollIntervalMs + bareBaselineMs(files[0]);
+    std::printf("queue advance at the sound server: end of a tone -> start of the next in the "
+                "recording: median %.1f ms over %zu gaps (min %.1f, max %.1f)\n",
+                gap, gaps.size(), gaps.empty() ? 0.0 : *std::min_element(gaps.begin(), gaps.end()),
+                gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end()));
+    const bool whole = gaps.size() + 1 == size_t(kTracksAtServer);
+    char note[128];
+    std::snprintf(note, sizeof note,
+                  "%zu gaps, PipeWire null sink recorded; baseline: one poll + bare playbin first "
+                  "buffer there",
+                  gaps.size());
+    benchreport::result("Gap between queued tracks at a sound server", gap, "ms", base, "<= 250 ms",
+                        whole && gap >= 0 && gap <= 250, note);
+    return whole ? 0 : 2;
+}
+
+// The row at the server, from this program run again under the sound server runner.
+bool measureAtServerInChild(const char* self) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QStringLiteral("bash"),
+                {QStringLiteral(TUNEGRID_SOUND_SERVER_SCRIPT), QStringLiteral("run"),
+                 QString::fromLocal8Bit(self), QStringLiteral("--at-server")});
+    if (!child.waitForFinished(300000))
+        return false;
+    if (child.exitCode() == kSkipped) {
+        std::printf("no sound server could start here: the row at the server is left out\n");
+        return true;
+    }
+    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
+    if (argc == 2 && std::strcmp(argv[1], "--at-server") == 0)
+        return measureAtServer();
     QTemporaryDir dir;
     const QString wav = dir.filePath(QStringLiteral("short.wav"));
     if (!makeWav(wav, kSeconds)) {
@@ -91,35 +214,13 @@ int main(int argc, char* argv[]) {
         firsts.push_back(Clock::now());
     };
     std::unique_ptr<MediaService> service = createGstMediaService(std::move(options));
-    Model model;
-    model.Grid.Rows = 10;
-    model.Grid.Columns = 3;
-    model.extendForPage();
-    model.Tracks[0] = TrackEntry{QStringLiteral("short"), wav, 0};
-    TimerView view;
-    view.poll.setInterval(CuePlayer::kPollIntervalMs);
-    MediaChannel channel(*service, view, model.Grid);
-    CuePlayer cue(model, channel, view);
-    QObject::connect(&view.poll, &QTimer::timeout, [&cue] { cue.pollTick(); });
-
-    // One track first: loads the plugins and learns the sound output.
-    cue.PlayCell(0);
-    QElapsedTimer deadline;
-    deadline.start();
-    while ((view.poll.isActive() || cue.queuedCount() > 0) && deadline.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QueueRig rig(*service, {wav});
+    rig.warmUp();
     {
         std::lock_guard lock(mutex);
         firsts.clear();
     }
-
-    for (int i = 0; i < kTracks; ++i)
-        cue.Append(0);
-    cue.StopPlaying(); // starts the first queued track
-    deadline.restart();
-    while ((view.poll.isActive() || cue.queuedCount() > 0) && deadline.elapsed() < 120000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    channel.StopAll();
+    rig.playQueue(std::vector<int>(kTracks, 0));
 
     std::vector<double> gaps;
     {
@@ -130,27 +231,23 @@ int main(int argc, char* argv[]) {
             gaps.push_back(ms - kSeconds * 1000);
         }
     }
-
-    std::vector<double> bare;
-    const QString uri = blankFreePath(wav);
-    for (int i = 0; i < 15; ++i)
-        if (const double ms = barePlaybinFirstBufferMs(uri, BareSink::SameAsService, 5000); ms >= 0)
-            bare.push_back(ms);
+    const double bareMs = bareBaselineMs(wav);
 
     const double gap = median(gaps);
-    const double base = CuePlayer::kPollIntervalMs + median(bare);
+    const double base = CuePlayer::kPollIntervalMs + bareMs;
     std::printf("queue advance: end of track -> first buffer of the next: median %.1f ms over "
                 "%zu gaps (min %.1f, max %.1f); goal <= 250 ms\n",
                 gap, gaps.size(), gaps.empty() ? 0.0 : *std::min_element(gaps.begin(), gaps.end()),
                 gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end()));
     std::printf("baseline: one poll interval (%d ms) + bare playbin first buffer (median %.1f ms) "
                 "= %.1f ms; ratio %.2f\n",
-                CuePlayer::kPollIntervalMs, median(bare), base, base > 0 ? gap / base : 0.0);
+                CuePlayer::kPollIntervalMs, bareMs, base, base > 0 ? gap / base : 0.0);
     const bool whole = gaps.size() + 1 == size_t(kTracks);
     char note[96];
     std::snprintf(note, sizeof note, "%zu gaps; baseline: one poll + bare playbin first buffer",
                   gaps.size());
     benchreport::result("Gap between queued tracks", gap, "ms", base, "<= 250 ms",
                         whole && gap >= 0 && gap <= 250, note);
-    return whole ? 0 : 2;
+    const bool atServer = measureAtServerInChild(argv[0]);
+    return whole && atServer ? 0 : 2;
 }

@@ -19,7 +19,7 @@ trap 'rm -rf "$results" "$runtime"' EXIT
 # sound card; left out so that the figures stand out.
 quiet() {
     grep --line-buffered -v -e 'does not support propagateSizeHints' -e '^ALSA lib ' \
-        -e '^AL lib: ' >&2 || true
+        -e '^AL lib: ' -e 'Failed to set fd limit' >&2 || true
 }
 
 echo "benchmarks of $build on $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores," \

@@ -13,6 +13,9 @@ PACKAGES=(
     gstreamer1.0-plugins-bad gstreamer1.0-libav gstreamer1.0-tools timgm6mb-soundfont
     # tests without a display
     xvfb xauth xdotool
+    # tests and benchmarks at a real desktop sound server: a private PipeWire with its session
+    # manager and PulseAudio service, and the PulseAudio tools that load its null sink and record
+    pipewire pipewire-pulse wireplumber pulseaudio-utils
     # desktop integration: validating the desktop entry and metainfo; a private session bus
     desktop-file-utils appstream dbus-daemon libglib2.0-bin
     # fonts metric-compatible with the classic sans and serif faces the windows were laid out for

@@ -58,6 +58,12 @@ struct Live {
             if (firstBuffers++ == 0)
                 firstBufferAtMs = sincePlay.elapsed();
         };
+        options.onOutputsHeld = [this](int n) {
+            if (n > outputsHeld)
+                ++outputTakes;
+            outputsHeld = n;
+            mostOutputsHeld = qMax(mostOutputsHeld.load(), n);
+        };
         service = createGstMediaService(std::move(options));
         channel = std::make_unique<MediaChannel>(*service, view, grid);
     }
@@ -105,6 +111,9 @@ struct Live {
     std::unique_ptr<MediaChannel> channel;
     std::atomic<int> firstBuffers{0};
     std::atomic<qint64> firstBufferAtMs{-1};
+    std::atomic<int> outputsHeld{0};
+    std::atomic<int> outputTakes{0}; // how often the count of outputs held went up
+    std::atomic<int> mostOutputsHeld{0};
     QElapsedTimer sincePlay;
 };
 
@@ -373,6 +382,42 @@ private Q_SLOTS:
         QTRY_VERIFY2(
             probes::openDescriptors() <= before + 2,
             qPrintable(QString("descriptors %1 -> %2").arg(before).arg(probes::openDescriptors())));
+        QVERIFY(live.guard.longestMs() < kHangBoundMs);
+    }
+
+    // A track that ended, or was stopped, gives back its output (on a desktop: its stream on the
+    // sound server, which can then suspend), while the device stays open in the stopped mode
+    // and plays again from the start.
+    void theOutputIsGivenBackWhileTheDeviceStaysOpen_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("end of the file") << "end";
+        QTest::newRow("stop") << "stop";
+    }
+    void theOutputIsGivenBackWhileTheDeviceStaysOpen() {
+        QFETCH(QString, how);
+        QVERIFY(testaudio::makeTone(file("long.ogg"), 3.0));
+        Live live;
+        const QString name = how == "end" ? file("tone.wav") : file("long.ogg");
+        for (int round = 1; round <= 2; ++round) {
+            if (round == 1) {
+                QVERIFY(live.openAndPlay(name));
+                QTRY_VERIFY(live.firstBuffers > 0);
+            } else {
+                QCOMPARE(live.send("play mp3play"), int(MediaOk));
+            }
+            QTRY_COMPARE(live.outputTakes.load(), round);
+            if (how == "end")
+                QVERIFY(live.waitUntilNotPlaying());
+            else
+                QCOMPARE(live.send("stop mp3play"), int(MediaOk));
+            QTRY_COMPARE(live.outputsHeld.load(), 0);
+            QVERIFY(live.deviceId() != 0);
+            QCOMPARE(live.mode(), QStringLiteral("stopped"));
+        }
+        live.guard([&] { live.channel->StopAll(); });
+        QCOMPARE(live.deviceId(), 0);
+        QTRY_COMPARE(live.outputsHeld.load(), 0);
+        QCOMPARE(live.mostOutputsHeld.load(), 1);
         QVERIFY(live.guard.longestMs() < kHangBoundMs);
     }
 

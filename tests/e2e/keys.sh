@@ -36,8 +36,6 @@ pid=$!
 wid=$(timeout 30 xdotool search --sync --name "Tunegrid: Tracks 1 To30" | head -n1)
 [ -n "$wid" ] || fail "the main window did not appear"
 
-focused_is() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
-focused_is_not() { ! focused_is "$1"; }
 holds_tone() { ls -l "/proc/$pid/fd" 2>/dev/null | grep -qF -- "$wav"; }
 
 xdotool windowfocus --sync "$wid" 2>/dev/null
@@ -55,9 +53,5 @@ timeout 10 xdotool search --sync --name "^Tunegrid: Tracks 11 To40\$" >/dev/null
     fail "Page Up did not move the view: title is '$(xdotool getwindowname "$wid")'"
 echo "PASS: Page Up showed tracks 11 to 40"
 
-kill -TERM "$pid"
-status=0
-wait "$pid" || status=$?
-pid=
-[ "$status" -eq 0 ] || fail "exit status $status after SIGTERM"
+terminate_cleanly || fail "exit status $exit_status after SIGTERM"
 echo "PASS: SIGTERM ended Tunegrid with status 0"

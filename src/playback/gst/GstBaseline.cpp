@@ -30,7 +30,8 @@ GstPadProbeReturn onFirstBuffer(GstPad*, GstPadProbeInfo*, gpointer data) {
 
 } // namespace
 
-double barePlaybinFirstBufferMs(const QString& uri, BareSink sinkChoice, int timeoutMs) {
+double barePlaybinFirstBufferMs(const QString& uri, BareSink sinkChoice, int timeoutMs,
+                                BareRun run) {
     if (!ensureGstInitialized())
         return -1;
     if (sinkChoice == BareSink::SameAsService)
@@ -63,6 +64,12 @@ double barePlaybinFirstBufferMs(const QString& uri, BareSink sinkChoice, int tim
         arrived = arrival.signal.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                                           [&] { return arrival.arrived; });
         at = arrival.at;
+    }
+    if (arrived && run == BareRun::ToTheEnd) {
+        GstRef<GstBus> bus = GstRef<GstBus>::adopt(gst_element_get_bus(playbin.get()));
+        GstMessagePtr end(
+            gst_bus_timed_pop_filtered(bus.get(), GstClockTime(timeoutMs) * GST_MSECOND,
+                                       GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
     }
     // Joins the streaming threads: after this no probe can touch `arrival`.
     gst_element_set_state(playbin.get(), GST_STATE_NULL);

@@ -11,8 +11,15 @@ enum class BareSink {
     SameAsService, // the sink the service would use on this machine
 };
 
+enum class BareRun {
+    FirstBuffer, // stops as soon as the first buffer reached the sink
+    ToTheEnd,    // then plays on to the end of the file, so that all of it is heard
+};
+
 // Milliseconds from building the playbin until its first buffer reaches the audio sink, or a
-// negative value when none arrived within timeoutMs. Blocks the calling thread meanwhile.
-double barePlaybinFirstBufferMs(const QString& uri, BareSink sink, int timeoutMs);
+// negative value when none arrived within timeoutMs. Blocks the calling thread meanwhile (to
+// the end of the file, or timeoutMs, with BareRun::ToTheEnd).
+double barePlaybinFirstBufferMs(const QString& uri, BareSink sink, int timeoutMs,
+                                BareRun run = BareRun::FirstBuffer);
 
 } // namespace tunegrid

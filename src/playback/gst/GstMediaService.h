@@ -12,6 +12,9 @@ struct GstServiceOptions {
     std::function<void()> onFirstBufferAtSink;
     // Holds back each file's first read this long: a source as slow as a busy machine's.
     int sourceStallMs = 0;
+    // Called on the worker thread after each state change it made, with the number of pipelines
+    // that then hold an audio output (prerolled or playing).
+    std::function<void(int)> onOutputsHeld;
 };
 
 std::unique_ptr<MediaService> createGstMediaService(GstServiceOptions options);

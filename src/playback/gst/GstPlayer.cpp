@@ -44,19 +44,37 @@ std::unique_ptr<GstPlayer> GstPlayer::open(const QString& uri, GstRuntime& runti
     const QByteArray uriBytes = uri.toUtf8();
     g_object_set(pipeline.get(), "uri", uriBytes.constData(), "flags", kPlayFlagsAudioOnly,
                  nullptr);
-    runtime.post([&runtime, pipeline] { runtime.startPipeline(pipeline.get()); });
-    return std::unique_ptr<GstPlayer>(
+    std::unique_ptr<GstPlayer> player(
         new GstPlayer(uri, runtime, std::move(pipeline), std::move(bus)));
+    player->post([](GstRuntime& r, GstElement* p) { r.startPipeline(p); });
+    return player;
 }
 
 GstPlayer::GstPlayer(const QString& uri, GstRuntime& runtime, GstRef<GstElement> pipeline,
                      GstRef<GstBus> bus)
-    : uri_(uri), runtime_(runtime), pipeline_(std::move(pipeline)), bus_(std::move(bus)) {}
+    : uri_(uri), runtime_(runtime), tag_(runtime.newTag()), pipeline_(std::move(pipeline)),
+      bus_(std::move(bus)) {}
 
 GstPlayer::~GstPlayer() {
-    runtime_.post([pipeline = std::move(pipeline_)] {
-        gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+    // What the worker has not begun is taken back. When that is all there was, the pipeline never
+    // left NULL and has no thread of its own: it goes here and now, together with its bus and
+    // descriptors, however long the worker stays held up (by a hung sound server, say).
+    if (runtime_.cancel(tag_) == posted_)
+        return;
+    runtime_.post([&runtime = runtime_, pipeline = std::move(pipeline_)] {
+        runtime.setState(pipeline.get(), GST_STATE_NULL);
     });
+}
+
+void GstPlayer::post(std::function<void(GstRuntime&, GstElement*)> job) {
+    ++posted_;
+    runtime_.post([&runtime = runtime_, pipeline = pipeline_,
+                   job = std::move(job)] { job(runtime, pipeline.get()); },
+                  tag_);
+}
+
+void GstPlayer::releaseOutput() {
+    post([](GstRuntime& r, GstElement* p) { r.setState(p, GST_STATE_READY); });
 }
 
 bool GstPlayer::drain() {
@@ -79,8 +97,12 @@ bool GstPlayer::drain() {
             }
             break;
         case GST_MESSAGE_EOS:
-            if (awaitedMarker_ == 0 && mode_ == Mode::Playing)
+            if (awaitedMarker_ == 0 && mode_ == Mode::Playing) {
                 mode_ = Mode::Stopped;
+                // Left PLAYING, the stream would stay open and running on the sound server
+                // until the next track, and the output could never suspend.
+                releaseOutput();
+            }
             break;
         case GST_MESSAGE_ASYNC_DONE:
             if (GST_MESSAGE_SRC(message.get()) == GST_OBJECT(pipeline_.get()) &&
@@ -111,18 +133,17 @@ void GstPlayer::play() {
         return;
     if (!started_) {
         started_ = true;
-        runtime_.post(
-            [pipeline = pipeline_] { gst_element_set_state(pipeline.get(), GST_STATE_PLAYING); });
+        post([](GstRuntime& r, GstElement* p) { r.setState(p, GST_STATE_PLAYING); });
     } else {
         // Back to the start: READY ends the streaming threads and rewinds the source.
         awaitedMarker_ = ++lastMarker_;
-        runtime_.post([pipeline = pipeline_, bus = bus_, marker = awaitedMarker_] {
-            gst_element_set_state(pipeline.get(), GST_STATE_READY);
-            gst_bus_post(bus.get(), gst_message_new_application(
-                                        GST_OBJECT(pipeline.get()),
-                                        gst_structure_new(kRewindMarker, "marker", G_TYPE_INT,
-                                                          marker, nullptr)));
-            gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
+        post([bus = bus_, marker = awaitedMarker_](GstRuntime& r, GstElement* p) {
+            r.setState(p, GST_STATE_READY);
+            gst_bus_post(bus.get(),
+                         gst_message_new_application(
+                             GST_OBJECT(p), gst_structure_new(kRewindMarker, "marker", G_TYPE_INT,
+                                                              marker, nullptr)));
+            r.setState(p, GST_STATE_PLAYING);
         });
     }
     mode_ = Mode::Playing;
@@ -130,8 +151,7 @@ void GstPlayer::play() {
 
 void GstPlayer::stop() {
     if (started_)
-        runtime_.post(
-            [pipeline = pipeline_] { gst_element_set_state(pipeline.get(), GST_STATE_PAUSED); });
+        releaseOutput();
     if (mode_ == Mode::Playing)
         mode_ = Mode::Stopped;
 }

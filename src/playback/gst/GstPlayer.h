@@ -27,10 +27,11 @@ public:
     GstPlayer& operator=(const GstPlayer&) = delete;
 
     // Takes in what the pipeline reported since the last call. False once it reported an error:
-    // the device is then of no further use.
+    // the device is then of no further use. At the end of the file the output is given back.
     bool drain();
     // From the start of the file, unless it already plays.
     void play();
+    // Gives back the output; a later play starts from the beginning.
     void stop();
     Mode mode() const { return mode_; }
     static QString modeWord(Mode mode);
@@ -38,11 +39,18 @@ public:
 private:
     GstPlayer(const QString& uri, GstRuntime& runtime, GstRef<GstElement> pipeline,
               GstRef<GstBus> bus);
+    // Hands a job on this pipeline to the worker, under this player's tag.
+    void post(std::function<void(GstRuntime&, GstElement*)> job);
+    // To READY: no stream is left open on the sound server (or running there), and a play
+    // from here starts at the beginning.
+    void releaseOutput();
     // Logs the framework's words on why the file cannot be played, with the file.
     void reportError(GstMessage* message) const;
 
     const QString uri_;
     GstRuntime& runtime_;
+    const GstWorker::Tag tag_;
+    int posted_ = 0; // jobs handed to the worker under tag_
     GstRef<GstElement> pipeline_;
     GstRef<GstBus> bus_;
     Mode mode_ = Mode::NotReady;

@@ -23,6 +23,26 @@ bool ensureGstInitialized() {
 
 namespace {
 
+using namespace std::chrono_literals;
+
+// The outputs of the machine are the same for every service of the process.
+struct SinkChoice {
+    std::mutex mutex;   // guards `choice`; held only to read or record it
+    std::mutex looking; // one look at the outputs at a time
+    AudioOutputChoice choice{3s};
+};
+
+SinkChoice& sinkChoice() {
+    static SinkChoice shared;
+    return shared;
+}
+
+AudioOutputChoice::Kind currentKind() {
+    SinkChoice& s = sinkChoice();
+    std::lock_guard lock(s.mutex);
+    return s.choice.kind();
+}
+
 GstPadProbeReturn onFirstSinkBuffer(GstPad*, GstPadProbeInfo*, gpointer data) {
     const auto* options = static_cast<const GstServiceOptions*>(data);
     options->onFirstBufferAtSink();
@@ -43,9 +63,12 @@ void onSourceSetup(GstElement*, GstElement* source, gpointer data) {
 
 } // namespace
 
+GstRuntime::GstRuntime(GstServiceOptions options)
+    : options_(std::move(options)), watch_(nextLookAt, [] { look(false); }) {}
+
 GstRuntime::SinkKind GstRuntime::probeAudioSink() {
     // The automatic sink tries each sound output in turn and, when none opens, puts a silent
-    // stand-in in its place. Learn which once, by opening it as a pipeline would.
+    // stand-in in its place. Learn which, by opening it as a pipeline would.
     GstRef<GstElement> probe =
         GstRef<GstElement>::sink(gst_element_factory_make("autoaudiosink", nullptr));
     if (!probe)
@@ -67,19 +90,35 @@ GstRuntime::SinkKind GstRuntime::probeAudioSink() {
     return kind;
 }
 
-GstRuntime::SinkKind GstRuntime::audioSinkKind() {
-    static std::once_flag once;
-    static SinkKind kind = SinkKind::Silent;
-    std::call_once(once, [] { kind = probeAudioSink(); });
-    return kind;
+std::optional<AudioOutputWatch::Clock::time_point> GstRuntime::nextLookAt() {
+    SinkChoice& s = sinkChoice();
+    std::lock_guard lock(s.mutex);
+    return s.choice.nextLookAt();
 }
 
-GstRef<GstElement> GstRuntime::makeAudioSink() {
-    if (audioSinkKind() == SinkKind::Automatic)
+void GstRuntime::look(bool onlyIfUnknown) {
+    SinkChoice& s = sinkChoice();
+    std::lock_guard looking(s.looking);
+    // Another thread may have looked while this one waited for its turn.
+    if (onlyIfUnknown && currentKind() != SinkKind::Unknown)
+        return;
+    const SinkKind found = probeAudioSink();
+    std::lock_guard lock(s.mutex);
+    s.choice.looked(found, AudioOutputChoice::Clock::now());
+}
+
+GstRuntime::SinkKind GstRuntime::audioSinkKind() {
+    if (currentKind() == SinkKind::Unknown)
+        look(true);
+    return currentKind() == SinkKind::Automatic ? SinkKind::Automatic : SinkKind::Silent;
+}
+
+GstRef<GstElement> GstRuntime::sinkOfKind(SinkKind kind) {
+    if (kind == SinkKind::Automatic)
         return GstRef<GstElement>::sink(gst_element_factory_make("autoaudiosink", nullptr));
     // No sound output here. Without one, a sink that keeps to the clock still lets a track last
-    // as long as it sounds, and the automatic sink is not asked again (each of its attempts
-    // costs time and makes the sound libraries complain on the console).
+    // as long as it sounds, and the automatic sink is not asked for every track (each of its
+    // attempts costs time and makes the sound libraries complain on the console).
     GstRef<GstElement> silent =
         GstRef<GstElement>::sink(gst_element_factory_make("fakesink", nullptr));
     if (silent)
@@ -87,8 +126,13 @@ GstRef<GstElement> GstRuntime::makeAudioSink() {
     return silent;
 }
 
+GstRef<GstElement> GstRuntime::makeAudioSink() {
+    return sinkOfKind(audioSinkKind());
+}
+
 void GstRuntime::startPipeline(GstElement* pipeline) {
-    GstRef<GstElement> sink = makeAudioSink();
+    const SinkKind kind = audioSinkKind();
+    GstRef<GstElement> sink = sinkOfKind(kind);
     if (sink) {
         if (options_.onFirstBufferAtSink) {
             GstRef<GstPad> pad =
@@ -103,7 +147,21 @@ void GstRuntime::startPipeline(GstElement* pipeline) {
         g_signal_connect(pipeline, "source-setup", G_CALLBACK(onSourceSetup),
                          const_cast<GstServiceOptions*>(&options_));
     // Prerolls on its own threads; errors and the end of preroll arrive on the bus.
-    gst_element_set_state(pipeline, GST_STATE_PAUSED);
+    setState(pipeline, GST_STATE_PAUSED);
+    // A silent track is played all the same; by the next one a sound server may have come up.
+    if (kind == SinkKind::Silent)
+        watch_.request();
+}
+
+void GstRuntime::setState(GstElement* pipeline, GstState state) {
+    const bool holds = gst_element_set_state(pipeline, state) != GST_STATE_CHANGE_FAILURE &&
+                       state >= GST_STATE_PAUSED;
+    if (holds)
+        holdingOutput_.insert(pipeline);
+    else
+        holdingOutput_.erase(pipeline);
+    if (options_.onOutputsHeld)
+        options_.onOutputsHeld(int(holdingOutput_.size()));
 }
 
 } // namespace tunegrid

@@ -1,5 +1,7 @@
 #include "playback/gst/GstWorker.h"
 
+#include <vector>
+
 namespace tunegrid {
 
 GstWorker::GstWorker() : thread_([this] { run(); }) {}
@@ -13,12 +15,36 @@ GstWorker::~GstWorker() {
     thread_.join();
 }
 
-void GstWorker::post(std::function<void()> job) {
+GstWorker::Tag GstWorker::newTag() {
+    std::lock_guard lock(mutex_);
+    return ++lastTag_;
+}
+
+void GstWorker::post(std::function<void()> job, Tag tag) {
     {
         std::lock_guard lock(mutex_);
-        jobs_.push_back(std::move(job));
+        jobs_.push_back(Job{std::move(job), tag});
     }
     wake_.notify_one();
+}
+
+int GstWorker::cancel(Tag tag) {
+    if (tag == kNoTag)
+        return 0;
+    // What the jobs hold (pipelines, buses) is released after the lock, on the caller's thread.
+    std::vector<Job> taken;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto it = jobs_.begin(); it != jobs_.end();) {
+            if (it->tag == tag) {
+                taken.push_back(std::move(*it));
+                it = jobs_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    return int(taken.size());
 }
 
 void GstWorker::run() {
@@ -29,7 +55,7 @@ void GstWorker::run() {
             wake_.wait(lock, [this] { return quit_ || !jobs_.empty(); });
             if (jobs_.empty())
                 return; // quit_ and nothing left
-            job = std::move(jobs_.front());
+            job = std::move(jobs_.front().run);
             jobs_.pop_front();
         }
         job();

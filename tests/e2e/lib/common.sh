@@ -17,7 +17,8 @@ e2e_need_private_bus() {
 
 # The opening of every script, called with the script's own arguments: the program under test
 # as $binary, a fresh X server when there is no display, and a work folder $work. At the end the
-# program still running as $pid, and every process in $pids, is killed and $work removed.
+# program still running as $pid, and every process in $pids, is killed, a function e2e_at_end
+# runs when the script has one, and $work is removed.
 e2e_begin() {
     binary=${1:?usage: $(basename "$0") path/to/tunegrid}
     e2e_need_display "$@"
@@ -32,15 +33,19 @@ e2e_end() {
     for p in $pid ${pids[@]+"${pids[@]}"}; do
         kill -KILL "$p" 2>/dev/null
     done
+    if declare -F e2e_at_end >/dev/null; then
+        e2e_at_end
+    fi
     rm -rf "$work"
 }
 
-# Ends the script as failed, naming $case when one is set, with everything the program wrote.
+# Ends the script as failed, naming $case when one is set, with the end of every log in $work
+# and its folders (what the program wrote, and the servers around it).
 fail() {
     echo "FAIL${case:+ ($case)}: $*"
     local f
-    for f in "$work"/*.log; do
-        [ -f "$f" ] && { echo "--- $f"; cat "$f"; }
+    for f in "$work"/*.log "$work"/*/*.log; do
+        [ -s "$f" ] && { echo "--- $f"; tail -n 60 "$f"; }
     done
     exit 1
 }
@@ -58,3 +63,17 @@ wait_for() {
 
 # True once process $1 has ended.
 process_gone() { ! kill -0 "$1" 2>/dev/null; }
+
+# Whether the X input focus is on window $1, or elsewhere.
+focused_is() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+focused_is_not() { ! focused_is "$1"; }
+
+# Ends the process $pid with SIGTERM and clears pid; true when it exited with status 0, else
+# `exit_status` says how it ended.
+terminate_cleanly() {
+    kill -TERM "$pid"
+    exit_status=0
+    wait "$pid" || exit_status=$?
+    pid=
+    [ "$exit_status" -eq 0 ]
+}

@@ -1,0 +1,133 @@
+#include "ToneAnalysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace toneanalysis {
+
+namespace {
+
+constexpr double kFullScale = 32768.0;
+
+double rmsDb(const std::vector<std::int16_t>& s, std::size_t from, std::size_t to) {
+    if (to <= from)
+        return -std::numeric_limits<double>::infinity();
+    double sum = 0;
+    for (std::size_t i = from; i < to; ++i)
+        sum += double(s[i]) * double(s[i]);
+    return 10 * std::log10(sum / double(to - from) / (kFullScale * kFullScale) + 1e-30);
+}
+
+double median(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+// The median length of one period, between rising zero crossings placed by linear
+// interpolation: a dropout or a click spoils a few periods, not the answer.
+double frequency(const std::vector<std::int16_t>& s, std::size_t from, std::size_t to, int rate) {
+    std::vector<double> periods;
+    double last = -1;
+    for (std::size_t i = from + 1; i < to; ++i) {
+        if (s[i - 1] < 0 && s[i] >= 0) {
+            const double at = double(i - 1) + double(-s[i - 1]) / double(s[i] - s[i - 1]);
+            if (last >= 0)
+                periods.push_back(at - last);
+            last = at;
+        }
+    }
+    const double period = median(std::move(periods));
+    return period > 0 ? rate / period : 0;
+}
+
+// The median level of 20 ms stretches, for the same reason.
+double level(const std::vector<std::int16_t>& s, std::size_t from, std::size_t to, int rate) {
+    const std::size_t stretch = std::size_t(rate / 50);
+    std::vector<double> levels;
+    for (std::size_t i = from; i + stretch <= to; i += stretch)
+        levels.push_back(rmsDb(s, i, i + stretch));
+    return levels.empty() ? rmsDb(s, from, to) : median(std::move(levels));
+}
+
+} // namespace
+
+double sineLevelDb(double amplitude) {
+    return 20 * std::log10(amplitude / std::sqrt(2.0));
+}
+
+std::vector<Tone> findTones(const std::vector<std::int16_t>& samples, int rate, double thresholdDb,
+                            double bridgeS) {
+    const std::size_t window = std::size_t(rate / 200);
+    const std::size_t bridge = std::size_t(bridgeS * rate);
+    const double edge = kFullScale * std::pow(10.0, thresholdDb / 20);
+    // Runs of loud windows first; a window that holds only the first or last few samples of a
+    // tone may be too quiet to count, so the edges are then sought a window further out: the
+    // first and last samples beyond the threshold's amplitude.
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    for (std::size_t w = 0; w + window <= samples.size(); w += window) {
+        if (rmsDb(samples, w, w + window) < thresholdDb)
+            continue;
+        if (!runs.empty() && w == runs.back().second)
+            runs.back().second = w + window;
+        else
+            runs.emplace_back(w, w + window);
+    }
+    const auto loud = [&](std::size_t i) { return std::abs(double(samples[i])) >= edge; };
+    for (auto& [from, to] : runs) {
+        std::size_t start = from >= window ? from - window : 0;
+        while (!loud(start))
+            ++start;
+        std::size_t end = std::min(samples.size(), to + window);
+        while (!loud(end - 1))
+            --end;
+        from = start;
+        to = end;
+    }
+    // A short pause between two runs of one pitch is a dropout within one tone; between two
+    // pitches it is the step from one tone to the next, however short.
+    std::vector<std::pair<std::size_t, std::size_t>> merged;
+    for (const auto& run : runs) {
+        if (!merged.empty() && run.first <= merged.back().second + bridge) {
+            const double before =
+                frequency(samples, merged.back().first, merged.back().second, rate);
+            const double after = frequency(samples, run.first, run.second, rate);
+            if (before <= 0 || after <= 0 || std::abs(after / before - 1) < 0.03) {
+                merged.back().second = std::max(merged.back().second, run.second);
+                continue;
+            }
+        }
+        merged.push_back(run);
+    }
+    std::vector<Tone> tones;
+    for (const auto& [from, to] : merged) {
+        const std::size_t margin = (to - from) / 10;
+        Tone t;
+        t.startS = double(from) / rate;
+        t.endS = double(to) / rate;
+        t.frequencyHz = frequency(samples, from + margin, to - margin, rate);
+        t.levelDb = level(samples, from + margin, to - margin, rate);
+        tones.push_back(t);
+    }
+    return tones;
+}
+
+std::int64_t frameWallNs(const std::vector<Arrival>& arrivals, int rate, std::int64_t frame) {
+    // Only the arrivals of the next half second: a frame lost before them (an overrun of the
+    // recorder) must not shift the answer.
+    const std::int64_t horizon = frame + rate / 2;
+    std::int64_t best = std::numeric_limits<std::int64_t>::max();
+    for (const Arrival& a : arrivals) {
+        if (a.frames <= frame) // this run ended before the frame
+            continue;
+        if (a.frames > horizon && best != std::numeric_limits<std::int64_t>::max())
+            break;
+        best = std::min<std::int64_t>(best, a.wallNs - (a.frames - frame) * 1000000000LL / rate);
+    }
+    return best == std::numeric_limits<std::int64_t>::max() ? 0 : best;
+}
+
+} // namespace toneanalysis
