@@ -1,7 +1,7 @@
 #pragma once
 
 // Owning handles for the GStreamer and GLib references the playback code holds. Only files of
-// src/playback include this header.
+// src/playback/gst include this header.
 
 #include <gst/gst.h>
 
