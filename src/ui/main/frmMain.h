@@ -48,6 +48,7 @@ public:
     void LayoutWindow();
     void PlaceSpinner() override;
     void ScrollPage(int index) { navigator_.ScrollPage(index); }
+    void showTrack(int track) { navigator_.showTrack(track); }
 
     // True from the start of a rebuild until the grid stands again: the cells beyond element 0
     // do not exist then. The poll tick waits while it is set.
