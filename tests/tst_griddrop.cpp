@@ -95,7 +95,10 @@ struct Fixture {
             placed.wait(60000);
         return taken;
     }
-    QString iniText() const { return QString::fromUtf8(ini.read()); }
+    QString iniText() {
+        app.settings().waitForBackgroundWrites();
+        return QString::fromUtf8(ini.read());
+    }
 };
 
 QList<QUrl> urls(const QStringList& paths) {

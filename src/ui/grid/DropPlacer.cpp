@@ -159,7 +159,7 @@ void DropPlacer::fill(const QList<int>& targets, const QStringList& files) {
         if (g.isOnPage(targets.at(i) - firstOnPage))
             cells_.setCellCaption(targets.at(i) - firstOnPage, cellCaption(entry));
     }
-    settings_.WriteTrackEntries(model_.Tracks, targets);
+    settings_.WriteTrackEntriesInBackground(model_.Tracks, targets);
     view_.showTrack(targets.first());
 }
 
@@ -206,7 +206,7 @@ void DropPlacer::applyTags(const QList<TagResult>& batch) {
             cells_.setCellCaption(r.track - firstOnPage, cellCaption(entry));
     }
     if (!changed.isEmpty())
-        settings_.WriteTrackEntries(model_.Tracks, changed);
+        settings_.WriteTrackEntriesInBackground(model_.Tracks, changed);
 }
 
 } // namespace tunegrid

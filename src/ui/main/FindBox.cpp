@@ -23,7 +23,10 @@ FindBox::FindBox(const Model& model, QWidget* parent)
     results_->setRootIsDecorated(false);
     results_->setUniformRowHeights(true);
     results_->setFocusPolicy(Qt::NoFocus); // the query keeps the keys; Up and Down move the list
-    results_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    // Fixed widths: fitting a column to its contents measures every line at every keystroke.
+    results_->header()->setSectionResizeMode(QHeaderView::Interactive);
+    results_->setColumnWidth(0,
+                             results_->fontMetrics().horizontalAdvance(QStringLiteral("WWW888")));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(query_);
@@ -43,6 +46,7 @@ void FindBox::open() {
     results_->clear();
     if (QWidget* area = parentWidget())
         setGeometry(0, 0, area->width(), qMax(area->height() * 2 / 3, 120));
+    results_->setColumnWidth(1, qMax(width() / 2, results_->columnWidth(0)));
     show();
     raise();
     query_->setFocus(Qt::ShortcutFocusReason);
