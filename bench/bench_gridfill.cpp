@@ -82,7 +82,7 @@ void findKeystroke(Application& app) {
                         benchreport::median(scan), "<= 16 ms", median <= 16,
                         "baseline: a case-insensitive scan of the descriptions");
     benchreport::result("Find keystroke, full table (worst)", worst, "ms", -1, "<= 16 ms",
-                        worst <= 16);
+                        worst <= 16, "in the runs looked at: the first keystroke, list unlaid");
     box->hide();
 }
 
