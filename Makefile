@@ -34,7 +34,7 @@ build-asan: deps
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 
 run: build
-	./$(BUILD)/tunegrid
+	./$(BUILD)/src/tunegrid
 
 test-release: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)

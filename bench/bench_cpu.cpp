@@ -2,26 +2,23 @@
 //
 // Idle: the real tunegrid program (default grid, LED chaser running, nothing playing) and the
 // bare window, each started as a child with its own settings folder, measured one after the
-// other. Playing: the real window and playback controller in this process, wired as the program
-// wires them, with a track of a long generated file playing, so the CD turns and the channel is
-// polled every 200 ms; then the media service alone playing the same file, which shows what of
-// that figure is the sound pipeline's own. Goals: below 0.5 % of one core idle, below 2 % while
-// playing.
+// other. Playing: the program's window, playback controller and keys in this process, built as
+// the program builds them, with a track of a long generated file playing, so the CD turns and
+// the channel is polled every 200 ms; then the media service alone playing the same file, which
+// shows what of that figure is the sound pipeline's own. Goals: below 0.5 % of one core idle,
+// below 2 % while playing.
 //
 // Each 30-second span is read as six slices of five seconds and the median slice is the
 // figure. Processor time is the sum over the process's threads of the scheduler's run time
 // (/proc/<pid>/task/*/schedstat, nanoseconds): the tick counts of /proc/<pid>/stat are too
 // coarse for a fraction of a percent over five seconds; their 30-second total is printed beside
 // as a check.
-#include "core/Model.h"
-#include "core/Settings.h"
-#include "playback/ChannelView.h"
-#include "playback/GstMediaService.h"
+#include "app/Application.h"
 #include "playback/MediaChannel.h"
-#include "ui/main/PlaybackController.h"
-#include "ui/main/frmMain.h"
+#include "playback/gst/GstMediaService.h"
 
 #include "BenchReport.h"
+#include "FakeChannelView.h"
 #include "ShownChild.h"
 
 #include <QApplication>
@@ -129,12 +126,6 @@ void runEventsMs(int ms) {
     loop.exec();
 }
 
-class NoView : public ChannelView {
-public:
-    void setPollTimerEnabled(bool) override {}
-    void hideCdFrame(int) override {}
-};
-
 // Starts `program` with its settings under `configHome`, waits for its window, lets the start
 // settle, measures it and ends it with SIGTERM.
 CpuFigure measureChild(const QString& program, const QString& configHome, int settleMs) {
@@ -171,10 +162,10 @@ CpuFigure measurePlaying(const QString& wav, const QString& settingsPath, bool* 
     GstServiceOptions options;
     options.onFirstBufferAtSink = [&buffers] { ++buffers; };
     std::unique_ptr<MediaService> media = createGstMediaService(std::move(options));
-    Model model;
-    Settings settings(settingsPath);
-    frmMain window(model, settings, *media);
-    PlaybackController playback(window);
+    Application program({.settingsPath = settingsPath, .media = media.get()});
+    Model& model = program.model();
+    frmMain& window = program.window();
+    PlaybackController& playback = program.playback();
     window.show();
     runEventsMs(500);
     model.Tracks[0] = TrackEntry{QStringLiteral("Long tone"), wav, 0};
@@ -198,7 +189,7 @@ CpuFigure measureServiceOnly(const QString& wav, bool* played) {
     GstServiceOptions options;
     options.onFirstBufferAtSink = [&buffers] { ++buffers; };
     std::unique_ptr<MediaService> media = createGstMediaService(std::move(options));
-    NoView view;
+    FakeChannelView view;
     GridState grid;
     MediaChannel channel(*media, view, grid);
     channel.OpenTrack(wav);

@@ -15,9 +15,9 @@
 #include "playback/ChannelView.h"
 #include "playback/CuePlayer.h"
 #include "playback/CueView.h"
-#include "playback/GstBaseline.h"
-#include "playback/GstMediaService.h"
 #include "playback/MediaChannel.h"
+#include "playback/gst/GstBaseline.h"
+#include "playback/gst/GstMediaService.h"
 
 #include "BenchReport.h"
 #include "MonitorRecorder.h"

@@ -5,10 +5,10 @@
 // too). Then one layout pass and one page scroll over 255 cells, in this process.
 #include "core/Model.h"
 #include "core/Settings.h"
-#include "playback/MediaService.h"
 #include "ui/main/frmMain.h"
 
 #include "BenchReport.h"
+#include "FakeMediaService.h"
 #include "ShownChild.h"
 
 #include <QApplication>
@@ -70,16 +70,6 @@ StartUp measureStart(const QString& program, const QString& configHome) {
     ::close(child.out);
     return result;
 }
-
-class SilentMedia : public MediaService {
-public:
-    int mciSendString(const QString&, QString* reply, int) override {
-        if (reply)
-            reply->clear();
-        return 0;
-    }
-    int mciGetDeviceID(const QString&) override { return 0; }
-};
 
 // Writes the grid size into the settings file the program reads under `configHome`.
 bool writeGridSize(const QString& configHome, int rows, int columns) {
@@ -154,7 +144,7 @@ int main(int argc, char* argv[]) {
     ini.close();
     Model model;
     Settings settings(ini.fileName());
-    SilentMedia media;
+    FakeMediaService media;
     frmMain window(model, settings, media);
     window.show();
     QCoreApplication::processEvents();

@@ -3,16 +3,17 @@
 // Start-up: from OpenTrack + PlayTrack to the first audio buffer at the sink, against a bare
 // playbin built and set to PLAYING on the same file in the same run (with the sink the service
 // uses, and with playbin's own automatic sink). Goal: ratio <= 1.1.
-// Poll: one IsPlaying on a playing track, against the channel over a service that does
-// nothing. Goal: well under 1 ms.
+// Poll: one IsPlaying on a playing track, against the channel over the tests' fake service,
+// which answers at once. Goal: well under 1 ms.
 #include "core/GridState.h"
 #include "playback/BlankFreePath.h"
-#include "playback/ChannelView.h"
-#include "playback/GstBaseline.h"
-#include "playback/GstMediaService.h"
 #include "playback/MediaChannel.h"
+#include "playback/gst/GstBaseline.h"
+#include "playback/gst/GstMediaService.h"
 
 #include "BenchReport.h"
+#include "FakeChannelView.h"
+#include "FakeMediaService.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -49,23 +50,6 @@ bool makeTone(const QString& path, const QString& encoder, double seconds) {
     return p.waitForFinished(30000) && p.exitCode() == 0;
 }
 
-class NullView : public ChannelView {
-public:
-    void setPollTimerEnabled(bool) override {}
-    void hideCdFrame(int) override {}
-};
-
-// Answers like an open, playing device and does nothing else: the channel's own share.
-class NullService : public MediaService {
-public:
-    int mciSendString(const QString&, QString* reply, int replySize) override {
-        if (reply && replySize > 0)
-            *reply = QStringLiteral("playing");
-        return 0;
-    }
-    int mciGetDeviceID(const QString&) override { return 1; }
-};
-
 struct FirstBuffer {
     std::mutex mutex;
     std::condition_variable signal;
@@ -100,7 +84,7 @@ void benchStart(const char* label, const QString& path) {
     GstServiceOptions options;
     options.onFirstBufferAtSink = [&first] { first.mark(); };
     std::unique_ptr<MediaService> service = createGstMediaService(std::move(options));
-    NullView view;
+    FakeChannelView view;
     GridState grid;
     MediaChannel channel(*service, view, grid);
     const QString uri = blankFreePath(path);
@@ -172,7 +156,7 @@ double nsPerIsPlaying(MediaChannel& channel, int calls) {
 
 void benchPoll(const QString& longFile) {
     std::unique_ptr<MediaService> service = createGstMediaService();
-    NullView view;
+    FakeChannelView view;
     GridState grid;
     MediaChannel channel(*service, view, grid);
     channel.OpenTrack(longFile);
@@ -181,14 +165,16 @@ void benchPoll(const QString& longFile) {
     const double live = nsPerIsPlaying(channel, 200);
     channel.StopAll();
 
-    NullService null;
-    MediaChannel bare(null, view, grid);
+    // A device that plays without sound and answers at once: the channel's own share.
+    FakeMediaService fake;
+    MediaChannel bare(fake, view, grid);
+    bare.OpenTrack(longFile);
     const double base = nsPerIsPlaying(bare, 200);
-    std::printf("IsPlaying on a playing track: median %.2f us per call; channel over a null "
-                "service %.2f us; ratio %.2f (goal: well under 1000 us)\n",
+    std::printf("IsPlaying on a playing track: median %.2f us per call; channel over the test "
+                "fake %.2f us; ratio %.2f (goal: well under 1000 us)\n",
                 live / 1000, base / 1000, base > 0 ? live / base : 0.0);
     benchreport::result("IsPlaying on a playing track", live / 1000, "us", base / 1000, "< 1000 us",
-                        live >= 0 && live < 1e6, "baseline: the channel over a null service");
+                        live >= 0 && live < 1e6, "baseline: the channel over the test fake");
 }
 
 } // namespace

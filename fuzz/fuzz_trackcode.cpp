@@ -2,9 +2,9 @@
 // a finished code names exactly the cell that its letter and row number point at, or none.
 #include "FuzzCheck.h"
 #include "core/GridState.h"
-#include "ui/main/KeyCodes.h"
-#include "ui/main/KeyControl.h"
-#include "ui/main/TrackCode.h"
+#include "ui/grid/KeyCodes.h"
+#include "ui/grid/KeyControl.h"
+#include "ui/grid/TrackCode.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -30,6 +30,11 @@ if(TUNEGRID_TESTS)
     add_test(NAME install_layout
              COMMAND bash ${TUNEGRID_PACKAGING_DIR}/check-install.sh ${CMAKE_BINARY_DIR}
                      ${TUNEGRID_APP_ID})
+    foreach(test desktop_entry_valid metainfo_valid install_layout)
+        if(TEST ${test})
+            set_tests_properties(${test} PROPERTIES LABELS unit)
+        endif()
+    endforeach()
 endif()
 
 # The Debian package: `cpack -G DEB` in a Release build directory (`make package`).

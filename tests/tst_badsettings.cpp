@@ -2,10 +2,10 @@
 // every track it could read, and its shutdown neither loses what was readable nor hides a failed
 // write. Each case runs the real main window (offscreen) in a child process (this program run
 // again), so that a case may drop privileges, limit the file size or sit on a full disk.
+#include "FakeMediaService.h"
 #include "TempSettings.h"
 
 #include "core/Settings.h"
-#include "playback/MediaService.h"
 #include "ui/main/frmMain.h"
 
 #include <QApplication>
@@ -29,24 +29,13 @@ namespace {
 constexpr char kProgramPath[] = "TUNEGRID_BAD_SETTINGS_RUN";
 constexpr int kSkipped = 77; // the child could not set up its conditions
 
-// Nothing plays.
-class SilentMedia : public MediaService {
-public:
-    int mciSendString(const QString&, QString* reply, int) override {
-        if (reply)
-            reply->clear();
-        return 0;
-    }
-    int mciGetDeviceID(const QString&) override { return 0; }
-};
-
 // The child: the main window on the settings file at `path`; prints its title and the caption of
 // every cell, then shuts down as the program does.
 int runProgram(const QString& path, int argc, char* argv[]) {
     QApplication app(argc, argv);
     Model model;
     Settings settings(path);
-    SilentMedia media;
+    FakeMediaService media;
     frmMain window(model, settings, media);
     std::printf("title %s\n", window.windowTitle().toUtf8().toPercentEncoding().constData());
     for (int k = 0; k < window.cellCount(); ++k)
@@ -335,7 +324,7 @@ private Q_SLOTS:
                 QCOMPARE(again[n], before[n]);
         } else {
             // The failure is told, and the old file stays as it was.
-            QVERIFY2(run.errors.contains("tunegrid: the settings file") &&
+            QVERIFY2(run.errors.contains("tunegrid.settings: the settings file") &&
                          run.errors.contains("was not written") && run.errors.contains(why),
                      run.errors.constData());
             if (kind == Fifo) {

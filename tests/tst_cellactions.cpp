@@ -4,11 +4,11 @@
 #include "FakeMediaService.h"
 #include "TempSettings.h"
 
-#include "core/Settings.h"
+#include "app/Application.h"
 #include "playback/BlankFreePath.h"
+#include "ui/common/PictureBox.h"
+#include "ui/dialogs/CellDialogBoxes.h"
 #include "ui/dialogs/frmEditTrackEntry.h"
-#include "ui/main/CellDialogBoxes.h"
-#include "ui/main/Controls.h"
 #include "ui/main/PlaybackController.h"
 #include "ui/main/frmMain.h"
 
@@ -58,24 +58,16 @@ public:
 
 struct Fixture {
     TempSettings ini;
-    Model model;
-    Settings settings{ini.path()};
     FakeMediaService media;
-    std::unique_ptr<frmMain> window;
     ScriptedDialogs dialogs;
-    std::unique_ptr<PlaybackController> controller;
+    Application app;
+    Model& model = app.model();
+    frmMain* const window = &app.window();
+    PlaybackController* const controller = &app.playback();
 
-    explicit Fixture(const QByteArray& contents = {}, CellDialogs* realDialogs = nullptr) {
-        if (!contents.isEmpty())
-            ini.write(contents);
-        window = std::make_unique<frmMain>(model, settings, media);
-        controller = std::make_unique<PlaybackController>(
-            *window, realDialogs ? realDialogs : static_cast<CellDialogs*>(&dialogs));
+    explicit Fixture(const QByteArray& contents = {})
+        : ini(contents), app({.settingsPath = ini.path(), .media = &media, .dialogs = &dialogs}) {
         window->show();
-    }
-    ~Fixture() {
-        controller.reset();
-        window.reset();
     }
     void press(int cell, Qt::MouseButton button, Qt::KeyboardModifiers mods = {}) {
         QTest::mousePress(window->cell(cell), button, mods, QPoint(2, 2));
@@ -198,7 +190,7 @@ private Q_SLOTS:
     // covers reaches that neighbour, through the window as a user's click does.
     void clickOnTheDiscReachesTheCellBeneath() {
         Fixture f(threeTracks());
-        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(f.window));
         f.press(0, Qt::LeftButton);
         f.window->showCdFrame(0);
         const QLabel* neighbour = f.window->cell(1);
@@ -206,7 +198,7 @@ private Q_SLOTS:
         QVERIFY(disc->isVisible());
         QVERIFY(disc->geometry().contains(neighbour->geometry().center()));
         QTest::mouseClick(f.window->windowHandle(), Qt::LeftButton, {},
-                          neighbour->mapTo(f.window.get(), neighbour->rect().center()));
+                          neighbour->mapTo(f.window, neighbour->rect().center()));
         QVERIFY(f.highlighted(1));
         QCOMPARE(f.window->cueList()->count(), 1);
         QCOMPARE(f.window->cueList()->item(0)->text(), QString("One"));
@@ -363,18 +355,13 @@ private Q_SLOTS:
             std::optional<QString> chooseMusicFile(QWidget*) override { return std::nullopt; }
             void needLocation(QWidget*) override {}
         } prompts;
-        std::unique_ptr<WindowCellDialogs> real;
-        QWidget* owner = nullptr;
-        TempSettings ini;
-        ini.write(threeTracks());
-        Model model;
-        Settings settings(ini.path());
+        TempSettings ini(threeTracks());
         FakeMediaService media;
-        frmMain window(model, settings, media);
-        WindowCellDialogs dialogs(&window, &prompts);
-        PlaybackController controller(window, &dialogs);
+        Application app({.settingsPath = ini.path(), .media = &media, .editorPrompts = &prompts});
+        Model& model = app.model();
+        frmMain& window = app.window();
         window.show();
-        owner = &window;
+        QWidget* owner = &window;
 
         QTest::mousePress(window.cell(0), Qt::LeftButton);
         QTest::mousePress(window.cell(1), Qt::LeftButton); // queued

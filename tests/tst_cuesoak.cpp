@@ -2,6 +2,7 @@
 // missing, empty and corrupt files and cells without a track. Every entry is taken in order,
 // the queue drains without hanging, and file descriptors and memory come back to their level.
 #include "FakeCueView.h"
+#include "ProcessProbes.h"
 #include "TestAudio.h"
 
 #include "core/Model.h"
@@ -33,26 +34,6 @@ public:
             poll.stop();
     }
 };
-
-int openDescriptors() {
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
-}
-
-qint64 residentKiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true; // freed memory is held back on purpose: RSS tells nothing
-#else
-constexpr bool kSanitized = false;
-#endif
 
 } // namespace
 
@@ -135,8 +116,8 @@ private Q_SLOTS:
         drain();
         QCOMPARE(shownCaptions(), warm);
         QTest::qWait(200);
-        const int fdsBefore = openDescriptors();
-        const qint64 rssBefore = residentKiB();
+        const int fdsBefore = probes::openDescriptors();
+        const qint64 rssBefore = probes::residentKiB();
         QVERIFY(fdsBefore > 0 && rssBefore > 0);
 
         const QStringList expected = runQueue(200, 1000);
@@ -148,20 +129,14 @@ private Q_SLOTS:
 
         channel_->StopAll();
         QTest::qWait(200);
-        const int fdsAfter = openDescriptors();
-        const qint64 rssAfter = residentKiB();
+        const int fdsAfter = probes::openDescriptors();
+        const qint64 rssAfter = probes::residentKiB();
         qInfo("descriptors %d -> %d, resident %lld KiB -> %lld KiB", fdsBefore, fdsAfter, rssBefore,
               rssAfter);
-        if (fdsAfter > fdsBefore + 2) {
-            QMap<QString, int> kinds;
-            const QDir fds(QStringLiteral("/proc/self/fd"));
-            for (const QString& n : fds.entryList(QDir::Files | QDir::System))
-                ++kinds[QFileInfo(fds.filePath(n)).symLinkTarget().section('[', 0, 0)];
-            for (auto it = kinds.cbegin(); it != kinds.cend(); ++it)
-                qInfo("  %d open: %s", it.value(), qPrintable(it.key()));
-        }
+        if (fdsAfter > fdsBefore + 2)
+            probes::listDescriptors();
         QVERIFY2(fdsAfter <= fdsBefore + 2, "file descriptors leaked");
-        if (!kSanitized) {
+        if (!probes::kSanitized) {
             QVERIFY2(rssAfter <= rssBefore + 24 * 1024, "memory did not come back");
         }
     }

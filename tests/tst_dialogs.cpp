@@ -19,7 +19,7 @@ const QColor kLit(0xFF, 0, 0);
 
 QList<int> litLeds(const std::function<bool(int)>& lit) {
     QList<int> leds;
-    for (int i = 0; i < InstructionsAnimation::kLeds; ++i) {
+    for (int i = 0; i < LedChaser::kLedCount; ++i) {
         if (lit(i))
             leds << i;
     }
@@ -28,7 +28,7 @@ QList<int> litLeds(const std::function<bool(int)>& lit) {
 
 QList<int> shownFrames(const std::function<bool(int)>& shown) {
     QList<int> frames;
-    for (int i = 0; i < InstructionsAnimation::kCdFrames; ++i) {
+    for (int i = 0; i < GridState::kCdFrames; ++i) {
         if (shown(i))
             frames << i;
     }
@@ -139,7 +139,7 @@ void TestDialogs::windowStartsBlankAndSteps() {
     window.ledTimer()->stop();
 
     QCOMPARE(shownFrames([&](int i) { return window.cdFrameShown(i); }), QList<int>{});
-    for (int i = 0; i < InstructionsAnimation::kLeds; ++i)
+    for (int i = 0; i < LedChaser::kLedCount; ++i)
         QCOMPARE(window.ledColour(i), kDark);
 
     window.tmrPlayMP3_Timer();

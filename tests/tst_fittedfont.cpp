@@ -1,6 +1,6 @@
 // How a caption's font gives way to its box: narrower first, then smaller, within the limits.
 #include "ui/common/CaptionFit.h"
-#include "ui/dialogs/DialogSupport.h"
+#include "ui/common/Fonts.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -4,16 +4,18 @@
 // Every call into the service is timed by a hang guard with a generous bound: it catches a call
 // that waits on GStreamer (a FIFO, a stalled source), not a slow one.
 #include "FakeChannelView.h"
+#include "ProcessProbes.h"
 #include "TestAudio.h"
 
 #include "core/GridState.h"
 #include "playback/BlankFreePath.h"
-#include "playback/GstMediaService.h"
 #include "playback/MediaChannel.h"
+#include "playback/gst/GstMediaService.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,10 +30,6 @@ constexpr qint64 kHangBoundMs = 2000; // far beyond any honest call: a hang dete
 constexpr int kEndDeadlineMs = 10000;
 
 const QString kOpen = QStringLiteral("open %1 type mpegvideo alias mp3play");
-
-int openDescriptors() {
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
-}
 
 class HangGuard {
 public:
@@ -235,6 +233,26 @@ private Q_SLOTS:
                  qPrintable(QString::number(live.guard.longestMs())));
     }
 
+    // A file that turns out unplayable is reported once, in the framework's own words, with the
+    // file it was: the device is gone, and without this nobody would know why.
+    void anUnplayableFileIsReportedWithItsLocation() {
+        const QString path = file("words in a file.mp3");
+        QFile words(path);
+        QVERIFY(words.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 200; ++i)
+            words.write("Only words in a file named like music.\n");
+        words.close();
+        const QString uri = blankFreePath(path);
+        QVERIFY(!uri.isEmpty());
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^%1 cannot be played: \\S.*")
+                                                    .arg(QRegularExpression::escape(uri))));
+        Live live;
+        QVERIFY(live.openAndPlay(path));
+        QVERIFY(live.waitUntilNotPlaying());
+        QCOMPARE(live.deviceId(), 0);
+    }
+
     void openOfANonRegularFileIsRefusedWhateverTheCaller() {
         const QString fifo = file("raw-fifo");
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
@@ -354,7 +372,7 @@ private Q_SLOTS:
         // The first device loads the plugins and starts the framework's own threads.
         round();
         QTest::qWait(200);
-        const int before = openDescriptors();
+        const int before = probes::openDescriptors();
         for (int i = 0; i < kRounds; ++i) {
             round();
             if (QTest::currentTestFailed())
@@ -362,8 +380,8 @@ private Q_SLOTS:
         }
         // Closing finishes on the worker thread, so allow it a moment.
         QTRY_VERIFY2(
-            openDescriptors() <= before + 2,
-            qPrintable(QString("descriptors %1 -> %2").arg(before).arg(openDescriptors())));
+            probes::openDescriptors() <= before + 2,
+            qPrintable(QString("descriptors %1 -> %2").arg(before).arg(probes::openDescriptors())));
         QVERIFY(live.guard.longestMs() < kHangBoundMs);
     }
 

@@ -1,6 +1,6 @@
 // The worker's queue: jobs run in the order posted, and an owner takes back what of its own work
 // has not started, never another owner's, never untagged work, never the job already running.
-#include "playback/GstWorker.h"
+#include "playback/gst/GstWorker.h"
 
 #include <QTest>
 

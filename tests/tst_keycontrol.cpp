@@ -2,9 +2,10 @@
 // column letters and the track-code window, paging, Escape, where the window opens, and keys
 // left alone while a modal window is open.
 #include "FakeMediaService.h"
+#include "StrictDialogs.h"
 #include "TempSettings.h"
 
-#include "core/Settings.h"
+#include "app/Application.h"
 #include "playback/BlankFreePath.h"
 #include "ui/main/MainWindowKeys.h"
 #include "ui/main/PlaybackController.h"
@@ -24,17 +25,6 @@
 using namespace tunegrid;
 
 namespace {
-
-// Left clicks ask nothing; anything else would be a fault here.
-class NoDialogs : public CellDialogs {
-public:
-    bool confirmDelete(const QString&) override {
-        qWarning("unexpected delete confirmation");
-        return false;
-    }
-    void editEntry(const TrackEntry&, TrackEntryTarget&) override { qWarning("unexpected editor"); }
-    bool confirmReplace(int) override { return false; }
-};
 
 QTemporaryDir gMusic;
 QString music(int track) {
@@ -60,32 +50,24 @@ QByteArray tracks(const QByteArray& extra = {}) {
 
 struct Fixture {
     TempSettings ini;
-    Model model;
-    Settings settings{ini.path()};
     FakeMediaService media;
-    NoDialogs dialogs;
-    std::unique_ptr<frmMain> window;
-    std::unique_ptr<PlaybackController> controller;
-    std::unique_ptr<MainWindowKeys> keys;
+    StrictDialogs dialogs; // left clicks and keys ask nothing
+    Application app;
+    Model& model = app.model();
+    frmMain* const window = &app.window();
+    PlaybackController* const controller = &app.playback();
+    MainWindowKeys* const keys = &app.keys();
 
-    explicit Fixture(const QByteArray& contents = tracks()) {
-        ini.write(contents);
-        window = std::make_unique<frmMain>(model, settings, media);
-        controller = std::make_unique<PlaybackController>(*window, &dialogs);
-        keys = std::make_unique<MainWindowKeys>(*window, *controller);
+    explicit Fixture(const QByteArray& contents = tracks())
+        : ini(contents), app({.settingsPath = ini.path(), .media = &media, .dialogs = &dialogs}) {
         window->show();
         window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    }
-    ~Fixture() {
-        keys.reset();
-        controller.reset();
-        window.reset();
+        QVERIFY(QTest::qWaitForWindowActive(window));
     }
     // A key pressed on the main window's focused control (the window itself when none).
     void key(Qt::Key k, Qt::KeyboardModifiers mods = {}) {
         QWidget* focus = QApplication::focusWidget();
-        QTest::keyClick(focus && focus->window() == window.get() ? focus : window.get(), k, mods);
+        QTest::keyClick(focus && focus->window() == window ? focus : window, k, mods);
     }
     frmTrackLED* led() const { return keys->trackCodeWindow(); }
     // Types into the open track-code window, Enter and Escape included.
@@ -298,20 +280,19 @@ private Q_SLOTS:
         Fixture f;
         f.key(Qt::Key_A);
         QVERIFY(f.led());
-        QTest::keyClick(f.window.get(), Qt::Key_PageUp);
-        QTest::keyClick(f.window.get(), Qt::Key_B);
+        QTest::keyClick(f.window, Qt::Key_PageUp);
+        QTest::keyClick(f.window, Qt::Key_B);
         QCOMPARE(f.model.Grid.CurrentColumn, qint16(0));
         QCOMPARE(f.led()->codeText(), QString("A"));
         f.type("\x1b");
         QVERIFY(f.ledGone());
 
-        QMessageBox box(QMessageBox::Information, "Tunegrid", "modal", QMessageBox::Ok,
-                        f.window.get());
+        QMessageBox box(QMessageBox::Information, "Tunegrid", "modal", QMessageBox::Ok, f.window);
         box.setWindowModality(Qt::ApplicationModal);
         box.show();
         QTRY_COMPARE(QApplication::activeModalWidget(), &box);
-        QTest::keyClick(f.window.get(), Qt::Key_PageUp);
-        QTest::keyClick(f.window.get(), Qt::Key_C);
+        QTest::keyClick(f.window, Qt::Key_PageUp);
+        QTest::keyClick(f.window, Qt::Key_C);
         QCOMPARE(f.model.Grid.CurrentColumn, qint16(0));
         QVERIFY(!f.led());
     }

@@ -1,18 +1,19 @@
 // The main window shell, offscreen: start-up, layout on the widgets, the Options menu with its
 // prompts, paging through the buttons, shutdown and the termination signals.
+#include "FakeMediaService.h"
 #include "TempSettings.h"
 
+#include "app/TerminationSignals.h"
 #include "core/Twips.h"
-#include "playback/MediaService.h"
+#include "ui/common/PictureBox.h"
+#include "ui/dialogs/GridPrompter.h"
 #include "ui/main/AmpFrame.h"
-#include "ui/main/Controls.h"
-#include "ui/main/GridPrompter.h"
-#include "ui/main/TerminationSignals.h"
 #include "ui/main/frmMain.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -26,22 +27,6 @@
 using namespace tunegrid;
 
 namespace {
-
-// Records the commands; nothing ever plays.
-class RecordingMedia : public MediaService {
-public:
-    QStringList commands;
-    std::function<void(const QString&)> onCommand;
-    int mciSendString(const QString& command, QString* reply, int) override {
-        commands << command;
-        if (onCommand)
-            onCommand(command);
-        if (reply)
-            reply->clear();
-        return 0;
-    }
-    int mciGetDeviceID(const QString&) override { return 0; }
-};
 
 // Answers the Options prompts from a list and notes what it was asked.
 class ScriptedPrompter : public GridPrompter {
@@ -76,7 +61,7 @@ struct Program {
     TempSettings temp;
     Model model;
     Settings settings{temp.path()};
-    RecordingMedia media;
+    FakeMediaService media;
     ScriptedPrompter prompter;
     std::unique_ptr<frmMain> window;
 
@@ -248,7 +233,7 @@ private Q_SLOTS:
         frmMain& w = p.start();
         const QObjectList children = w.clientArea()->children();
         const auto at = [&](QObject* o) { return children.indexOf(o); };
-        for (int i = 0; i < frmMain::kCdFrames; ++i) {
+        for (int i = 0; i < GridState::kCdFrames; ++i) {
             QVERIFY(at(w.cdPicture(i)) > at(w.cell(29)));
             QVERIFY(at(w.cdPicture(i)) > at(w.ampPicture()));
             QVERIFY(at(w.cdPicture(i)) > at(w.rowLabel(9)));
@@ -369,7 +354,7 @@ private Q_SLOTS:
         const auto centre = [&](int i) { return w.cdPicture(i)->geometry().center(); };
         p.model.Grid.PlayingCell = 14;
         w.PlaceSpinner();
-        for (int i = 0; i < frmMain::kCdFrames; ++i)
+        for (int i = 0; i < GridState::kCdFrames; ++i)
             QVERIFY((centre(i) - w.cell(14)->geometry().center()).manhattanLength() <= 2);
         // Off the page to the left and at the page size: onto the amplifier's top edge.
         for (int off : {-3, 30}) {
@@ -486,7 +471,7 @@ private Q_SLOTS:
         TempSettings temp;
         Model model;
         Settings settings(temp.path());
-        RecordingMedia media;
+        FakeMediaService media;
         frmMain w(model, settings, media); // the real dialogs
         w.move(150, 100);
         QString label, title;

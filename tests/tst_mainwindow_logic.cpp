@@ -1,8 +1,8 @@
 // The main window's plain rules: layout geometry, the LED chaser, paging and the Options answers.
-#include "ui/main/GridOptions.h"
-#include "ui/main/LayoutGeometry.h"
-#include "ui/main/LedChaser.h"
-#include "ui/main/PageNavigator.h"
+#include "ui/common/LedChaser.h"
+#include "ui/grid/GridOptions.h"
+#include "ui/grid/LayoutGeometry.h"
+#include "ui/grid/PageNavigator.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 // What the desktop's player controls are told: the open file noted on its way to the media
 // service, and the status and metadata built from it.
 #include "FakeMediaService.h"
-#include "ui/main/MprisControl.h"
-#include "ui/main/OpenedTrackTap.h"
+#include "desktop/MprisControl.h"
+#include "playback/OpenedTrackTap.h"
 
 #include <QDBusObjectPath>
 #include <QTest>

@@ -6,15 +6,15 @@
 // Each case checks that the program neither hangs nor crashes, that the channel ends up not
 // playing (or the next good track plays), that a good file plays afterwards, and that the GUI
 // thread kept ticking every 200 ms all the while.
+#include "StrictDialogs.h"
 #include "TempSettings.h"
 #include "TestAudio.h"
 #include "TickGaps.h"
 
-#include "core/Settings.h"
+#include "app/Application.h"
 #include "playback/BlankFreePath.h"
-#include "playback/GstMediaService.h"
+#include "playback/gst/GstMediaService.h"
 #include "ui/main/MainWindowKeys.h"
-#include "ui/main/OpenedTrackTap.h"
 #include "ui/main/PlaybackController.h"
 #include "ui/main/frmMain.h"
 #include "ui/main/frmTrackLED.h"
@@ -42,17 +42,6 @@ constexpr qint64 kGapBoundMs = 600;
 constexpr int kInputCell = 1; // A2
 constexpr int kLeadCell = 0;  // A1
 constexpr int kGoodCell = 10; // B1
-
-// Left clicks ask nothing; anything else would be a fault here.
-class NoDialogs : public CellDialogs {
-public:
-    bool confirmDelete(const QString&) override {
-        qWarning("unexpected delete confirmation");
-        return false;
-    }
-    void editEntry(const TrackEntry&, TrackEntryTarget&) override { qWarning("unexpected editor"); }
-    bool confirmReplace(int) override { return false; }
-};
 
 // Between the program and the real service: notes every open with its result and how many
 // tracks had made a sound before it.
@@ -83,16 +72,13 @@ private:
 
 struct Program {
     TempSettings ini;
-    Model model;
-    Settings settings{ini.path()};
     std::atomic<int> sounded{0}; // devices whose first buffer reached the audio output
     std::unique_ptr<MediaService> service;
     std::unique_ptr<OpenLog> log;
-    std::unique_ptr<OpenedTrackTap> tap;
-    NoDialogs dialogs;
-    std::unique_ptr<frmMain> window;
-    std::unique_ptr<PlaybackController> controller;
-    std::unique_ptr<MainWindowKeys> keys;
+    StrictDialogs dialogs; // left clicks and keys ask nothing
+    std::unique_ptr<Application> app;
+    frmMain* window = nullptr;
+    MainWindowKeys* keys = nullptr;
 
     Program(const QString& input, const QString& lead, const QString& good) {
         QByteArray contents = "[Track Description]\nNumber#0=Lead\nNumber#1=Input\n"
@@ -105,19 +91,16 @@ struct Program {
         options.onFirstBufferAtSink = [this] { ++sounded; };
         service = createGstMediaService(std::move(options));
         log = std::make_unique<OpenLog>(*service, sounded);
-        tap = std::make_unique<OpenedTrackTap>(*log);
-        window = std::make_unique<frmMain>(model, settings, *tap);
-        controller = std::make_unique<PlaybackController>(*window, &dialogs);
-        keys = std::make_unique<MainWindowKeys>(*window, *controller);
+        app = std::make_unique<Application>(Application::Parts{
+            .settingsPath = ini.path(), .media = log.get(), .dialogs = &dialogs});
+        window = &app->window();
+        keys = &app->keys();
         window->show();
         window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QVERIFY(QTest::qWaitForWindowActive(window));
     }
     ~Program() {
-        keys.reset();
-        controller.reset();
-        window.reset();
-        tap.reset();
+        app.reset();
         log.reset();
         service.reset(); // ends the worker: no hook runs after this
     }
@@ -128,16 +111,16 @@ struct Program {
 
     // Column letter, row digits and Enter, as typed on the keyboard.
     void typeCode(int cell) {
-        const GridState& g = model.Grid;
+        const GridState& g = app->model().Grid;
         QWidget* focus = QApplication::focusWidget();
-        QTest::keyClick(focus && focus->window() == window.get() ? focus : window.get(),
+        QTest::keyClick(focus && focus->window() == window ? focus : window,
                         Qt::Key(Qt::Key_A + g.pageColumnOfCell(cell)));
         frmTrackLED* led = keys->trackCodeWindow();
         QVERIFY(led);
         QTest::keyClicks(led, QString::number(g.rowOfCell(cell) + 1));
         QTest::keyClick(led, Qt::Key_Return);
         QVERIFY(QTest::qWaitFor([this] { return !keys->trackCodeWindow(); }, 5000));
-        QTRY_COMPARE(QApplication::activeWindow(), window.get());
+        QTRY_COMPARE(QApplication::activeWindow(), window);
     }
 
     void play(const QString& route, int cell) {
@@ -149,7 +132,7 @@ struct Program {
 
     // Nothing plays, nothing is queued and the poll timer has let go.
     bool idle() {
-        return !window->pollTimer().isActive() && model.Cue.size() == 1 &&
+        return !window->pollTimer().isActive() && app->model().Cue.size() == 1 &&
                window->cueList()->count() == 0 && !window->channel().IsPlaying();
     }
     bool waitUntilIdle() {
@@ -259,7 +242,7 @@ private Q_SLOTS:
             QVERIFY(p.sounded_after(lead_));
         } else {
             p.play(route, kInputCell);
-            QCOMPARE(p.model.Grid.PlayingCell, qint16(kInputCell));
+            QCOMPARE(p.app->model().Grid.PlayingCell, qint16(kInputCell));
             QVERIFY(p.waitUntilIdle());
             QCOMPARE(p.window->ampCaption(), QString()); // nothing shows as playing
             p.play(route, kGoodCell);
@@ -279,7 +262,7 @@ private Q_SLOTS:
         QVERIFY(p.sounded_after(good_));
         QCOMPARE(p.log->opens.constLast().command,
                  QStringLiteral("open %1 type mpegvideo alias mp3play").arg(blankFreePath(good_)));
-        QCOMPARE(p.model.Grid.PlayingCell, qint16(kGoodCell));
+        QCOMPARE(p.app->model().Grid.PlayingCell, qint16(kGoodCell));
         QVERIFY(p.idle());
         ticks.stop();
 

@@ -1,5 +1,8 @@
 // One running copy per settings folder: the lock, its stale forms, and the raise request.
-#include "ui/main/SingleInstance.h"
+#include "ProcessProbes.h"
+
+#include "core/UniqueFd.h"
+#include "desktop/SingleInstance.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -8,7 +11,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
 #include <memory>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
 
 using tunegrid::SingleInstance;
@@ -54,6 +60,7 @@ private Q_SLOTS:
     void separateFoldersRunSeparately();
     void raiseRequestReachesTheFirstCopy();
     void raiseRequestWithoutListenerGivesUp();
+    void connectionStillPendingClosesWithTheInstance();
 };
 
 void tst_SingleInstance::acquire_data() {
@@ -180,6 +187,33 @@ void tst_SingleInstance::raiseRequestWithoutListenerGivesUp() {
     QVERIFY(dir.isValid());
     SingleInstance lonely(dir.path());
     QVERIFY(!lonely.askRunningToRaise(300));
+}
+
+// A later copy that connects and then says nothing leaves its connection pending; an instance
+// that goes meanwhile takes that connection's descriptor with it.
+void tst_SingleInstance::connectionStillPendingClosesWithTheInstance() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const int before = probes::openDescriptors();
+    {
+        SingleInstance instance(dir.path());
+        QCOMPARE(instance.acquire(), Outcome::First);
+        QVERIFY(instance.isListening());
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(instance.serverName());
+        QVERIFY(size_t(path.size()) < sizeof address.sun_path);
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        const tunegrid::UniqueFd client(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        QVERIFY(bool(client));
+        QCOMPARE(
+            ::connect(client.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address),
+            0);
+        const int connected = probes::openDescriptors();
+        // The instance takes the connection in once its event loop runs.
+        QTRY_COMPARE(probes::openDescriptors(), connected + 1);
+    }
+    QCOMPARE(probes::openDescriptors(), before);
 }
 
 QTEST_GUILESS_MAIN(tst_SingleInstance)

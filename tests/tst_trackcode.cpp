@@ -1,9 +1,9 @@
 // The key handler's logic without widgets: which key does what in the main window, and which
 // cell a typed track code names.
 #include "core/GridState.h"
-#include "ui/main/KeyCodes.h"
-#include "ui/main/KeyControl.h"
-#include "ui/main/TrackCode.h"
+#include "ui/grid/KeyCodes.h"
+#include "ui/grid/KeyControl.h"
+#include "ui/grid/TrackCode.h"
 
 #include <QTest>
 

@@ -1,70 +1,9 @@
-#include "core/Model.h"
+#include "app/Application.h"
 #include "core/Settings.h"
-#include "playback/MediaService.h"
-#include "ui/main/BringForward.h"
-#include "ui/main/MainWindowKeys.h"
-#include "ui/main/Mpris.h"
-#include "ui/main/MprisWindowControl.h"
-#include "ui/main/OpenedTrackTap.h"
-#include "ui/main/PlaybackController.h"
-#include "ui/main/SingleInstance.h"
-#include "ui/main/TerminationSignals.h"
-#include "ui/main/frmMain.h"
+#include "desktop/SingleInstance.h"
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QTimer>
-
-#include <chrono>
-#include <cstdio>
-#include <memory>
-
-namespace {
-
-// Starting the media framework takes about as long as building the whole window, so it starts
-// right after the window is shown rather than before. Until then nothing can be open: stop and
-// close have nothing to act on, and the presence query finds no device.
-class DeferredMediaService : public tunegrid::MediaService {
-public:
-    void start() {
-        if (!real_)
-            real_ = tunegrid::createGstMediaService();
-    }
-    int mciSendString(const QString& command, QString* reply, int replySize) override {
-        if (!real_ &&
-            (command.startsWith(QLatin1String("stop ")) || command == QLatin1String("close all"))) {
-            if (reply)
-                reply->clear();
-            return tunegrid::MediaNoDevice;
-        }
-        start();
-        return real_->mciSendString(command, reply, replySize);
-    }
-    int mciGetDeviceID(const QString& alias) override {
-        return real_ ? real_->mciGetDeviceID(alias) : 0;
-    }
-
-private:
-    std::unique_ptr<tunegrid::MediaService> real_;
-};
-
-long long microsecondsSinceEpoch() {
-    using namespace std::chrono;
-    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-// With TUNEGRID_BENCH_SHOWN set, prints the wall-clock time (microseconds since the epoch) at which
-// the main window was first shown, for the start-up benchmark.
-void reportShownForBenchmark(QWidget& window) {
-    if (qEnvironmentVariableIsEmpty("TUNEGRID_BENCH_SHOWN"))
-        return;
-    QTimer::singleShot(0, &window, [] {
-        std::printf("tunegrid-shown %lld\n", microsecondsSinceEpoch());
-        std::fflush(stdout);
-    });
-}
-
-} // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -81,33 +20,11 @@ int main(int argc, char* argv[]) {
         return 0;
     }
 
-    tunegrid::TerminationSignals signals;
-    tunegrid::Model model;
-    tunegrid::Settings settings(tunegrid::Settings::defaultPath());
-    DeferredMediaService media;
-    tunegrid::OpenedTrackTap tap(media);
-    tunegrid::frmMain window(model, settings, tap);
-    // Cell clicks, the cue queue, the editor and file drops; goes before the window does.
-    tunegrid::PlaybackController playback(window);
-    // Paging, Stop Playing and the track-code window from the keyboard; goes before both.
-    tunegrid::MainWindowKeys keys(window, playback);
-    // Media keys and the desktop's player controls, over the session bus when there is one.
-    tunegrid::MprisWindowControl mprisControl(window, playback, tap);
-    tunegrid::MprisService mpris(mprisControl);
-    QObject::connect(&instance, &tunegrid::SingleInstance::raiseRequested, &window,
-                     [&window] { tunegrid::bringWindowForward(window); });
-
-    QObject::connect(&window, &tunegrid::frmMain::programEnded, &app,
+    tunegrid::Application application;
+    QObject::connect(&instance, &tunegrid::SingleInstance::raiseRequested, &application,
+                     &tunegrid::Application::bringForward);
+    QObject::connect(&application, &tunegrid::Application::ended, &app,
                      [] { QApplication::exit(0); });
-    QObject::connect(&signals, &tunegrid::TerminationSignals::terminationRequested, &app,
-                     [&window](int) {
-                         window.ShutDown();
-                         QApplication::exit(0);
-                     });
-
-    window.show();
-    reportShownForBenchmark(window);
-    QTimer::singleShot(0, &window, [&media] { media.start(); });
-    QTimer::singleShot(0, &window, [&mpris] { mpris.start(); });
+    application.start();
     return app.exec();
 }

@@ -1,5 +1,7 @@
 #include "core/AtomicFile.h"
 
+#include "core/UniqueFd.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -53,18 +55,17 @@ void removeStaleTemps(const QByteArray& folder, const QByteArray& name) {
         if (length != size_t(prefix.size()) + kTempRandom ||
             std::strncmp(entry->d_name, prefix.constData(), size_t(prefix.size())) != 0)
             continue;
-        const int fd =
-            ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
+        const UniqueFd fd(
+            ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!fd)
             continue;
         struct stat byFd {};
         struct stat byName {};
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &byFd) == 0 &&
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && ::fstat(fd.get(), &byFd) == 0 &&
             S_ISREG(byFd.st_mode) &&
             ::fstatat(dirFd, entry->d_name, &byName, AT_SYMLINK_NOFOLLOW) == 0 &&
             byName.st_ino == byFd.st_ino && byName.st_dev == byFd.st_dev)
             ::unlinkat(dirFd, entry->d_name, 0);
-        ::close(fd);
     }
     ::closedir(dir);
 }
@@ -89,11 +90,11 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
 
     QByteArray temp = QFile::encodeName(targetInfo.absoluteFilePath()) + kTempInfix +
                       QByteArray(kTempRandom, 'X');
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
+    UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));
+    if (!fd)
         return fail(error, QStringLiteral("cannot create a temporary file in %1").arg(folder));
     // Held until the file is renamed or removed: it tells a later writer that this one is alive.
-    ::flock(fd, LOCK_EX);
+    ::flock(fd.get(), LOCK_EX);
 
     // Keep the permissions of the file being replaced; a new file gets the usual 0666 & ~umask.
     struct stat old {};
@@ -106,10 +107,10 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
         mode = 0666 & ~mask;
     }
 
-    bool written = writeAll(fd, bytes.constData(), bytes.size()) && ::fchmod(fd, mode) == 0 &&
-                   ::fsync(fd) == 0;
+    bool written = writeAll(fd.get(), bytes.constData(), bytes.size()) &&
+                   ::fchmod(fd.get(), mode) == 0 && ::fsync(fd.get()) == 0;
     int err = errno;
-    if (::close(fd) != 0 && written) {
+    if (fd.close() != 0 && written) {
         written = false;
         err = errno;
     }
@@ -125,11 +126,9 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
         return fail(error, QStringLiteral("cannot replace %1").arg(target));
     }
     // The rename itself must reach the disk too, or a crash could bring back the old file.
-    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    const UniqueFd dir(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY));
+    if (dir)
+        ::fsync(dir.get());
     removeStaleTemps(QFile::encodeName(folder), QFile::encodeName(targetInfo.fileName()));
     return true;
 }

@@ -13,6 +13,7 @@ struct GridState {
     static constexpr int kMaxPageSize = 255;     // the page size is an 8-bit quantity
     static constexpr int kMaxTrackIndex = 32767; // track indices are 16-bit signed
     static constexpr int kMaxCurrentColumn = 255;
+    static constexpr int kCdFrames = 6; // the turning CD's pictures, CdFrame 0 to 5
 
     quint8 Rows = 0;    // 0 until the settings have been read once
     quint8 Columns = 0; // 0 until the settings have been read once

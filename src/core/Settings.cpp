@@ -2,6 +2,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/LeadingNumber.h"
+#include "core/Logging.h"
 #include "core/ProfileDocument.h"
 #include "core/SettingsKeys.h"
 
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <cstdio>
 #include <deque>
 #include <optional>
 #if defined(__SSE2__)
@@ -204,8 +204,8 @@ QString singleText(double value) {
 }
 
 void report(const QString& path, const QString& error) {
-    std::fprintf(stderr, "tunegrid: the settings file %s was not written: %s\n",
-                 qPrintable(QDir::toNativeSeparators(path)), qPrintable(error));
+    qCWarning(lcSettings, "the settings file %s was not written: %s",
+              qUtf8Printable(QDir::toNativeSeparators(path)), qUtf8Printable(error));
 }
 
 // Loads the file for an edit. A file that exists but cannot be read is not replaced: writing it

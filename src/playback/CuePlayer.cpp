@@ -59,7 +59,7 @@ void CuePlayer::pollTick() {
     GridState& g = model_.Grid;
     view_.hideCdFrame(g.CdFrame);
     if (channel_.IsPlaying()) {
-        g.CdFrame = quint8((g.CdFrame + 1) % kCdFrames);
+        g.CdFrame = quint8((g.CdFrame + 1) % GridState::kCdFrames);
         view_.showCdFrame(g.CdFrame);
         return;
     }

@@ -10,7 +10,6 @@ namespace tunegrid {
 // Model::Cue and follow one another, driven by the 200 ms poll tick.
 class CuePlayer {
 public:
-    static constexpr int kCdFrames = 6;
     static constexpr int kPollIntervalMs = 200;
     static constexpr int kCueSheetMs = 10000;
 

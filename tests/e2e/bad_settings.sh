@@ -4,19 +4,8 @@
 # SIGTERM must end it with status 0, and every readable entry must still be in the file; where the
 # file cannot be written, standard error says so and the folder stays as it was.
 set -u
-binary=${1:?usage: bad_settings.sh path/to/tunegrid}
-
 . "$(dirname "$0")/lib/common.sh"
-# Without a display, run this very script again under a fresh X server.
-e2e_need_display "$binary"
-
-work=$(mktemp -d)
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+e2e_begin "$@"
 export QT_QPA_PLATFORM=xcb
 unset DBUS_SESSION_BUS_ADDRESS
 
@@ -30,12 +19,6 @@ Number#0=/music/one.mp3
 Number#1=/music/two.mp3'
 readable=("Number#0=First song" "Number#1=Second song" "Number#0=/music/one.mp3"
     "Number#1=/music/two.mp3")
-
-fail() {
-    echo "FAIL ($case): $*"
-    [ -f "$work/$case.log" ] && cat "$work/$case.log"
-    exit 1
-}
 
 # Runs Tunegrid with the settings folder of case $case until its window shows, then ends it.
 run() {

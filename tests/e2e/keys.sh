@@ -3,25 +3,8 @@
 # 1 and 0 and Enter play the bottom-right cell of the first page (the process then holds the
 # file open), and Page Up moves the view one column on. Ends it with SIGTERM, expecting status 0.
 set -u
-binary=${1:?usage: keys.sh path/to/tunegrid}
-
 . "$(dirname "$0")/lib/common.sh"
-# Without a display, run this very script again under a fresh X server.
-e2e_need_display "$binary"
-
-work=$(mktemp -d)
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*"
-    [ -f "$work/out.log" ] && cat "$work/out.log"
-    exit 1
-}
+e2e_begin "$@"
 
 # A tone long enough to be still playing while it is looked for.
 wav="$work/tone.wav"

@@ -3,14 +3,8 @@
 # in a second run over the file the first wrote, SIGINT) and checks that it exited with status 0
 # after writing its settings file.
 set -u
-binary=${1:?usage: mainwindow_terminate.sh path/to/tunegrid}
-
 . "$(dirname "$0")/lib/common.sh"
-# Without a display, run this very script again under a fresh X server.
-e2e_need_display "$binary"
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+e2e_begin "$@"
 
 run() {
     local signal=$1

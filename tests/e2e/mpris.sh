@@ -3,28 +3,11 @@
 # file turns PlaybackStatus to Playing with the track's title and location in Metadata, and
 # the Stop method stops it. The root interface names the desktop entry.
 set -u
-binary=${1:?usage: mpris.sh path/to/tunegrid}
-
 . "$(dirname "$0")/lib/common.sh"
 # A fresh X server, then a private session bus, each around this very script.
-e2e_need_display "$binary"
-e2e_need_private_bus "$binary"
-
-work=$(mktemp -d)
-pid=
-monitor=
-cleanup() {
-    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-    [ -n "$monitor" ] && kill "$monitor" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*"
-    [ -f "$work/out.log" ] && cat "$work/out.log"
-    exit 1
-}
+e2e_need_display "$@"
+e2e_need_private_bus "$@"
+e2e_begin "$@"
 
 bus=org.mpris.MediaPlayer2.tunegrid
 path=/org/mpris/MediaPlayer2
@@ -78,7 +61,7 @@ bus_name_owned() {
 wait_for 10 bus_name_owned || fail "$bus never appeared on the session bus"
 # Player controls follow the PropertiesChanged signals rather than asking.
 stdbuf -oL gdbus monitor --session --dest "$bus" --object-path "$path" >"$work/signals.log" 2>&1 &
-monitor=$!
+pids+=($!)
 sleep 0.3
 
 case "$(property org.mpris.MediaPlayer2 DesktopEntry)" in

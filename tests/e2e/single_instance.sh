@@ -3,29 +3,13 @@
 # the first window running alone; two starts at once leave one window; after the running copy
 # is killed outright (its lock left behind), the next start takes the lock over and runs.
 set -u
-binary=${1:?usage: single_instance.sh path/to/tunegrid}
-
 . "$(dirname "$0")/lib/common.sh"
-# Without a display, run this very script again under a fresh X server.
-e2e_need_display "$binary"
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+e2e_begin "$@"
 export XDG_CONFIG_HOME="$work/config"
 export QT_QPA_PLATFORM=xcb
 # Each copy's own session bus stays out of this: only the lock and the socket are tested.
 unset DBUS_SESSION_BUS_ADDRESS
 
-fail() {
-    echo "FAIL: $*"
-    for f in "$work"/*.log; do [ -f "$f" ] && { echo "--- $f"; cat "$f"; }; done
-    exit 1
-}
 title="^Tunegrid: Tracks"
 windows() { xdotool search --name "$title" 2>/dev/null | wc -l; }
 start() { # log name; sets $started

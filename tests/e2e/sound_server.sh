@@ -13,7 +13,6 @@
 # Prints how long each format took from the key press to its first sound at the server, beside a
 # warm bare playbin of the same file in the same run. Skips (status 77) when no server can start.
 set -u
-binary=${1:?usage: sound_server.sh path/to/tunegrid}
 soundcheck=${TUNEGRID_SOUNDCHECK:?TUNEGRID_SOUNDCHECK names the soundcheck tool}
 export LC_ALL=C
 
@@ -21,27 +20,15 @@ here=$(dirname "$0")
 . "$here/lib/common.sh"
 . "$here/lib/sound_server.sh"
 # A fresh X server, then a private session bus, each around this very script.
-e2e_need_display "$binary"
-e2e_need_private_bus "$binary"
-
-work=$(mktemp -d)
-pid=
+e2e_need_display "$@"
+e2e_need_private_bus "$@"
+e2e_begin "$@"
 recorder=
-cleanup() {
-    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+# Besides the program: the recorder, the bare playbin and the server go at the end.
+e2e_at_end() {
     [ -n "$recorder" ] && kill -TERM "$recorder" 2>/dev/null
     [ -n "${BARE_PID:-}" ] && kill -TERM "$BARE_PID" 2>/dev/null
     sound_server_stop
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*"
-    for log in "$work"/*.log "$work"/server/*.log; do
-        [ -s "$log" ] && echo "--- $log" && tail -n 30 "$log"
-    done
-    exit 1
 }
 now_ns() { echo "${EPOCHREALTIME/./}000"; }
 

@@ -7,16 +7,17 @@
 // At the end the window is closed as the user closes it, and the settings file it wrote must
 // hold every track entry and grid option of the model, and every edit the run made; memory and
 // file descriptors must be where they were after a warm-up.
+#include "ProcessProbes.h"
 #include "TempSettings.h"
 #include "TestAudio.h"
 #include "TickGaps.h"
 
+#include "app/Application.h"
 #include "core/Settings.h"
-#include "playback/GstMediaService.h"
+#include "playback/gst/GstMediaService.h"
+#include "ui/dialogs/GridPrompter.h"
 #include "ui/dialogs/frmEditTrackEntry.h"
-#include "ui/main/GridPrompter.h"
 #include "ui/main/MainWindowKeys.h"
-#include "ui/main/OpenedTrackTap.h"
 #include "ui/main/PlaybackController.h"
 #include "ui/main/frmMain.h"
 #include "ui/main/frmTrackLED.h"
@@ -42,12 +43,6 @@
 using namespace tunegrid;
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true; // freed memory is held back on purpose: RSS tells nothing
-#else
-constexpr bool kSanitized = false;
-#endif
 
 int soakSeconds() {
     return qEnvironmentVariableIsSet("TUNEGRID_SOAK_SECONDS")
@@ -103,29 +98,6 @@ double heapGrowthPerTrackKiB(const std::vector<Checkpoint>& checkpoints) {
 qint64 heapKiB() {
     const struct mallinfo2 m = mallinfo2();
     return qint64((m.uordblks + m.hblkhd) / 1024);
-}
-
-int openDescriptors() {
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
-}
-
-void listDescriptors() {
-    QMap<QString, int> kinds;
-    const QDir fds(QStringLiteral("/proc/self/fd"));
-    for (const QString& n : fds.entryList(QDir::Files | QDir::System))
-        ++kinds[QFileInfo(fds.filePath(n)).symLinkTarget().section('[', 0, 0)];
-    for (auto it = kinds.cbegin(); it != kinds.cend(); ++it)
-        qInfo("  %d open: %s", it.value(), qPrintable(it.key()));
-}
-
-qint64 residentKiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return -1;
 }
 
 // What the soak does, each with its share of the random operations (in percent).
@@ -314,30 +286,31 @@ private Q_SLOTS:
         GstServiceOptions options;
         options.onFirstBufferAtSink = [&sounded] { ++sounded; };
         auto service = createGstMediaService(std::move(options));
-        OpenedTrackTap tap(*service);
-        Model model;
-        Settings settings(ini.path());
-        auto window = std::make_unique<frmMain>(model, settings, tap, &prompter);
-        auto controller = std::make_unique<PlaybackController>(*window, &dialogs);
-        auto keys = std::make_unique<MainWindowKeys>(*window, *controller);
+        auto program = std::make_unique<Application>(Application::Parts{.settingsPath = ini.path(),
+                                                                        .media = service.get(),
+                                                                        .prompter = &prompter,
+                                                                        .dialogs = &dialogs});
+        Model& model = program->model();
+        frmMain* window = &program->window();
+        MainWindowKeys* keys = &program->keys();
+        const OpenedTrackTap& tap = program->tap();
         bool ended = false;
-        connect(window.get(), &frmMain::programEnded, this, [&ended] { ended = true; });
+        connect(program.get(), &Application::ended, this, [&ended] { ended = true; });
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(window));
 
         TickGaps ticks(60000);
         ticks.start();
 
         const auto activate = [&] {
-            if (QApplication::activeWindow() == window.get())
+            if (QApplication::activeWindow() == window)
                 return true;
             window->activateWindow();
-            return QTest::qWaitForWindowActive(window.get(), 2000);
+            return QTest::qWaitForWindowActive(window, 2000);
         };
         const auto keyOnWindow = [&](Qt::Key key, Qt::KeyboardModifiers mods = {}) {
             QWidget* focus = QApplication::focusWidget();
-            QTest::keyClick(focus && focus->window() == window.get() ? focus : window.get(), key,
-                            mods);
+            QTest::keyClick(focus && focus->window() == window ? focus : window, key, mods);
         };
         const auto randomCell = [&] { return int(rng.bounded(model.Grid.pageSize())); };
         const auto trackOf = [&](int cell) {
@@ -491,8 +464,9 @@ private Q_SLOTS:
         std::vector<Checkpoint> checkpoints;
         const auto checkpoint = [&] {
             quiesce();
-            checkpoints.push_back(Checkpoint{clock.elapsed(), tap.serial(), openDescriptors(),
-                                             residentKiB(), heapKiB()});
+            checkpoints.push_back(Checkpoint{clock.elapsed(), tap.serial(),
+                                             probes::openDescriptors(), probes::residentKiB(),
+                                             heapKiB()});
             const Checkpoint& c = checkpoints.back();
             qInfo("checkpoint at %lld s (%d operations, %llu tracks opened): descriptors %d, "
                   "resident %lld KiB, heap %lld KiB",
@@ -534,16 +508,16 @@ private Q_SLOTS:
               static_cast<unsigned long long>(openedBetween), warm.descriptors, end.descriptors,
               static_cast<long long>(warm.residentKiB), static_cast<long long>(end.residentKiB),
               static_cast<long long>(warm.heapKiB), static_cast<long long>(end.heapKiB),
-              kSanitized ? " (memory not compared under the address sanitizer)" : "");
+              probes::kSanitized ? " (memory not compared under the address sanitizer)" : "");
         qInfo("GUI ticks: %lld gaps, median %lld ms, largest %lld ms",
               static_cast<long long>(ticks.gaps().size()),
               static_cast<long long>(TickGaps::median(ticks.gaps())),
               static_cast<long long>(ticks.maxGap()));
 
         if (end.descriptors > warm.descriptors + kDescriptorSlack)
-            listDescriptors();
+            probes::listDescriptors();
         QVERIFY2(end.descriptors <= warm.descriptors + kDescriptorSlack, "file descriptors leaked");
-        if (!kSanitized) {
+        if (!probes::kSanitized) {
             const double perTrack = heapGrowthPerTrackKiB(checkpoints);
             qInfo("heap growth per opened track over %d checkpoints: %.1f KiB (allowed %.0f)",
                   int(checkpoints.size()), perTrack, kHeapPerTrackKiB);
@@ -568,9 +542,7 @@ private Q_SLOTS:
         window->close();
         QVERIFY(ended);
         const Model last = model;
-        keys.reset();
-        controller.reset();
-        window.reset();
+        program.reset();
         service.reset();
         ticks.stop();
 

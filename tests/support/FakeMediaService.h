@@ -5,12 +5,16 @@
 
 #include <QStringList>
 
+#include <functional>
+
 // A media service that records every command and plays nothing. It keeps one device at most,
-// follows the real command syntax, and answers the mode query with `mode`.
+// follows the real command syntax, and answers the mode query with `mode`: set it to "stopped"
+// and the open track has ended.
 class FakeMediaService : public tunegrid::MediaService {
 public:
-    QStringList commands;    // every command string, in order
-    int deviceIdQueries = 0; // calls of mciGetDeviceID
+    QStringList commands;                          // every command string, in order
+    std::function<void(const QString&)> onCommand; // runs on each, before it is carried out
+    int deviceIdQueries = 0;                       // calls of mciGetDeviceID
     QString mode = QStringLiteral("playing");
     bool filesPlayable = true; // whether an open of a well-formed command succeeds
     QString openAlias;         // alias of the open device, empty when none
@@ -26,6 +30,8 @@ public:
 
     int mciSendString(const QString& command, QString* reply, int replySize) override {
         commands << command;
+        if (onCommand)
+            onCommand(command);
         tunegrid::MciCommand cmd;
         if (const int rc = tunegrid::MciCommand::parse(command, &cmd); rc != tunegrid::MediaOk)
             return rc;

@@ -9,6 +9,11 @@
 class TempSettings {
 public:
     TempSettings() { QVERIFY2(dir_.isValid(), "no temporary folder"); }
+    // The file holds `contents` from the start (nothing is written when they are empty).
+    explicit TempSettings(const QByteArray& contents) : TempSettings() {
+        if (!contents.isEmpty())
+            write(contents);
+    }
     QString path() const { return dir_.filePath(QStringLiteral("Tunegrid.ini")); }
     QString dirPath() const { return dir_.path(); }
 

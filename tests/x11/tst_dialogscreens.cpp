@@ -1,6 +1,6 @@
 // The instructions and about windows on a real X server: their pixels as the screen shows them.
 // The screenshots are saved beside this program for a person to look at.
-#include "ui/dialogs/DialogSupport.h"
+#include "ui/common/TwipsScale.h"
 #include "ui/dialogs/InstructionsLayout.h"
 #include "ui/dialogs/frmAbout.h"
 #include "ui/dialogs/frmInstructions.h"

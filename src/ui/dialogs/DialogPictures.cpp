@@ -1,26 +1,18 @@
 #include "ui/dialogs/DialogPictures.h"
 
-#include <QFile>
+#include "ui/common/Pictures.h"
 
 namespace tunegrid {
 
-QIcon pictureAt(const QString& path) {
-    return QFile::exists(path) ? QIcon(path) : QIcon();
-}
-
 DialogPictures DialogPictures::fromResources() {
     DialogPictures p;
-    p.amplifier = pictureAt(QStringLiteral(":/pictures/amplifier.svg"));
+    p.amplifier = pictureAt(QLatin1String(pictures::kAmplifier));
     for (int i = 0; i < static_cast<int>(p.cd.size()); ++i)
-        p.cd[static_cast<size_t>(i)] = pictureAt(QStringLiteral(":/pictures/cd%1.svg").arg(i));
-    p.scrollLeft = pictureAt(QStringLiteral(":/pictures/arrow-left.svg"));
-    p.scrollRight = pictureAt(QStringLiteral(":/pictures/arrow-right.svg"));
-    p.scrollFirst = pictureAt(QStringLiteral(":/pictures/arrow-first.svg"));
+        p.cd[static_cast<size_t>(i)] = pictureAt(pictures::cd(i));
+    p.scrollLeft = pictureAt(QLatin1String(pictures::kScroll[0]));
+    p.scrollRight = pictureAt(QLatin1String(pictures::kScroll[1]));
+    p.scrollFirst = pictureAt(QLatin1String(pictures::kScroll[2]));
     return p;
-}
-
-QIcon titleBarButtonsPicture() {
-    return pictureAt(QStringLiteral(":/pictures/titlebar-buttons.svg"));
 }
 
 } // namespace tunegrid

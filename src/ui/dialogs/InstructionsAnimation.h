@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/GridState.h"
+#include "ui/common/LedChaser.h"
+
 #include <QtGlobal>
 
 #include <array>
@@ -20,26 +23,24 @@ InstructionsCounters& instructionsCounters();
 // (a window just loaded) shows no CD frame and all LEDs dark, whatever the counters hold.
 class InstructionsAnimation {
 public:
-    static constexpr int kCdFrames = 6;
-    static constexpr int kLeds = 25;
-    static constexpr int kLedGroups = 5;
-
     explicit InstructionsAnimation(InstructionsCounters& counters) : counters_(counters) {}
 
     // Hides the current frame and shows the next.
     void cdStep();
-    // Darkens the lit group of every fifth LED and lights the next group.
+    // Darkens the lit group of every fifth LED and lights the next group, as the main window's
+    // LED bar does.
     void ledStep();
 
     bool cdVisible(int frame) const { return cdVisible_.at(static_cast<size_t>(frame)); }
     // The visible frame, or -1 when none is.
     int visibleCdFrame() const;
-    bool ledLit(int led) const { return ledLit_.at(static_cast<size_t>(led)); }
+    bool ledLit(int led) const { return chaser_.isLit(led); }
+    const LedChaser& chaser() const { return chaser_; }
 
 private:
     InstructionsCounters& counters_;
-    std::array<bool, kCdFrames> cdVisible_{};
-    std::array<bool, kLeds> ledLit_{};
+    std::array<bool, GridState::kCdFrames> cdVisible_{};
+    LedChaser chaser_;
 };
 
 } // namespace tunegrid

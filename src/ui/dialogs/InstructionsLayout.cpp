@@ -21,11 +21,12 @@ const FontDef kMockCaption{Face::Serif, 6.75, true};
 
 LabelDef bordered(QString name, TwipRect rect, std::uint32_t back, QString text = QString(),
                   FontDef font = kMockSmall) {
-    return LabelDef{std::move(name), rect, std::move(text), back, 0, true, false, font};
+    return LabelDef{std::move(name), rect, std::move(text), back,
+                    colours::kBlack, true, false,           font};
 }
 
 LabelDef transparent(QString name, TwipRect rect, QString text, FontDef font,
-                     std::uint32_t colour = 0) {
+                     std::uint32_t colour = colours::kBlack) {
     return LabelDef{std::move(name), rect,  std::move(text), std::nullopt,
                     colour,          false, false,           font};
 }
@@ -35,14 +36,14 @@ LabelDef transparent(QString name, TwipRect rect, QString text, FontDef font,
 std::vector<LabelDef> mockLabels() {
     std::vector<LabelDef> labels;
     labels.push_back(bordered(QStringLiteral("mockBody"), {kMockLeft, 1200, kMockWidth, 3930},
-                              kMockWindowColour));
-    labels.push_back(
-        bordered(QStringLiteral("mockTitleBar"), {kMockLeft, 945, kMockWidth, 270}, kSysDesktop));
+                              colours::kWindow));
+    labels.push_back(bordered(QStringLiteral("mockTitleBar"), {kMockLeft, 945, kMockWidth, 270},
+                              colours::kSysDesktop));
     labels.push_back(transparent(QStringLiteral("mockCaption"), {2355, 990, 0, 0},
                                  QStringLiteral("Tunegrid: Tracks 1 To 33"), kMockCaption,
-                                 kSysHighlightText));
+                                 colours::kSysHighlightText));
     labels.push_back(bordered(QStringLiteral("mockMenuBar"), {kMockLeft, 1215, kMockWidth, 270},
-                              kMockWindowColour));
+                              colours::kWindow));
     labels.push_back(transparent(
         QStringLiteral("mockMenu"), {2100, 1260, 0, 0},
         QStringLiteral("Cued Tracks   Clear Cue   Stop Playing                                "
@@ -50,14 +51,14 @@ std::vector<LabelDef> mockLabels() {
         kMockMenu));
     for (int left : {2010, 2145, 6720})
         labels.push_back(
-            bordered(QStringLiteral("mockScrollBar"), {left, 1485, 135, 3645}, kMockWindowColour));
+            bordered(QStringLiteral("mockScrollBar"), {left, 1485, 135, 3645}, colours::kWindow));
 
     const QString letters[] = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
     for (int c = 0; c < 3; ++c) {
         LabelDef col =
             bordered(QStringLiteral("lblCols%1").arg(c), {kColumnLefts[c], 1485, kCellWidth, 150},
-                     kLabelGreen, letters[c], kMockSmallBold);
-        col.textColour = kLabelText;
+                     colours::kLabelBack, letters[c], kMockSmallBold);
+        col.textColour = colours::kLabelText;
         col.centred = true;
         labels.push_back(col);
     }
@@ -65,17 +66,17 @@ std::vector<LabelDef> mockLabels() {
         const QString number = r + 1 < 10 ? QString::number(r + 1) : QStringLiteral("1 0");
         LabelDef row =
             bordered(QStringLiteral("lblRows%1").arg(r),
-                     {2280, kRowTop + kRowPitch * r, 135, kRowHeight}, kLabelGreen, number);
-        row.textColour = kLabelText;
+                     {2280, kRowTop + kRowPitch * r, 135, kRowHeight}, colours::kLabelBack, number);
+        row.textColour = colours::kLabelText;
         labels.push_back(row);
     }
     for (int c = 0; c < 3; ++c) {
         for (int r = 0; r < kMockRows; ++r) {
             const bool highlighted = c == 1 && r == 4;
-            labels.push_back(
-                bordered(QStringLiteral("Label3_%1").arg(c * kMockRows + r),
-                         {kColumnLefts[c], kRowTop + kRowPitch * r, kCellWidth, kRowHeight},
-                         highlighted ? kHighlightColour : kCellColour, QStringLiteral("Tunegrid")));
+            labels.push_back(bordered(
+                QStringLiteral("Label3_%1").arg(c * kMockRows + r),
+                {kColumnLefts[c], kRowTop + kRowPitch * r, kCellWidth, kRowHeight},
+                highlighted ? colours::kHighlight : colours::kCell, QStringLiteral("Tunegrid")));
         }
     }
     return labels;
@@ -96,8 +97,8 @@ LabelDef trackCodeLabel() {
     LabelDef label{QStringLiteral("lblTrackLED"),
                    {7965, 990, 0, 0},
                    QStringLiteral("C10"),
-                   0x00000000,
-                   0x0000FF00,
+                   colours::kTrackCodeBack,
+                   colours::kTrackCodeText,
                    true,
                    false,
                    FontDef{Face::Sans, 9.75, true}};
@@ -150,8 +151,8 @@ LabelDef keyTable() {
                                    "PageUp or Numpad6  Key        -> Scroll Right\n"
                                    "End or Home or Numpad2 Key -> Scroll Full Left\n"
                                    "Escape Key -> Stop Playing"),
-                    0x0080FFFF,
-                    0,
+                    colours::kKeyTableBack,
+                    colours::kBlack,
                     true,
                     false,
                     FontDef{Face::Serif, 8.25, false}};

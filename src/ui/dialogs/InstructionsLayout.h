@@ -1,6 +1,7 @@
 #pragma once
 
-#include "ui/dialogs/DialogSupport.h"
+#include "ui/common/Fonts.h"
+#include "ui/common/Palette.h"
 
 #include <QString>
 
@@ -14,12 +15,6 @@ namespace tunegrid::instructions {
 
 inline constexpr int kClientWidth = 9135;
 inline constexpr int kClientHeight = 6990;
-inline constexpr std::uint32_t kBackground = 0x00C0FFFF; // light yellow
-inline constexpr std::uint32_t kMockWindowColour = 0x005888C0;
-inline constexpr std::uint32_t kCellColour = 0x00C0C0C0;
-inline constexpr std::uint32_t kHighlightColour = 0x000000FF;
-inline constexpr std::uint32_t kLabelGreen = 0x00008000;
-inline constexpr std::uint32_t kLabelText = 0x0050E0E8;
 
 struct TwipRect {
     int left = 0;
@@ -39,7 +34,7 @@ struct LabelDef {
     TwipRect rect;
     QString text;
     std::optional<std::uint32_t> background; // nullopt: transparent
-    std::uint32_t textColour = 0;
+    std::uint32_t textColour = colours::kBlack;
     bool bordered = false;
     bool centred = false;
     FontDef font;
@@ -70,7 +65,6 @@ LabelDef keyTable();
 inline constexpr TwipRect kCdRect{5730, 3120, 540, 480};
 inline constexpr TwipRect kAmpRect{2010, 5040, 4860, 915};
 inline constexpr TwipRect kLedBarRect{2010, 4785, 4860, 285};
-inline constexpr std::uint32_t kLedBarColour = 0x00808080;
 inline constexpr TwipRect kCloseButtonRect{7875, 6465, 1215, 495};
 inline constexpr int kDotWidth = 165; // a dot is a circle as wide as its 165 x 210 box
 

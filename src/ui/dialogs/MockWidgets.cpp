@@ -1,6 +1,7 @@
 #include "ui/dialogs/MockWidgets.h"
 
 #include "ui/common/CaptionFit.h"
+#include "ui/common/Palette.h"
 
 #include <QPainter>
 #include <QPixmap>
@@ -12,9 +13,6 @@ namespace tunegrid {
 namespace {
 
 constexpr int kTextFlagsWrapped = Qt::TextWordWrap;
-const QColor kLedDark(0x80, 0x00, 0x00); // palette colour 4
-const QColor kLedLit(0xFF, 0x00, 0x00);  // palette colour 12
-const QColor kFrameGrey(0x80, 0x80, 0x80);
 
 } // namespace
 
@@ -80,29 +78,6 @@ void MockLabel::paintEvent(QPaintEvent*) {
     }
 }
 
-StretchedPicture::StretchedPicture(QWidget* parent) : QWidget(parent) {}
-
-void StretchedPicture::setPicture(const QIcon& picture) {
-    picture_ = picture;
-    update();
-}
-
-void StretchedPicture::paintEvent(QPaintEvent*) {
-    if (picture_.isNull() || width() <= 0 || height() <= 0)
-        return;
-    const qreal ratio = devicePixelRatioF();
-    const QSize target(qRound(width() * ratio), qRound(height() * ratio));
-    // Ask for the picture at its own proportions, large enough to cover the target, then
-    // stretch it: vector pictures stay sharp and small bitmaps are simply scaled up.
-    const QSize natural = picture_.actualSize(QSize(4096, 4096));
-    if (natural.isEmpty())
-        return;
-    const QPixmap pixmap = picture_.pixmap(natural.scaled(target, Qt::KeepAspectRatioByExpanding));
-    QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawPixmap(rect(), pixmap);
-}
-
 void paintPointers(QWidget* widget, const std::vector<Pointer>& pointers, int dotDiameter) {
     QPainter p(widget);
     p.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::RoundCap));
@@ -127,9 +102,9 @@ void PointerLayer::paintEvent(QPaintEvent*) {
     paintPointers(this, pointers_, dotDiameter_);
 }
 
-LedBar::LedBar(QWidget* parent) : QWidget(parent) {}
+LedBar::LedBar(const LedChaser& chaser, QWidget* parent) : QWidget(parent), chaser_(chaser) {}
 
-void LedBar::setLedBoxes(const std::array<QRect, kLedCount>& boxes) {
+void LedBar::setLedBoxes(const std::array<QRect, LedChaser::kLedCount>& boxes) {
     boxes_ = boxes;
     update();
 }
@@ -139,30 +114,23 @@ void LedBar::setPointers(std::vector<Pointer> pointers) {
     update();
 }
 
-void LedBar::setLit(int led, bool lit) {
-    if (led < 0 || led >= kLedCount || lit_[static_cast<size_t>(led)] == lit)
-        return;
-    lit_[static_cast<size_t>(led)] = lit;
-    update(boxes_[static_cast<size_t>(led)].adjusted(-1, -1, 1, 1));
-}
-
 QColor LedBar::ledColour(int led) const {
-    return lit_.at(static_cast<size_t>(led)) ? kLedLit : kLedDark;
+    return colourOf(chaser_.isLit(led) ? colours::kLedLit : colours::kLedDark);
 }
 
 void LedBar::paintEvent(QPaintEvent*) {
     {
         QPainter p(this);
-        p.fillRect(rect(), kFrameGrey);
+        p.fillRect(rect(), colourOf(colours::kFrameBack));
         // An etched edge, as a frame without a caption has.
         const QRect r = rect().adjusted(0, 0, -1, -1);
-        p.setPen(QColor(0x40, 0x40, 0x40));
+        p.setPen(colourOf(colours::kFrameShadow));
         p.drawRect(r.adjusted(0, 0, -1, -1));
         p.setPen(Qt::white);
         p.drawRect(r.adjusted(1, 1, 0, 0));
 
         p.setRenderHint(QPainter::Antialiasing);
-        for (int i = 0; i < kLedCount; ++i) {
+        for (int i = 0; i < LedChaser::kLedCount; ++i) {
             // A round LED in a tall box: the circle takes the box's width, centred in it.
             const QRect box = boxes_[static_cast<size_t>(i)];
             const int d = std::min(box.width(), box.height());

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ui/common/LedChaser.h"
+
 #include <QColor>
-#include <QIcon>
 #include <QLine>
 #include <QPoint>
 #include <QRect>
@@ -48,21 +49,6 @@ private:
     bool centred_ = false;
 };
 
-// A picture control: draws its picture stretched to its own size, whatever the picture's shape.
-class StretchedPicture : public QWidget {
-    Q_OBJECT
-public:
-    explicit StretchedPicture(QWidget* parent);
-    void setPicture(const QIcon& picture);
-    const QIcon& picture() const { return picture_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QIcon picture_;
-};
-
 // A pointer: a black line to the part of the mock-up that a text explains, with a dot there.
 struct Pointer {
     QLine line;
@@ -85,25 +71,22 @@ private:
     int dotDiameter_;
 };
 
-// The LED bar: a grey frame with 25 round LEDs, each dark or lit, and the part of a pointer
-// line that runs across it (the frame hides whatever lies beneath it).
+// The LED bar: a grey frame with the chaser's 25 round LEDs, each dark or lit, and the part of a
+// pointer line that runs across it (the frame hides whatever lies beneath it).
 class LedBar : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kLedCount = 25;
-
-    explicit LedBar(QWidget* parent);
-    void setLedBoxes(const std::array<QRect, kLedCount>& boxes);
+    LedBar(const LedChaser& chaser, QWidget* parent);
+    void setLedBoxes(const std::array<QRect, LedChaser::kLedCount>& boxes);
     void setPointers(std::vector<Pointer> pointers);
-    void setLit(int led, bool lit);
     QColor ledColour(int led) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    std::array<QRect, kLedCount> boxes_{};
-    std::array<bool, kLedCount> lit_{};
+    const LedChaser& chaser_;
+    std::array<QRect, LedChaser::kLedCount> boxes_{};
     std::vector<Pointer> pointers_;
 };
 

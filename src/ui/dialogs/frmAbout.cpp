@@ -1,6 +1,7 @@
 #include "ui/dialogs/frmAbout.h"
 
 #include "ui/common/CaptionFit.h"
+#include "ui/common/Palette.h"
 #include "ui/dialogs/DialogSupport.h"
 #include "ui/dialogs/MockWidgets.h"
 
@@ -17,7 +18,6 @@ namespace {
 
 constexpr int kClientWidth = 5745;
 constexpr int kClientHeight = 4050;
-constexpr std::uint32_t kBackground = 0x005888C0;
 constexpr int kSeparatorTop = 2850;
 
 struct AboutLabel {
@@ -34,25 +34,15 @@ void showUnavailableBox(QWidget* parent, const QString& text) {
 } // namespace
 
 frmAbout::frmAbout(QWidget* mainWindow, SysInfoPlatform platform)
-    : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                              Qt::MSWindowsFixedSizeDialogHint),
-      platform_(std::move(platform)) {
-    setObjectName(QStringLiteral("frmAbout"));
-    setWindowTitle(QStringLiteral("About 'Tunegrid'"));
-    setModal(true);
-    setFont(dialogFont());
-    setAutoFillBackground(true);
+    : QDialog(mainWindow, kFixedDialogFlags), platform_(std::move(platform)) {
+    const TwipsScale scale = setUpFixedDialog(this, mainWindow, QStringLiteral("frmAbout"),
+                                              QStringLiteral("About 'Tunegrid'"), colours::kWindow,
+                                              kClientWidth, kClientHeight);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, colourOf(kBackground));
     pal.setColor(QPalette::WindowText, Qt::black);
     setPalette(pal);
 
-    const TwipsScale scale = TwipsScale::of(mainWindow ? mainWindow : this);
-    setFixedSize(scale.size(kClientWidth, kClientHeight));
-
     const QIcon icon = mainWindow ? mainWindow->windowIcon() : QIcon();
-    setWindowIcon(icon);
     auto* picIcon = new QLabel(this);
     picIcon->setObjectName(QStringLiteral("picIcon"));
     const QPixmap iconPicture = icon.pixmap(QSize(32, 32));
@@ -126,7 +116,7 @@ void frmAbout::paintEvent(QPaintEvent* event) {
     const int y = scale.y(kSeparatorTop);
     QPainter p(this);
     p.fillRect(QRect(QPoint(scale.x(105), y), QPoint(scale.x(5654), y + 1)), Qt::white);
-    p.setPen(QColor(0x80, 0x80, 0x80));
+    p.setPen(colourOf(colours::kGrey));
     p.drawLine(scale.x(90), y, scale.x(5654), y);
 }
 

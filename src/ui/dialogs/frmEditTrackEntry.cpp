@@ -1,6 +1,7 @@
 #include "ui/dialogs/frmEditTrackEntry.h"
 
 #include "ui/common/CaptionFit.h"
+#include "ui/common/Palette.h"
 #include "ui/dialogs/DialogSupport.h"
 
 #include <QFileDialog>
@@ -16,15 +17,13 @@ namespace {
 
 constexpr double kClientWidth = 5940;
 constexpr double kClientHeight = 1470;
-constexpr std::uint32_t kBackground = 0x005888C0;
-constexpr std::uint32_t kTextBoxBack = 0x00C0C0C0;
 const QString kTitle = QStringLiteral("Tunegrid");
 
 QLabel* makeLabel(const QString& text, const char* name, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(name));
     QPalette p = label->palette();
-    p.setColor(QPalette::Window, colourOf(kBackground));
+    p.setColor(QPalette::Window, colourOf(colours::kWindow));
     p.setColor(QPalette::WindowText, Qt::black);
     label->setPalette(p);
     label->setAutoFillBackground(true);
@@ -35,7 +34,7 @@ QLineEdit* makeTextBox(const char* name, QWidget* parent) {
     auto* box = new QLineEdit(parent);
     box->setObjectName(QLatin1String(name));
     QPalette p = box->palette();
-    p.setColor(QPalette::Base, colourOf(kTextBoxBack));
+    p.setColor(QPalette::Base, colourOf(colours::kCell));
     p.setColor(QPalette::Text, Qt::black);
     box->setPalette(p);
     return box;
@@ -88,23 +87,12 @@ void DialogEditorPrompts::needLocation(QWidget* parent) {
 
 frmEditTrackEntry::frmEditTrackEntry(QWidget* mainWindow, TrackEntryTarget& target,
                                      EditorPrompts* prompts)
-    : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                              Qt::MSWindowsFixedSizeDialogHint),
-      target_(target), ownPrompts_(prompts ? nullptr : std::make_unique<DialogEditorPrompts>()),
+    : QDialog(mainWindow, kFixedDialogFlags), target_(target),
+      ownPrompts_(prompts ? nullptr : std::make_unique<DialogEditorPrompts>()),
       prompts_(prompts ? prompts : ownPrompts_.get()) {
-    setObjectName(QStringLiteral("frmEditTrackEntry"));
-    setWindowTitle(QStringLiteral("Tunegrid Track Entry Editor"));
-    setModal(true);
-    setFont(dialogFont());
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, colourOf(kBackground));
-    setPalette(pal);
-    setWindowIcon(mainWindow ? mainWindow->windowIcon() : QIcon());
-
-    const TwipsScale scale = TwipsScale::of(mainWindow ? mainWindow : this);
-    setFixedSize(scale.size(kClientWidth, kClientHeight));
+    const TwipsScale scale = setUpFixedDialog(this, mainWindow, QStringLiteral("frmEditTrackEntry"),
+                                              QStringLiteral("Tunegrid Track Entry Editor"),
+                                              colours::kWindow, kClientWidth, kClientHeight);
 
     Label1_ = makeLabel(QStringLiteral("MP3 File Location"), "Label1", this);
     Label1_->move(scale.point(30, 30));

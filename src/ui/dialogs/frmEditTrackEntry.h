@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/TrackEntry.h"
+#include "ui/grid/TrackEntryTarget.h"
 
 #include <QDialog>
 
@@ -14,13 +15,6 @@ class QMessageBox;
 class QPushButton;
 
 namespace tunegrid {
-
-// Where Store writes: the one track the editor was opened on.
-class TrackEntryTarget {
-public:
-    virtual ~TrackEntryTarget() = default;
-    virtual void storeEntry(const QString& description, const QString& location) = 0;
-};
 
 // The editor's conversations with the user beyond its own window; tests answer them.
 class EditorPrompts {

@@ -1,6 +1,11 @@
 #include "ui/dialogs/frmInstructions.h"
 
 #include "ui/common/CaptionFit.h"
+#include "ui/common/Fonts.h"
+#include "ui/common/Palette.h"
+#include "ui/common/PictureBox.h"
+#include "ui/common/Pictures.h"
+#include "ui/common/TwipsScale.h"
 #include "ui/dialogs/DialogSupport.h"
 #include "ui/dialogs/InstructionsLayout.h"
 #include "ui/dialogs/MockWidgets.h"
@@ -55,23 +60,11 @@ Pointer pointerOf(const in::LineDef& line, const TwipsScale& scale, bool withDot
 
 frmInstructions::frmInstructions(QWidget* mainWindow, const DialogPictures& pictures,
                                  InstructionsCounters& counters)
-    : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                              Qt::MSWindowsFixedSizeDialogHint),
-      animation_(counters) {
-    setObjectName(QStringLiteral("frmInstructions"));
-    setWindowTitle(QStringLiteral("How To Use 'Tunegrid'"));
-    setModal(true);
-    setFont(dialogFont());
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, colourOf(in::kBackground));
-    setPalette(pal);
-
-    const TwipsScale scale = TwipsScale::of(mainWindow ? mainWindow : this);
-    setFixedSize(scale.size(in::kClientWidth, in::kClientHeight));
-    if (mainWindow)
-        setWindowIcon(mainWindow->windowIcon());
+    : QDialog(mainWindow, kFixedDialogFlags), animation_(counters) {
+    const TwipsScale scale =
+        setUpFixedDialog(this, mainWindow, QStringLiteral("frmInstructions"),
+                         QStringLiteral("How To Use 'Tunegrid'"), colours::kInstructionsBack,
+                         in::kClientWidth, in::kClientHeight);
 
     buildMockUp(mainWindow, pictures);
     buildTexts();
@@ -103,7 +96,7 @@ void frmInstructions::buildMockUp(QWidget* mainWindow, const DialogPictures& pic
 
     const QIcon mainIcon = mainWindow ? mainWindow->windowIcon() : QIcon();
     for (const in::PictureDef& def : in::mockPictures()) {
-        auto* image = new StretchedPicture(this);
+        auto* image = new PictureBox(this);
         image->setObjectName(def.name);
         image->setGeometry(rectOf(def.rect, scale));
         switch (def.picture) {
@@ -111,7 +104,7 @@ void frmInstructions::buildMockUp(QWidget* mainWindow, const DialogPictures& pic
             image->setPicture(mainIcon);
             break;
         case in::Picture::TitleBarButtons:
-            image->setPicture(titleBarButtonsPicture());
+            image->setPicture(pictureAt(QLatin1String(pictures::kTitleBarButtons)));
             break;
         case in::Picture::ScrollFirst:
             image->setPicture(pictures.scrollFirst);
@@ -128,8 +121,8 @@ void frmInstructions::buildMockUp(QWidget* mainWindow, const DialogPictures& pic
         }
     }
 
-    for (int i = 0; i < InstructionsAnimation::kCdFrames; ++i) {
-        auto* cd = new StretchedPicture(this);
+    for (int i = 0; i < GridState::kCdFrames; ++i) {
+        auto* cd = new PictureBox(this);
         cd->setObjectName(QStringLiteral("imgCD%1").arg(i));
         cd->setGeometry(rectOf(in::kCdRect, scale));
         cd->setPicture(pictures.cd[static_cast<size_t>(i)]);
@@ -144,11 +137,11 @@ void frmInstructions::buildMockUp(QWidget* mainWindow, const DialogPictures& pic
     layer->setObjectName(QStringLiteral("pointers"));
     layer->setGeometry(rect());
 
-    fraAmp_ = new LedBar(this);
+    fraAmp_ = new LedBar(animation_.chaser(), this);
     fraAmp_->setObjectName(QStringLiteral("fraAmp"));
     fraAmp_->setGeometry(rectOf(in::kLedBarRect, scale));
-    std::array<QRect, LedBar::kLedCount> leds;
-    for (int i = 0; i < LedBar::kLedCount; ++i)
+    std::array<QRect, LedChaser::kLedCount> leds;
+    for (int i = 0; i < LedChaser::kLedCount; ++i)
         leds[static_cast<size_t>(i)] = rectOf(in::ledRect(i), scale);
     fraAmp_->setLedBoxes(leds);
     fraAmp_->setPointers({pointerOf(in::ledBarPointerSegment(), scale, false)});
@@ -173,14 +166,13 @@ QColor frmInstructions::ledColour(int led) const {
 
 void frmInstructions::tmrPlayMP3_Timer() {
     animation_.cdStep();
-    for (int i = 0; i < InstructionsAnimation::kCdFrames; ++i)
+    for (int i = 0; i < GridState::kCdFrames; ++i)
         imgCD_[static_cast<size_t>(i)]->setVisible(animation_.cdVisible(i));
 }
 
 void frmInstructions::tmrAmpLEDs_Timer() {
     animation_.ledStep();
-    for (int i = 0; i < InstructionsAnimation::kLeds; ++i)
-        fraAmp_->setLit(i, animation_.ledLit(i));
+    fraAmp_->update();
 }
 
 void frmInstructions::keyPressEvent(QKeyEvent* event) {

@@ -13,7 +13,7 @@ class QTimer;
 namespace tunegrid {
 
 class LedBar;
-class StretchedPicture;
+class PictureBox;
 
 // "How To Use 'Tunegrid'": an annotated, animated mock-up of the main window. Its CD and LED
 // bar run on the window's own two timers, independent of anything the main window does.
@@ -41,7 +41,7 @@ private:
     void buildTexts();
 
     InstructionsAnimation animation_;
-    std::array<StretchedPicture*, InstructionsAnimation::kCdFrames> imgCD_{};
+    std::array<PictureBox*, GridState::kCdFrames> imgCD_{};
     LedBar* fraAmp_ = nullptr;
     QPushButton* cmdExit_ = nullptr;
     QTimer* tmrPlayMP3_ = nullptr;

@@ -1,6 +1,6 @@
 #include "ui/main/AmpFrame.h"
 
-#include "ui/main/Controls.h"
+#include "ui/common/Palette.h"
 
 #include <QPainter>
 
@@ -41,7 +41,7 @@ const QPixmap& AmpFrame::ledPicture(bool lit) {
         QPen border(Qt::black);
         border.setWidth(2);
         painter.setPen(border);
-        painter.setBrush(colourFromBgr(lit ? colours::kLedBright : colours::kLedDark));
+        painter.setBrush(colourOf(lit ? colours::kLedLit : colours::kLedDark));
         painter.drawEllipse(QRectF(QPointF(0, 0), QSizeF(ledSize_)).adjusted(1, 1, -1, -1));
     }
     return picture;
@@ -54,8 +54,8 @@ void AmpFrame::paintEvent(QPaintEvent*) {
 
     // An etched frame line, broken where the caption stands, as a captioned frame draws it.
     const QRect box = rect().adjusted(0, captionMiddle, -1, -1);
-    const QColor shadow = colourFromBgr(colours::kFrameBack).darker(160);
-    const QColor light = colourFromBgr(colours::kFrameBack).lighter(150);
+    const QColor shadow = colourOf(colours::kFrameBack).darker(160);
+    const QColor light = colourOf(colours::kFrameBack).lighter(150);
     painter.setPen(shadow);
     painter.drawRect(box.adjusted(0, 0, -1, -1));
     painter.setPen(light);
@@ -64,8 +64,8 @@ void AmpFrame::paintEvent(QPaintEvent*) {
     if (!caption_.isEmpty()) {
         const int textWidth = fm.horizontalAdvance(caption_);
         const QRect textRect(8, 0, std::min(textWidth + 4, width() - 16), fm.height());
-        painter.fillRect(textRect, colourFromBgr(colours::kFrameBack));
-        painter.setPen(colourFromBgr(colours::kFrameCaption));
+        painter.fillRect(textRect, colourOf(colours::kFrameBack));
+        painter.setPen(colourOf(colours::kFrameCaption));
         painter.drawText(textRect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                          fm.elidedText(caption_, Qt::ElideRight, textRect.width() - 2));
     }

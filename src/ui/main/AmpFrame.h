@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/main/LedChaser.h"
+#include "ui/common/LedChaser.h"
 
 #include <QPixmap>
 #include <QPoint>

@@ -1,6 +1,6 @@
 #include "ui/main/MainWindowKeys.h"
 
-#include "ui/main/KeyCodes.h"
+#include "ui/grid/KeyCodes.h"
 #include "ui/main/PlaybackController.h"
 #include "ui/main/frmMain.h"
 #include "ui/main/frmTrackLED.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/main/KeyControl.h"
+#include "ui/grid/KeyControl.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,7 +1,9 @@
 #include "ui/main/PlaybackController.h"
 
 #include "core/Twips.h"
-#include "ui/main/CellDialogBoxes.h"
+#include "ui/common/TwipsScale.h"
+#include "ui/dialogs/CellDialogBoxes.h"
+#include "ui/grid/KeyCodes.h"
 #include "ui/main/frmMain.h"
 
 #include <QAction>
@@ -13,9 +15,10 @@
 
 namespace tunegrid {
 
-PlaybackController::PlaybackController(frmMain& window, CellDialogs* dialogs)
+PlaybackController::PlaybackController(frmMain& window, CellDialogs* dialogs,
+                                       EditorPrompts* editorPrompts)
     : window_(window),
-      ownDialogs_(dialogs ? nullptr : std::make_unique<WindowCellDialogs>(&window)),
+      ownDialogs_(dialogs ? nullptr : std::make_unique<WindowCellDialogs>(&window, editorPrompts)),
       dialogs_(dialogs ? dialogs : ownDialogs_.get()),
       cue_(window.model(), window.channel(), *this),
       cells_(window.model(), window.settings(), window.channel(), cue_, *this, *dialogs_) {
@@ -61,14 +64,7 @@ void PlaybackController::onCellMouseDown(int index, Qt::MouseButton button,
         b = mouse::kRight;
     else if (button == Qt::MiddleButton)
         b = mouse::kMiddle;
-    int shift = 0;
-    if (modifiers & Qt::ShiftModifier)
-        shift |= mouse::kShift;
-    if (modifiers & Qt::ControlModifier)
-        shift |= mouse::kCtrl;
-    if (modifiers & Qt::AltModifier)
-        shift |= mouse::kAlt;
-    cells_.lblTrackName_MouseDown(index, b, shift);
+    cells_.lblTrackName_MouseDown(index, b, shiftState(modifiers));
 }
 
 bool PlaybackController::eventFilter(QObject* watched, QEvent* event) {
@@ -143,7 +139,7 @@ bool PlaybackController::isCueListVisible() const {
 void PlaybackController::showCueList() {
     QListWidget* list = window_.cueList();
     const QWidget* area = window_.clientArea();
-    const double dpiY = window_.logicalDpiY() > 0 ? window_.logicalDpiY() : 96.0;
+    const double dpiY = TwipsScale::of(&window_).dpiY();
     const double thirdTwips = pixelsToTwips(area->height(), dpiY) / 3;
     list->setGeometry(0, 0, area->width(), qRound(twipsToPixels(thirdTwips, dpiY)));
     list->show();

@@ -2,7 +2,7 @@
 
 #include "playback/CuePlayer.h"
 #include "playback/CueView.h"
-#include "ui/main/CellActions.h"
+#include "ui/grid/CellActions.h"
 
 #include <QObject>
 #include <QTimer>
@@ -11,6 +11,7 @@
 
 namespace tunegrid {
 
+class EditorPrompts;
 class frmMain;
 
 // Connects the cue queue, the cell actions, the editor and file drops to a main window through
@@ -18,9 +19,11 @@ class frmMain;
 class PlaybackController : public QObject, private CueView, private CellView {
     Q_OBJECT
 public:
-    // `dialogs` may be null: the real message boxes and editor are used then. The controller
-    // must go before the window does.
-    explicit PlaybackController(frmMain& window, CellDialogs* dialogs = nullptr);
+    // `dialogs` may be null: the real message boxes and editor are used then, the editor with
+    // `editorPrompts` (null: its real file dialog and message box). The controller must go
+    // before the window does.
+    explicit PlaybackController(frmMain& window, CellDialogs* dialogs = nullptr,
+                                EditorPrompts* editorPrompts = nullptr);
     ~PlaybackController() override;
 
     CuePlayer& cuePlayer() { return cue_; }

@@ -1,12 +1,17 @@
 #include "ui/main/frmMain.h"
 
 #include "core/Twips.h"
+#include "ui/common/Fonts.h"
+#include "ui/common/Palette.h"
+#include "ui/common/PictureBox.h"
+#include "ui/common/Pictures.h"
+#include "ui/common/TwipsScale.h"
+#include "ui/dialogs/GridPrompter.h"
 #include "ui/dialogs/frmAbout.h"
 #include "ui/dialogs/frmInstructions.h"
+#include "ui/grid/GridOptions.h"
 #include "ui/main/AmpFrame.h"
-#include "ui/main/Controls.h"
-#include "ui/main/GridOptions.h"
-#include "ui/main/GridPrompter.h"
+#include "ui/main/CellLabel.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -35,29 +40,15 @@ constexpr double kCdFirstWidth = 975;
 constexpr double kCdHeight = 1020;
 constexpr int kTimerInterval = 200;
 
-const char* const kScrollPictures[3] = {":/pictures/arrow-left.svg", ":/pictures/arrow-right.svg",
-                                        ":/pictures/arrow-first.svg"};
-
-// "MS Sans Serif" is not on this system; a sans-serif face of the same size stands in.
-QFont sansSerif(double points, bool bold) {
-    QFont f;
-    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"),
-                   QStringLiteral("Sans Serif")});
-    f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
-
 void styleGridLabel(QLabel* label, Qt::Alignment alignment) {
     setBackground(label, colours::kLabelBack);
     QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, colourFromBgr(colours::kLabelText));
+    p.setColor(QPalette::WindowText, colourOf(colours::kLabelText));
     label->setPalette(p);
     label->setFrameStyle(QFrame::Box | QFrame::Plain);
     label->setLineWidth(1);
     label->setWordWrap(true);
-    label->setFont(sansSerif(kGridLabelPoints, true));
+    label->setFont(standInFont(Face::WindowSans, frmMain::kGridLabelPoints, true));
     label->setAlignment(alignment);
     // A pixel between the border and the text, so that a digit never merges with the border;
     // the caption is fitted to the room that leaves.
@@ -83,9 +74,8 @@ frmMain::frmMain(Model& model, Settings& settings, MediaService& media, GridProm
       navigator_(model, *this) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QLatin1String(kPlaceholder));
-    setWindowIcon(
-        iconFromSvg(QStringLiteral(":/icons/tunegrid.svg"), {QSize(16, 16), QSize(32, 32)}));
-    setFont(sansSerif(8.25, false));
+    setWindowIcon(iconFromSvg(QLatin1String(pictures::kIcon), {QSize(16, 16), QSize(32, 32)}));
+    setFont(standInFont(Face::WindowSans, 8.25));
     buildControls();
     menu_ = buildMainMenu(menuBar());
     connectMenu();
@@ -112,11 +102,11 @@ frmMain::~frmMain() {
 }
 
 double frmMain::dpiX() const {
-    return logicalDpiX() > 0 ? logicalDpiX() : 96.0;
+    return TwipsScale::of(this).dpiX();
 }
 
 double frmMain::dpiY() const {
-    return logicalDpiY() > 0 ? logicalDpiY() : 96.0;
+    return TwipsScale::of(this).dpiY();
 }
 
 void frmMain::buildControls() {
@@ -156,12 +146,12 @@ void frmMain::buildControls() {
     col0->hide();
     lblCols_.push_back(col0);
 
-    imgAmp_ = new PictureBox(QStringLiteral(":/pictures/amplifier.svg"), client_);
+    imgAmp_ = new PictureBox(QLatin1String(pictures::kAmplifier), client_);
     imgAmp_->setObjectName(QStringLiteral("imgAmp"));
     imgAmp_->hide();
 
-    for (int i = 0; i < kCdFrames; ++i) {
-        imgCD_[i] = new PictureBox(QStringLiteral(":/pictures/cd%1.svg").arg(i), client_);
+    for (int i = 0; i < GridState::kCdFrames; ++i) {
+        imgCD_[i] = new PictureBox(pictures::cd(i), client_);
         imgCD_[i]->setObjectName(QStringLiteral("imgCD%1").arg(i));
         imgCD_[i]->resize(px(i == 0 ? kCdFirstWidth : kCdWidth), py(kCdHeight));
         imgCD_[i]->hide();
@@ -172,11 +162,11 @@ void frmMain::buildControls() {
     for (int i = 0; i < 3; ++i) {
         auto* b = new QPushButton(client_);
         b->setObjectName(QStringLiteral("cmdScroll%1").arg(i));
-        b->setIcon(iconFromSvg(QLatin1String(kScrollPictures[i]), {QSize(13, 12)}));
+        b->setIcon(iconFromSvg(QLatin1String(pictures::kScroll[i]), {QSize(13, 12)}));
         b->setIconSize(QSize(13, 12));
         b->setFocusPolicy(Qt::NoFocus);
         QPalette p = b->palette();
-        p.setColor(QPalette::Button, colourFromBgr(colours::kWindow));
+        p.setColor(QPalette::Button, colourOf(colours::kWindow));
         b->setPalette(p);
         b->resize(px(kScrollWidth), py(kDesignClientHeight));
         connect(b, &QPushButton::clicked, this, [this, i] { ScrollPage(i); });
@@ -194,7 +184,7 @@ void frmMain::buildControls() {
     lstCue_ = new QListWidget(client_);
     lstCue_->setObjectName(QStringLiteral("lstCue"));
     QPalette lp = lstCue_->palette();
-    lp.setColor(QPalette::Base, colourFromBgr(colours::kCell));
+    lp.setColor(QPalette::Base, colourOf(colours::kCell));
     lp.setColor(QPalette::Text, Qt::black);
     lstCue_->setPalette(lp);
     lstCue_->hide();
@@ -313,7 +303,7 @@ void frmMain::setAmpCaption(const QString& caption) {
 }
 
 void frmMain::showCdFrame(int frame) {
-    if (frame >= 0 && frame < kCdFrames) {
+    if (frame >= 0 && frame < GridState::kCdFrames) {
         imgCD_[frame]->show();
         imgCD_[frame]->repaint();
     }
@@ -327,7 +317,7 @@ void frmMain::setPollTimerEnabled(bool enabled) {
 }
 
 void frmMain::hideCdFrame(int frame) {
-    if (frame >= 0 && frame < kCdFrames)
+    if (frame >= 0 && frame < GridState::kCdFrames)
         imgCD_[frame]->hide();
 }
 

@@ -4,9 +4,9 @@
 #include "core/Settings.h"
 #include "playback/ChannelView.h"
 #include "playback/MediaChannel.h"
-#include "ui/main/LedChaser.h"
+#include "ui/common/LedChaser.h"
+#include "ui/grid/PageNavigator.h"
 #include "ui/main/MainMenu.h"
-#include "ui/main/PageNavigator.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -32,7 +32,8 @@ class PictureBox;
 class frmMain : public QMainWindow, public ChannelView, private PageView {
     Q_OBJECT
 public:
-    static constexpr int kCdFrames = 6;
+    // The design size of the row and column labels' font, in points.
+    static constexpr double kGridLabelPoints = 9.75;
 
     // `prompter` may be null: the real dialogs are used then. Runs the Load sequence.
     frmMain(Model& model, Settings& settings, MediaService& media, GridPrompter* prompter = nullptr,
@@ -129,7 +130,7 @@ private:
     std::vector<QLabel*> lblRows_;
     std::vector<QLabel*> lblCols_;
     std::array<QPushButton*, 3> cmdScroll_{};
-    std::array<PictureBox*, kCdFrames> imgCD_{};
+    std::array<PictureBox*, GridState::kCdFrames> imgCD_{};
     PictureBox* imgAmp_ = nullptr;
     AmpFrame* fraAmp_ = nullptr;
     QListWidget* lstCue_ = nullptr;

@@ -5,10 +5,11 @@
 
 #include "core/Twips.h"
 #include "ui/common/CaptionFit.h"
-#include "ui/dialogs/DialogSupport.h"
+#include "ui/common/PictureBox.h"
+#include "ui/common/TwipsScale.h"
+#include "ui/grid/LayoutGeometry.h"
 #include "ui/main/AmpFrame.h"
-#include "ui/main/Controls.h"
-#include "ui/main/LayoutGeometry.h"
+#include "ui/main/CellLabel.h"
 
 #include <QAction>
 #include <QFontMetrics>
@@ -28,7 +29,7 @@ constexpr FitLimits kGridLabelFit{80, 4};
 void fitGridLabel(QLabel* label) {
     QFont design = label->font();
     design.setStretch(QFont::Unstretched);
-    design.setPointSizeF(kGridLabelPoints);
+    design.setPointSizeF(frmMain::kGridLabelPoints);
     fitCaption(*label, design, kGridLabelFit);
 }
 

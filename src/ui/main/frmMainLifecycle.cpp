@@ -2,9 +2,8 @@
 #include "ui/main/frmMain.h"
 
 #include "core/Twips.h"
-#include "ui/main/Controls.h"
-#include "ui/main/GridOptions.h"
-#include "ui/main/GridPrompter.h"
+#include "ui/dialogs/GridPrompter.h"
+#include "ui/grid/GridOptions.h"
 
 #include <QAction>
 #include <QScreen>

@@ -1,22 +1,18 @@
 #include "ui/main/frmTrackLED.h"
 
-#include "core/Twips.h"
 #include "ui/common/CaptionFit.h"
-#include "ui/dialogs/DialogSupport.h"
-#include "ui/main/Controls.h"
-#include "ui/main/KeyCodes.h"
+#include "ui/common/Fonts.h"
+#include "ui/common/Palette.h"
+#include "ui/common/TwipsScale.h"
+#include "ui/grid/KeyCodes.h"
 
 #include <QKeyEvent>
 #include <QLabel>
-
-#include <cmath>
 
 namespace tunegrid {
 
 namespace {
 
-constexpr quint32 kBlack = 0x00000000;
-constexpr quint32 kGreen = 0x0000FF00;
 constexpr double kLabelLeftTwips = 45;
 constexpr double kLabelPoints = 24;
 
@@ -43,20 +39,18 @@ frmTrackLED::frmTrackLED(QWidget* mainWindow, int keyCode)
     setObjectName(QStringLiteral("frmTrackLED"));
     if (mainWindow)
         setWindowIcon(mainWindow->window()->windowIcon());
-    setBackground(this, kBlack);
+    setBackground(this, colours::kTrackCodeBack);
 
-    const double dpiX = logicalDpiX() > 0 ? logicalDpiX() : 96.0;
-    const double dpiY = logicalDpiY() > 0 ? logicalDpiY() : 96.0;
-    setFixedSize(int(std::lround(twipsToPixels(kWidthTwips, dpiX))),
-                 int(std::lround(twipsToPixels(kHeightTwips, dpiY))));
+    const TwipsScale scale = TwipsScale::of(this);
+    setFixedSize(scale.size(kWidthTwips, kHeightTwips));
 
     lblTrackLED_ = new QLabel(this);
     lblTrackLED_->setObjectName(QStringLiteral("lblTrackLED"));
     lblTrackLED_->setAutoFillBackground(false);
     QPalette p = lblTrackLED_->palette();
-    p.setColor(QPalette::WindowText, colourFromBgr(kGreen));
+    p.setColor(QPalette::WindowText, colourOf(colours::kTrackCodeText));
     lblTrackLED_->setPalette(p);
-    lblTrackLED_->move(int(std::lround(twipsToPixels(kLabelLeftTwips, dpiX))), 0);
+    lblTrackLED_->move(scale.x(kLabelLeftTwips), 0);
 
     if (mainWindow)
         placeAtTopRightOf(mainWindow->window());

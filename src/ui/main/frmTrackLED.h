@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/main/TrackCode.h"
+#include "ui/grid/TrackCode.h"
 
 #include <QDialog>
 

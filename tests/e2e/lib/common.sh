@@ -7,6 +7,49 @@ e2e_need_display() {
     fi
 }
 
+# Runs the calling script again on a session bus of its own (after e2e_need_display).
+e2e_need_private_bus() {
+    if [ -z "${TUNEGRID_E2E_PRIVATE_BUS:-}" ]; then
+        export TUNEGRID_E2E_PRIVATE_BUS=1
+        exec dbus-run-session -- bash "$0" "$@"
+    fi
+}
+
+# The opening of every script, called with the script's own arguments: the program under test
+# as $binary, a fresh X server when there is no display, and a work folder $work. At the end the
+# program still running as $pid, and every process in $pids, is killed, a function e2e_at_end
+# runs when the script has one, and $work is removed.
+e2e_begin() {
+    binary=${1:?usage: $(basename "$0") path/to/tunegrid}
+    e2e_need_display "$@"
+    work=$(mktemp -d)
+    pid=
+    pids=()
+    trap e2e_end EXIT
+}
+
+e2e_end() {
+    local p
+    for p in $pid ${pids[@]+"${pids[@]}"}; do
+        kill -KILL "$p" 2>/dev/null
+    done
+    if declare -F e2e_at_end >/dev/null; then
+        e2e_at_end
+    fi
+    rm -rf "$work"
+}
+
+# Ends the script as failed, naming $case when one is set, with the end of every log in $work
+# and its folders (what the program wrote, and the servers around it).
+fail() {
+    echo "FAIL${case:+ ($case)}: $*"
+    local f
+    for f in "$work"/*.log "$work"/*/*.log; do
+        [ -s "$f" ] && { echo "--- $f"; tail -n 60 "$f"; }
+    done
+    exit 1
+}
+
 # Polls a command every tenth of a second for up to $1 seconds; false when it never succeeds.
 wait_for() {
     local seconds=$1
@@ -20,14 +63,6 @@ wait_for() {
 
 # True once process $1 has ended.
 process_gone() { ! kill -0 "$1" 2>/dev/null; }
-
-# Runs the calling script again on a private session bus, unless it already runs on one.
-e2e_need_private_bus() {
-    if [ -z "${TUNEGRID_E2E_PRIVATE_BUS:-}" ]; then
-        export TUNEGRID_E2E_PRIVATE_BUS=1
-        exec dbus-run-session -- bash "$0" "$@"
-    fi
-}
 
 # Whether the X input focus is on window $1, or elsewhere.
 focused_is() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }

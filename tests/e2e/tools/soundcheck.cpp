@@ -14,7 +14,7 @@
 #include "ToneAnalysis.h"
 
 #include "playback/BlankFreePath.h"
-#include "playback/GstBaseline.h"
+#include "playback/gst/GstBaseline.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,0 +1,70 @@
+#include "app/Application.h"
+
+#include "app/TerminationSignals.h"
+#include "desktop/BringForward.h"
+#include "playback/DeferredMediaService.h"
+
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+
+namespace tunegrid {
+
+namespace {
+
+long long microsecondsSinceEpoch() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// With TUNEGRID_BENCH_SHOWN set, prints the wall-clock time (microseconds since the epoch) at which
+// the main window was first shown, for the start-up benchmark.
+void reportShownForBenchmark(QWidget& window) {
+    if (qEnvironmentVariableIsEmpty("TUNEGRID_BENCH_SHOWN"))
+        return;
+    QTimer::singleShot(0, &window, [] {
+        std::printf("tunegrid-shown %lld\n", microsecondsSinceEpoch());
+        std::fflush(stdout);
+    });
+}
+
+std::unique_ptr<DeferredMediaService> gstreamerUnlessGiven(const MediaService* given) {
+    if (given)
+        return nullptr;
+    return std::make_unique<DeferredMediaService>([] { return createGstMediaService(); });
+}
+
+} // namespace
+
+Application::Application() : Application(Parts{}) {}
+
+Application::Application(const Parts& parts)
+    : termination_(std::make_unique<TerminationSignals>()),
+      settings_(parts.settingsPath.isEmpty() ? Settings::defaultPath() : parts.settingsPath),
+      ownMedia_(gstreamerUnlessGiven(parts.media)), tap_(parts.media ? *parts.media : *ownMedia_),
+      window_(model_, settings_, tap_, parts.prompter),
+      playback_(window_, parts.dialogs, parts.editorPrompts), keys_(window_, playback_),
+      mprisControl_(window_, playback_, tap_), mpris_(mprisControl_) {
+    connect(&window_, &frmMain::programEnded, this, &Application::ended);
+    connect(termination_.get(), &TerminationSignals::terminationRequested, this, [this](int) {
+        window_.ShutDown();
+        Q_EMIT ended();
+    });
+}
+
+Application::~Application() = default;
+
+void Application::start() {
+    window_.show();
+    reportShownForBenchmark(window_);
+    if (ownMedia_)
+        QTimer::singleShot(0, &window_, [this] { ownMedia_->start(); });
+    QTimer::singleShot(0, &window_, [this] { mpris_.start(); });
+}
+
+void Application::bringForward() {
+    bringWindowForward(window_);
+}
+
+} // namespace tunegrid

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "core/Model.h"
+#include "core/Settings.h"
+#include "desktop/Mpris.h"
+#include "desktop/MprisWindowControl.h"
+#include "playback/OpenedTrackTap.h"
+#include "ui/main/MainWindowKeys.h"
+#include "ui/main/PlaybackController.h"
+#include "ui/main/frmMain.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace tunegrid {
+
+class CellDialogs;
+class DeferredMediaService;
+class EditorPrompts;
+class GridPrompter;
+class TerminationSignals;
+
+// The program but for its QApplication and the single-copy check. Builds the media service, the
+// tap on it, the main window, the playback controller, the keys and the desktop's player
+// controls in that order (each one needs the ones before it), and takes them down in the
+// reverse order.
+class Application : public QObject {
+    Q_OBJECT
+public:
+    // The parts a test or a benchmark puts in place of the real ones; left empty, the real one
+    // is built.
+    struct Parts {
+        QString settingsPath;                   // empty: Settings::defaultPath()
+        MediaService* media = nullptr;          // null: GStreamer, started once the window shows
+        GridPrompter* prompter = nullptr;       // null: the real Options prompts
+        CellDialogs* dialogs = nullptr;         // null: the real confirmations and editor
+        EditorPrompts* editorPrompts = nullptr; // null: the real editor's own dialogs
+    };
+
+    Application();
+    explicit Application(const Parts& parts);
+    ~Application() override;
+
+    // Shows the window; once the event loop runs, starts the media framework and the desktop's
+    // player controls (where there is a session bus).
+    void start();
+    // What a later copy of the program asks for.
+    void bringForward();
+
+    Model& model() { return model_; }
+    Settings& settings() { return settings_; }
+    OpenedTrackTap& tap() { return tap_; }
+    frmMain& window() { return window_; }
+    PlaybackController& playback() { return playback_; }
+    MainWindowKeys& keys() { return keys_; }
+    MprisService& mpris() { return mpris_; }
+
+Q_SIGNALS:
+    // The window was closed or the program was told to end; it has shut down, the event loop
+    // may stop.
+    void ended();
+
+private:
+    std::unique_ptr<TerminationSignals> termination_;
+    Model model_;
+    Settings settings_;
+    std::unique_ptr<DeferredMediaService> ownMedia_;
+    OpenedTrackTap tap_;
+    frmMain window_;
+    // Cell clicks, the cue queue, the editor and file drops.
+    PlaybackController playback_;
+    // Paging, Stop Playing and the track-code window from the keyboard.
+    MainWindowKeys keys_;
+    // Media keys and the desktop's player controls, over the session bus when there is one.
+    MprisWindowControl mprisControl_;
+    MprisService mpris_;
+};
+
+} // namespace tunegrid

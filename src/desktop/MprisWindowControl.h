@@ -1,0 +1,33 @@
+#pragma once
+
+#include "desktop/MprisControl.h"
+
+namespace tunegrid {
+
+class frmMain;
+class OpenedTrackTap;
+class PlaybackController;
+
+// The desktop's player controls acting on the main window: status from the media channel, the
+// title from the LED bar's caption (the playing track's description), the location from the
+// channel's open file, Stop Playing through the playback controller.
+class MprisWindowControl : public MprisControl {
+public:
+    MprisWindowControl(frmMain& window, PlaybackController& playback, const OpenedTrackTap& tap)
+        : window_(window), playback_(playback), tap_(tap) {}
+
+    bool isPlaying() override;
+    QString trackTitle() const override;
+    QString trackUri() const override;
+    quint64 trackSerial() const override;
+    void stopPlaying() override;
+    void raiseWindow() override;
+    void quit() override;
+
+private:
+    frmMain& window_;
+    PlaybackController& playback_;
+    const OpenedTrackTap& tap_;
+};
+
+} // namespace tunegrid

@@ -1,0 +1,7 @@
+#include "playback/Logging.h"
+
+namespace tunegrid {
+
+Q_LOGGING_CATEGORY(lcPlayback, "tunegrid.playback", QtInfoMsg)
+
+} // namespace tunegrid

@@ -1,0 +1,99 @@
+#include "playback/MediaProbe.h"
+#include "playback/gst/GstHandles.h"
+#include "playback/gst/GstRuntime.h"
+
+#include <gst/base/gsttypefindhelper.h>
+#include <gst/pbutils/pbutils.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace tunegrid {
+
+namespace {
+
+// Enough of a file's start for every kind of music file the type finder knows (ID3 tags in
+// front of an MP3 may take more; the type finder then still sees the tag and reads no further).
+constexpr qint64 kSniffBytes = 64 * 1024;
+constexpr GstClockTime kProbeTimeout = 10 * GST_SECOND;
+
+using CapsPtr = GOwned<GstCaps, gst_caps_unref>;
+using FactoryList = GOwned<GList, gst_plugin_feature_list_free>;
+using InfoPtr = GOwned<GstDiscovererInfo, g_object_unref>;
+using StreamList = GOwned<GList, gst_discoverer_stream_info_list_free>;
+
+QString tagString(const GstTagList* tags, const char* tag) {
+    gchar* value = nullptr;
+    if (!tags || !gst_tag_list_get_string(tags, tag, &value) || !value)
+        return QString();
+    const QString text = QString::fromUtf8(value);
+    g_free(value);
+    return text;
+}
+
+class GstMediaProbe : public MediaProbe {
+public:
+    bool playable(const QString& path) override {
+        // Only regular files: opening a named pipe waits for a writer, a device may never end.
+        if (!QFileInfo(path).isFile())
+            return false;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.isSequential())
+            return false;
+        const QByteArray head = file.read(kSniffBytes);
+        if (head.isEmpty())
+            return false;
+        GstTypeFindProbability probability = GST_TYPE_FIND_NONE;
+        const CapsPtr caps(gst_type_find_helper_for_data(
+            nullptr, reinterpret_cast<const guint8*>(head.constData()), gsize(head.size()),
+            &probability));
+        if (!caps || probability < GST_TYPE_FIND_POSSIBLE)
+            return false;
+        // A decoder, or a demuxer or parser of that container, must take the file's type.
+        const FactoryList all(gst_element_factory_list_get_elements(
+            GST_ELEMENT_FACTORY_TYPE_DECODER | GST_ELEMENT_FACTORY_TYPE_DEMUXER |
+                GST_ELEMENT_FACTORY_TYPE_PARSER,
+            GST_RANK_MARGINAL));
+        const FactoryList taking(
+            gst_element_factory_list_filter(all.get(), caps.get(), GST_PAD_SINK, FALSE));
+        return taking != nullptr;
+    }
+
+    ProbedFile probe(const QString& path) override {
+        ProbedFile result;
+        if (!playable(path) || !discoverer_)
+            return result;
+        const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
+        GError* raw = nullptr;
+        const InfoPtr info(gst_discoverer_discover_uri(discoverer_.get(), uri.constData(), &raw));
+        const GErrorPtr error(raw);
+        if (!info || gst_discoverer_info_get_result(info.get()) != GST_DISCOVERER_OK)
+            return result;
+        const StreamList audio(gst_discoverer_info_get_audio_streams(info.get()));
+        result.playable = audio != nullptr;
+        const GstTagList* tags = gst_discoverer_info_get_tags(info.get());
+        result.artist = tagString(tags, GST_TAG_ARTIST);
+        result.title = tagString(tags, GST_TAG_TITLE);
+        return result;
+    }
+
+    GstMediaProbe() {
+        GError* raw = nullptr;
+        discoverer_.reset(gst_discoverer_new(kProbeTimeout, &raw));
+        const GErrorPtr error(raw);
+    }
+
+private:
+    GOwned<GstDiscoverer, g_object_unref> discoverer_;
+};
+
+} // namespace
+
+std::unique_ptr<MediaProbe> createGstMediaProbe() {
+    if (!ensureGstInitialized())
+        return nullptr;
+    return std::make_unique<GstMediaProbe>();
+}
+
+} // namespace tunegrid

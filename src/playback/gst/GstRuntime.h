@@ -1,0 +1,55 @@
+#pragma once
+
+#include "playback/AudioOutputChoice.h"
+#include "playback/AudioOutputWatch.h"
+#include "playback/gst/GstHandles.h"
+#include "playback/gst/GstMediaService.h"
+#include "playback/gst/GstWorker.h"
+
+#include <set>
+
+namespace tunegrid {
+
+// Starts GStreamer once per process, quietly. False when it cannot be started.
+bool ensureGstInitialized();
+
+// What every device of one service shares: the hooks, the choice of audio sink and the worker
+// thread that carries out state changes.
+class GstRuntime {
+public:
+    explicit GstRuntime(GstServiceOptions options);
+
+    const GstServiceOptions& options() const { return options_; }
+    GstWorker::Tag newTag() { return worker_.newTag(); }
+    void post(std::function<void()> job, GstWorker::Tag tag = GstWorker::kNoTag) {
+        worker_.post(std::move(job), tag);
+    }
+    int cancel(GstWorker::Tag tag) { return worker_.cancel(tag); }
+
+    // The audio sink for a new pipeline. Off the GUI thread: the first call tries the outputs.
+    static GstRef<GstElement> makeAudioSink();
+    // Worker thread only: fits a new pipeline with its sink and the hooks, then starts prerolling.
+    void startPipeline(GstElement* pipeline);
+    // Worker thread only: every state change of a pipeline goes through here, so that the
+    // pipelines holding an audio output (prerolled or playing) are known.
+    void setState(GstElement* pipeline, GstState state);
+
+private:
+    using SinkKind = AudioOutputChoice::Kind;
+    // Learnt on the first worker that needs a sink; while only the silent stand-in was found,
+    // the watch looks again now and then.
+    static SinkKind audioSinkKind();
+    static SinkKind probeAudioSink();
+    // Tries the outputs and records what it found; with `onlyIfUnknown`, only when no other
+    // thread has done so first.
+    static void look(bool onlyIfUnknown);
+    static std::optional<AudioOutputWatch::Clock::time_point> nextLookAt();
+    static GstRef<GstElement> sinkOfKind(SinkKind kind);
+
+    const GstServiceOptions options_;
+    std::set<GstElement*> holdingOutput_; // worker thread only
+    AudioOutputWatch watch_;
+    GstWorker worker_; // last member: joined before the rest goes away
+};
+
+} // namespace tunegrid

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class QPainter;
+class QSvgRenderer;
+
+namespace tunegrid {
+
+// A picture control: stretches its picture to its own size, whatever the picture's shape. The
+// picture is an SVG resource, read when it is first needed (most of the CD frames stay hidden
+// for a long time), or any icon. A missing picture leaves the control empty rather than failing.
+class PictureBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit PictureBox(QWidget* parent);
+    PictureBox(const QString& resourcePath, QWidget* parent);
+    ~PictureBox() override;
+
+    void setPicture(const QIcon& picture);
+    const QString& resourcePath() const { return path_; }
+    bool hasPicture() const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QSvgRenderer& renderer() const;
+    void drawPicture(QPainter& painter);
+
+    QString path_;
+    QIcon icon_;
+    mutable std::unique_ptr<QSvgRenderer> renderer_;
+    // The picture drawn at the control's size: the CD pictures are shown five times a second
+    // while a track plays, and drawing the picture anew each time was most of that cost.
+    QPixmap drawn_;
+};
+
+} // namespace tunegrid

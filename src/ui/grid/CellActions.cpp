@@ -1,0 +1,129 @@
+#include "ui/grid/CellActions.h"
+
+#include "ui/grid/KeyCodes.h"
+#include "ui/grid/TrackEntryTarget.h"
+
+#include <QFileInfo>
+#include <QUrl>
+
+namespace tunegrid {
+
+namespace {
+
+// Store of the editor: the track it was opened on, fixed at the right click, so that nothing
+// that happens while the editor is open can move the write to another track.
+class EditedTrack : public TrackEntryTarget {
+public:
+    EditedTrack(CellActions& actions, int track) : actions_(actions), track_(track) {}
+    void storeEntry(const QString& description, const QString& location) override {
+        actions_.storeEntry(track_, description, location);
+    }
+
+private:
+    CellActions& actions_;
+    int track_;
+};
+
+} // namespace
+
+CellActions::CellActions(Model& model, Settings& settings, MediaChannel& channel, CuePlayer& cue,
+                         CellView& view, CellDialogs& dialogs)
+    : model_(model), settings_(settings), channel_(channel), cue_(cue), view_(view),
+      dialogs_(dialogs) {}
+
+void CellActions::lblTrackName_MouseDown(int index, int button, int shift) {
+    GridState& g = model_.Grid;
+    g.syncFirstTrack();
+    const int track = g.trackOfCell(index);
+    extendTracksTo(model_.Tracks, track);
+
+    if (g.isOnPage(g.SelectedCell))
+        view_.setCellHighlighted(g.SelectedCell, false);
+    g.SelectedCell = qint16(index);
+    if (g.isOnPage(g.SelectedCell))
+        view_.setCellHighlighted(g.SelectedCell, true);
+
+    switch (button) {
+    case mouse::kLeft:
+        if (shift & vk::kCtrl)
+            confirmAndDelete(index, track);
+        else if (channel_.IsPlaying())
+            cue_.Append(index);
+        else
+            cue_.PlayCell(index);
+        break;
+    case mouse::kRight: {
+        EditedTrack target(*this, track);
+        dialogs_.editEntry(model_.Tracks.at(track), target);
+        break;
+    }
+    case mouse::kMiddle:
+        confirmAndDelete(index, track);
+        break;
+    default:
+        break;
+    }
+}
+
+void CellActions::confirmAndDelete(int index, int track) {
+    if (!dialogs_.confirmDelete(QStringLiteral("Delete") + view_.cellCaption(index)))
+        return;
+    // The confirmation was modal; the table may have been re-read meanwhile.
+    extendTracksTo(model_.Tracks, track);
+    TrackEntry& entry = model_.Tracks[track];
+    entry.Description.clear();
+    entry.Location.clear();
+    const int cell = model_.Grid.cellOfTrack(track);
+    if (model_.Grid.isOnPage(cell))
+        view_.setCellCaption(cell, QLatin1String(kPlaceholder));
+    settings_.WriteTrackEntry(model_.Tracks, track);
+}
+
+void CellActions::storeEntry(int track, const QString& description, const QString& location) {
+    if (track < 0 || track > GridState::kMaxTrackIndex)
+        return;
+    extendTracksTo(model_.Tracks, track);
+    TrackEntry& entry = model_.Tracks[track];
+    entry.Description = description;
+    entry.Location = location;
+    GridState& g = model_.Grid;
+    const int cell = track - int(g.CurrentColumn) * int(g.Rows);
+    if (g.isOnPage(cell))
+        view_.setCellCaption(cell, cellCaption(entry));
+    settings_.WriteTrackEntry(model_.Tracks, track);
+}
+
+void CellActions::dropFiles(int cell, const QStringList& paths) {
+    GridState& g = model_.Grid;
+    if (paths.isEmpty() || !g.isOnPage(cell))
+        return;
+    g.syncFirstTrack();
+    const int count = std::min(int(paths.size()), g.pageSize() - cell);
+    if (count > 1) {
+        int replaced = 0;
+        for (int k = cell; k < cell + count; ++k) {
+            extendTracksTo(model_.Tracks, g.trackOfCell(k));
+            replaced += model_.Tracks.at(g.trackOfCell(k)).hasTrack() ? 1 : 0;
+        }
+        if (replaced > 0 && !dialogs_.confirmReplace(replaced))
+            return;
+    }
+    const int first = g.trackOfCell(cell);
+    for (int i = 0; i < count; ++i)
+        storeEntry(first + i, paths.at(i), paths.at(i));
+}
+
+QStringList CellActions::droppableFiles(const QList<QUrl>& urls) {
+    QStringList files;
+    for (const QUrl& url : urls) {
+        if (!url.isLocalFile())
+            return {};
+        const QFileInfo info(url.toLocalFile());
+        if (!info.isFile())
+            return {};
+        files << info.absoluteFilePath();
+    }
+    return files;
+}
+
+} // namespace tunegrid

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "core/Model.h"
+#include "core/Settings.h"
+#include "playback/CuePlayer.h"
+
+#include <QString>
+#include <QStringList>
+
+class QUrl;
+
+namespace tunegrid {
+
+class TrackEntryTarget;
+
+// What the cell handler touches of the main window beyond the cue player's view.
+class CellView {
+public:
+    virtual ~CellView() = default;
+    virtual void setCellHighlighted(int cell, bool highlighted) = 0;
+    virtual void setCellCaption(int cell, const QString& caption) = 0;
+    virtual QString cellCaption(int cell) const = 0;
+};
+
+// The handler's conversations with the user; tests answer them.
+class CellDialogs {
+public:
+    virtual ~CellDialogs() = default;
+    // "Delete" + caption, Yes/No/Cancel with No as default. True only for Yes.
+    virtual bool confirmDelete(const QString& text) = 0;
+    // Shows the editor modally on `entry`; Store writes through `target`. Returns when closed.
+    virtual void editEntry(const TrackEntry& entry, TrackEntryTarget& target) = 0;
+    // Several dropped files would replace `count` entries that hold tracks. True to go ahead.
+    virtual bool confirmReplace(int count) = 0;
+};
+
+// Mouse buttons as the handler numbers them; held keys are the shift state of KeyCodes.h.
+namespace mouse {
+inline constexpr int kLeft = 1;
+inline constexpr int kRight = 2;
+inline constexpr int kMiddle = 4;
+} // namespace mouse
+
+// Every mouse action on the grid: highlight, then play or queue, delete, or edit.
+class CellActions {
+public:
+    CellActions(Model& model, Settings& settings, MediaChannel& channel, CuePlayer& cue,
+                CellView& view, CellDialogs& dialogs);
+
+    // `button`: 1 left, 2 right, 4 middle; `shift`: bits 1 Shift, 2 Ctrl, 4 Alt. The track-code
+    // window calls it as a left click with no key held.
+    void lblTrackName_MouseDown(int index, int button, int shift);
+
+    // Writes description and location into `track`, its cell when on the page, and the
+    // settings file at once: what the editor's Store does.
+    void storeEntry(int track, const QString& description, const QString& location);
+
+    // Files dropped on `cell`: the first goes into that cell, the next ones into the cells
+    // after it on the page. With several files, entries that hold a track are replaced only
+    // after the user agrees. Files beyond the last cell of the page are left out.
+    void dropFiles(int cell, const QStringList& paths);
+
+    // The local files named by dropped URLs, or nothing at all when any of them is not an
+    // existing local file: a drop is taken whole or not at all.
+    static QStringList droppableFiles(const QList<QUrl>& urls);
+
+private:
+    void confirmAndDelete(int index, int track);
+
+    Model& model_;
+    Settings& settings_;
+    MediaChannel& channel_;
+    CuePlayer& cue_;
+    CellView& view_;
+    CellDialogs& dialogs_;
+};
+
+} // namespace tunegrid
