@@ -169,8 +169,11 @@ public:
     explicit RandomPrompter(QRandomGenerator& rng) : rng_(rng) {}
     int asked = 0;
     int refused = 0;
+    QString forced; // the answer to give instead, while set
     QString askNumber(QWidget*, const QString& prompt, const QString&,
                       std::optional<QPoint>) override {
+        if (!forced.isEmpty())
+            return forced;
         ++asked;
         dwell(rng_);
         const bool rows = prompt.contains(QLatin1String("Rows"));
@@ -462,7 +465,21 @@ private Q_SLOTS:
         const qint64 warmUpMs = qMin<qint64>(60000, seconds * 1000LL / 4);
         const qint64 endMs = seconds * 1000LL;
         std::vector<Checkpoint> checkpoints;
+        // Memory compares like with like: the grid as it started (its cells and labels are much
+        // of the heap, and a prompt may have made it 200 rows), on its first page, at rest.
         const auto checkpoint = [&] {
+            prompter.forced = QStringLiteral("10");
+            window->menuAction("mnuConfigure0")->trigger();
+            prompter.forced = QStringLiteral("3");
+            window->menuAction("mnuConfigure1")->trigger();
+            prompter.forced.clear();
+            if (!model.Grid.AmpGraphic)
+                window->menuAction("mnuAmpGraphic")->trigger();
+            QCOMPARE(model.Grid.pageSize(), 30);
+            QVERIFY(model.Grid.AmpGraphic);
+            QPushButton* fullLeft = window->scrollButton(2);
+            if (fullLeft->isVisible() && fullLeft->isEnabled())
+                QTest::mouseClick(fullLeft, Qt::LeftButton);
             quiesce();
             checkpoints.push_back(Checkpoint{clock.elapsed(), tap.serial(),
                                              probes::openDescriptors(), probes::residentKiB(),
@@ -484,10 +501,14 @@ private Q_SLOTS:
             QTest::qWait(20 + int(rng.bounded(rng.bounded(4) == 0 ? 1500 : 250)));
             if (clock.elapsed() >= nextCheckpointMs) {
                 checkpoint();
+                if (QTest::currentTestFailed())
+                    return;
                 nextCheckpointMs = clock.elapsed() + checkpointMs;
             }
         }
         checkpoint();
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(checkpoints.size() >= 3, "the run ended before its warm-up");
         const Checkpoint& warm = checkpoints.front();
         const Checkpoint& end = checkpoints.back();
