@@ -4,6 +4,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -11,7 +12,7 @@ namespace tunegrid {
 
 namespace {
 constexpr int kBadgePadding = 2; // pixels between the digits and the badge's edge, each side
-constexpr int kBadgeGap = 1;     // pixels between the badge and the frame, and the caption
+constexpr int kBadgeGap = 1;     // pixels at least between the badge and the frame or caption
 constexpr double kBadgeScale = 0.85;
 } // namespace
 
@@ -36,7 +37,6 @@ void CellLabel::setBadge(const QString& text) {
     if (text == badge_)
         return;
     badge_ = text;
-    updateBadgeRoom();
     update();
 }
 
@@ -51,19 +51,30 @@ QFont CellLabel::badgeFont() const {
 QRect CellLabel::badgeRect() const {
     if (badge_.isEmpty())
         return {};
-    const QRect inner =
-        frameRect().adjusted(frameWidth(), frameWidth(), -frameWidth(), -frameWidth());
+    const int fw = frameWidth();
+    const QRect inner = frameRect().adjusted(fw, fw, -fw, -fw);
     const QFontMetrics fm(badgeFont());
     const int width = fm.horizontalAdvance(badge_) + 2 * kBadgePadding;
     const int height = std::min(fm.height(), inner.height() - 2 * kBadgeGap);
-    return QRect(inner.right() - kBadgeGap - width + 1, inner.top() + kBadgeGap, width, height);
+    return QRect(inner.left() + kBadgeGap, inner.top() + kBadgeGap, width, height);
 }
 
-void CellLabel::updateBadgeRoom() {
-    const QRect badge = badgeRect();
-    const int right = badge.isEmpty() ? 0 : badge.width() + 2 * kBadgeGap;
-    if (contentsMargins().right() != right)
-        setContentsMargins(0, 0, right, 0);
+// The room a label gives its text (inside the frame, the margin and the indent, which a framed
+// label without an indent of its own takes as half an "x"); with a badge, the room begins that
+// indent after the badge.
+QRect CellLabel::captionRoom() const {
+    QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    int m = indent();
+    if (m < 0 && frameWidth() > 0)
+        m = fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - margin();
+    if (m > 0) {
+        const Qt::Alignment a = alignment();
+        room.adjust(a & Qt::AlignLeft ? m : 0, a & Qt::AlignTop ? m : 0,
+                    a & Qt::AlignRight ? -m : 0, a & Qt::AlignBottom ? -m : 0);
+    }
+    if (!badge_.isEmpty())
+        room.setLeft(std::max(room.left(), badgeRect().right() + 1 + std::max(m, kBadgeGap)));
+    return room;
 }
 
 void CellLabel::mousePressEvent(QMouseEvent* event) {
@@ -72,11 +83,20 @@ void CellLabel::mousePressEvent(QMouseEvent* event) {
 }
 
 void CellLabel::paintEvent(QPaintEvent* event) {
-    QLabel::paintEvent(event);
-    if (badge_.isEmpty())
+    if (badge_.isEmpty()) {
+        QLabel::paintEvent(event);
         return;
-    const QRect r = badgeRect();
+    }
+    // The caption as the label draws its plain text, only in a room that begins after the badge:
+    // the label's own room cannot be narrowed, as its frame lies in the same margins.
     QPainter p(this);
+    drawFrame(&p);
+    const int flags = int(alignment()) | Qt::TextExpandTabs | Qt::TextForceLeftToRight |
+                      (wordWrap() ? int(Qt::TextWordWrap) : 0);
+    style()->drawItemText(&p, captionRoom(), flags, palette(), isEnabled(), text(),
+                          foregroundRole());
+
+    const QRect r = badgeRect();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(colourOf(colours::kCueBadgeBack));
@@ -85,12 +105,6 @@ void CellLabel::paintEvent(QPaintEvent* event) {
     p.setFont(badgeFont());
     p.setPen(colourOf(colours::kCueBadgeText));
     p.drawText(r, Qt::AlignCenter, badge_);
-}
-
-void CellLabel::changeEvent(QEvent* event) {
-    QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
-        updateBadgeRoom();
 }
 
 } // namespace tunegrid

@@ -17,8 +17,11 @@ public:
     // Empty: no badge. Only a changed text repaints the cell.
     void setBadge(const QString& text);
     QString badge() const { return badge_; }
-    // Where the badge is drawn: the top right corner inside the frame; empty without a badge.
+    // Where the badge is drawn: the top left corner inside the frame (the right end of a cell of
+    // the last column lies under the scroll button); empty without a badge.
     QRect badgeRect() const;
+    // Where the caption is drawn: the label's own text room, which begins after the badge.
+    QRect captionRoom() const;
 
 Q_SIGNALS:
     void pressed(int index, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
@@ -26,12 +29,9 @@ Q_SIGNALS:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     QFont badgeFont() const;
-    // Keeps the caption's room clear of the badge, so that the caption wraps before it.
-    void updateBadgeRoom();
 
     int index_;
     QString badge_;
