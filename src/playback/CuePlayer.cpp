@@ -6,7 +6,6 @@ CuePlayer::CuePlayer(Model& model, MediaChannel& channel, CueView& view)
     : model_(model), channel_(channel), view_(view) {
     if (model_.Cue.isEmpty())
         model_.Cue.append(TrackEntry{});
-    view_.queueChanged();
 }
 
 void CuePlayer::Append(int cell) {
