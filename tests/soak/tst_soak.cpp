@@ -17,6 +17,7 @@
 #include "playback/gst/GstMediaService.h"
 #include "ui/dialogs/GridPrompter.h"
 #include "ui/dialogs/frmEditTrackEntry.h"
+#include "ui/grid/CuePlaces.h"
 #include "ui/main/MainWindowKeys.h"
 #include "ui/main/PlaybackController.h"
 #include "ui/main/frmMain.h"
@@ -423,6 +424,10 @@ private Q_SLOTS:
         const auto checkWindow = [&] {
             QCOMPARE(window->cellCount(), model.Grid.pageSize());
             QCOMPARE(window->cueList()->count(), int(model.Cue.size()) - 1);
+            // Every queued track's cell shows its places, whatever changed the queue or page.
+            const QStringList badges = cueplaces::badgesOnPage(model.Cue, model.Grid);
+            for (int k = 0; k < window->cellCount(); ++k)
+                QCOMPARE(window->cellBadge(k), badges.value(k));
             QVERIFY(!window->isRebuilding());
         };
 
