@@ -19,6 +19,7 @@ void CuePlayer::Append(int cell) {
     spare.Location = source.Location;
     view_.addCueLine(spare.Description);
     model_.Cue.append(TrackEntry{});
+    view_.queueChanged();
 }
 
 void CuePlayer::PlayCell(int cell) {
@@ -47,6 +48,7 @@ void CuePlayer::PlayNextCued() {
         caption = taken.Description;
         g.PlayingCell = qint16(int(taken.Number) - int(g.FirstTrack));
     } while (path.isEmpty() && queuedCount() > 0);
+    view_.queueChanged();
     view_.PlaceSpinner();
     channel_.OpenTrack(path);
     view_.setAmpCaption(caption);
@@ -76,6 +78,7 @@ void CuePlayer::StopPlaying() {
 void CuePlayer::ClearCue() {
     model_.Cue = TrackList{TrackEntry{}};
     view_.clearCueLines();
+    view_.queueChanged();
 }
 
 void CuePlayer::ViewCue() {

@@ -157,6 +157,10 @@ void PlaybackController::clearCueLines() {
     window_.cueList()->clear();
 }
 
+void PlaybackController::queueChanged() {
+    window_.showCuePlaces();
+}
+
 bool PlaybackController::isCueListVisible() const {
     return !window_.cueList()->isHidden();
 }
