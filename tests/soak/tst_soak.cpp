@@ -80,15 +80,15 @@ struct Checkpoint {
 // Every thread allocates from the one arena, so that the allocator's figures cover them all.
 const bool kOneArena = [] { return mallopt(M_ARENA_MAX, 1) == 1; }();
 
-// The heap's growth per opened track: the median of the slopes between every two checkpoints, so
-// that a cache filling up or work still queued at one checkpoint does not sway it.
+// The heap's growth per opened track: the median of its slopes from each checkpoint to the next.
+// A leak raises every one of them; a one-time step (a cache filling up, the media service
+// keeping one more idle player) raises only the one stretch it falls in.
 double heapGrowthPerTrackKiB(const std::vector<Checkpoint>& checkpoints) {
     std::vector<double> slopes;
-    for (std::size_t i = 0; i < checkpoints.size(); ++i)
-        for (std::size_t j = i + 1; j < checkpoints.size(); ++j)
-            if (checkpoints[j].opened > checkpoints[i].opened)
-                slopes.push_back(double(checkpoints[j].heapKiB - checkpoints[i].heapKiB) /
-                                 double(checkpoints[j].opened - checkpoints[i].opened));
+    for (std::size_t i = 1; i < checkpoints.size(); ++i)
+        if (checkpoints[i].opened > checkpoints[i - 1].opened)
+            slopes.push_back(double(checkpoints[i].heapKiB - checkpoints[i - 1].heapKiB) /
+                             double(checkpoints[i].opened - checkpoints[i - 1].opened));
     if (slopes.empty())
         return 0;
     const auto mid = slopes.begin() + std::ptrdiff_t(slopes.size() / 2);
