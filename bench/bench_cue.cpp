@@ -81,6 +81,7 @@ public:
         else if (!enabled)
             poll.stop();
     }
+    bool isPollTimerEnabled() const override { return poll.isActive(); }
 };
 
 // The cue player driven by its poll timer over the real media service, as in the main window.

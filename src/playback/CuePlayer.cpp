@@ -19,6 +19,7 @@ void CuePlayer::Append(int cell) {
     spare.Location = source.Location;
     view_.addCueLine(spare.Description);
     model_.Cue.append(TrackEntry{});
+    prepareHead();
 }
 
 void CuePlayer::PlayCell(int cell) {
@@ -36,8 +37,10 @@ void CuePlayer::PlayCell(int cell) {
 void CuePlayer::PlayNextCued() {
     GridState& g = model_.Grid;
     g.syncFirstTrack();
-    if (queuedCount() <= 0)
+    if (queuedCount() <= 0) {
+        prepareHead();
         return;
+    }
     QString path;
     QString caption;
     do {
@@ -51,6 +54,7 @@ void CuePlayer::PlayNextCued() {
     channel_.OpenTrack(path);
     view_.setAmpCaption(caption);
     channel_.PlayTrack();
+    prepareHead();
 }
 
 void CuePlayer::pollTick() {
@@ -68,6 +72,20 @@ void CuePlayer::pollTick() {
     PlayNextCued();
 }
 
+void CuePlayer::trackEnded() {
+    if (!view_.isPollTimerEnabled() || view_.advanceHeld() || channel_.IsPlaying())
+        return;
+    pollTick();
+}
+
+void CuePlayer::prepareHead() {
+    // The entry PlayNextCued would open: those without a location are passed over.
+    QString path;
+    for (int i = 0; i < queuedCount() && path.isEmpty(); ++i)
+        path = model_.Cue.at(i).Location;
+    channel_.PrepareNext(path);
+}
+
 void CuePlayer::StopPlaying() {
     channel_.StopAll();
     pollTick();
@@ -76,6 +94,7 @@ void CuePlayer::StopPlaying() {
 void CuePlayer::ClearCue() {
     model_.Cue = TrackList{TrackEntry{}};
     view_.clearCueLines();
+    prepareHead();
 }
 
 void CuePlayer::ViewCue() {

@@ -55,6 +55,7 @@ private:
     void showCdFrame(int frame) override;
     void hideCdFrame(int frame) override;
     void setPollTimerEnabled(bool enabled) override;
+    bool isPollTimerEnabled() const override;
     bool advanceHeld() const override;
 
     // CellView
