@@ -69,6 +69,33 @@ GstPadProbeReturn onSinkData(GstPad*, GstPadProbeInfo* info, gpointer data) {
 
 constexpr const char* kFittedKey = "tunegrid-fitted-sink";
 
+// The sink behind a converter to one fixed format: a file handed over at the end of another
+// then reaches the output in the format the stream already has, and the sound server's stream
+// goes on instead of being opened anew for the new format (a gap of tens of milliseconds).
+GstRef<GstElement> withSteadyFormat(GstRef<GstElement> sink) {
+    GstRef<GstElement> bin = GstRef<GstElement>::sink(gst_bin_new(nullptr));
+    GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
+    GstElement* resample = gst_element_factory_make("audioresample", nullptr);
+    GstElement* format = gst_element_factory_make("capsfilter", nullptr);
+    if (!bin || !convert || !resample || !format) {
+        for (GstElement* e : {convert, resample, format})
+            if (e)
+                gst_object_unref(gst_object_ref_sink(e));
+        return sink;
+    }
+    GOwned<GstCaps, gst_caps_unref> caps(
+        gst_caps_from_string("audio/x-raw,format=F32LE,rate=48000,channels=2,layout=interleaved"));
+    g_object_set(format, "caps", caps.get(), nullptr);
+    gst_bin_add_many(GST_BIN(bin.get()), convert, resample, format, sink.get(), nullptr);
+    if (!gst_element_link_many(convert, resample, format, sink.get(), nullptr)) {
+        gst_bin_remove(GST_BIN(bin.get()), sink.get());
+        return sink;
+    }
+    GstRef<GstPad> in = GstRef<GstPad>::adopt(gst_element_get_static_pad(convert, "sink"));
+    gst_element_add_pad(bin.get(), gst_ghost_pad_new("sink", in.get()));
+    return bin;
+}
+
 GstPadProbeReturn onFirstSourceBuffer(GstPad*, GstPadProbeInfo*, gpointer data) {
     const auto* options = static_cast<const GstServiceOptions*>(data);
     g_usleep(gulong(options->sourceStallMs) * 1000);
@@ -170,7 +197,7 @@ void GstRuntime::startPipeline(GstElement* pipeline, GstState target) {
                                                       GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
                                       onSinkData, new FirstBufferWatch{&options_}, deleteWatch);
             }
-            g_object_set(pipeline, "audio-sink", sink.get(), nullptr);
+            g_object_set(pipeline, "audio-sink", withSteadyFormat(std::move(sink)).get(), nullptr);
         }
         g_object_set_data(G_OBJECT(pipeline), kFittedKey, GINT_TO_POINTER(int(kind) + 1));
     }
