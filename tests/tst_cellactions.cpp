@@ -8,7 +8,9 @@
 #include "playback/BlankFreePath.h"
 #include "ui/common/PictureBox.h"
 #include "ui/dialogs/CellDialogBoxes.h"
+#include "ui/dialogs/GridPrompter.h"
 #include "ui/dialogs/frmEditTrackEntry.h"
+#include "ui/grid/GridOptions.h"
 #include "ui/main/PlaybackController.h"
 #include "ui/main/frmMain.h"
 
@@ -56,17 +58,33 @@ public:
     }
 };
 
+// Answers the Rows and Columns prompts with `answer`.
+class AnsweringPrompter : public GridPrompter {
+public:
+    QString answer;
+    QString askNumber(QWidget*, const QString&, const QString&, std::optional<QPoint>) override {
+        return answer;
+    }
+    void refuse(QWidget*, const QString&) override {}
+};
+
+using Badges = QMap<int, QString>; // cell -> the places its badge shows
+
 struct Fixture {
     TempSettings ini;
     FakeMediaService media;
     ScriptedDialogs dialogs;
+    AnsweringPrompter prompter;
     Application app;
     Model& model = app.model();
     frmMain* const window = &app.window();
     PlaybackController* const controller = &app.playback();
 
     explicit Fixture(const QByteArray& contents = {})
-        : ini(contents), app({.settingsPath = ini.path(), .media = &media, .dialogs = &dialogs}) {
+        : ini(contents), app({.settingsPath = ini.path(),
+                              .media = &media,
+                              .prompter = &prompter,
+                              .dialogs = &dialogs}) {
         window->show();
     }
     void press(int cell, Qt::MouseButton button, Qt::KeyboardModifiers mods = {}) {
@@ -77,6 +95,14 @@ struct Fixture {
     }
     QString iniText() const { return QString::fromUtf8(ini.read()); }
     int opens() const { return media.countOf(QStringLiteral("open ")); }
+    // The cells of the page that show a badge, with its text.
+    Badges badges() const {
+        Badges shown;
+        for (int k = 0; k < window->cellCount(); ++k)
+            if (!window->cellBadge(k).isEmpty())
+                shown.insert(k, window->cellBadge(k));
+        return shown;
+    }
 };
 
 // Files that exist, so that the recording service opens them.
@@ -184,6 +210,79 @@ private Q_SLOTS:
             QCOMPARE(f.model.Cue.first().Number, qint16(1));
             QCOMPARE(f.window->ampCaption(), QString("Zero")); // never interrupted
         }
+    }
+
+    // The moment between the end of a track and the start of the next: nothing plays, tracks
+    // wait. A click then, by mouse or from the track-code window, queues behind them.
+    void clickWhileTracksWaitQueues_data() {
+        QTest::addColumn<bool>("trackCode");
+        QTest::newRow("mouse") << false;
+        QTest::newRow("track-code window") << true;
+    }
+    void clickWhileTracksWaitQueues() {
+        QFETCH(bool, trackCode);
+        Fixture f(threeTracks());
+        f.press(0, Qt::LeftButton);               // plays Zero
+        f.press(1, Qt::LeftButton);               // queues One
+        f.media.mode = QStringLiteral("stopped"); // Zero has ended; no tick has seen it yet
+        if (trackCode)
+            f.controller->cellActions().lblTrackName_MouseDown(12, mouse::kLeft, 0);
+        else
+            f.press(12, Qt::LeftButton);
+
+        QCOMPARE(f.opens(), 1);
+        QCOMPARE(f.model.Grid.PlayingCell, qint16(0));
+        QCOMPARE(f.window->cueList()->count(), 2);
+        QCOMPARE(f.window->cueList()->item(1)->text(), QString("Twelve"));
+        QVERIFY(f.highlighted(12));
+        QStringList played;
+        for (int i = 0; i < 2; ++i) {
+            f.controller->cuePlayer().pollTick(); // sees the end, starts the next queued track
+            played << f.window->ampCaption();
+            f.media.mode = QStringLiteral("stopped");
+        }
+        QCOMPARE(played, (QStringList{"One", "Twelve"}));
+        QCOMPARE(f.model.Grid.PlayingCell, qint16(12));
+    }
+
+    // Every cell of the page whose track waits in the queue shows its places, through every
+    // command that changes the queue or the page.
+    void queuedCellsShowTheirPlaces() {
+        Fixture f(threeTracks());
+        f.press(0, Qt::LeftButton); // plays Zero: playing is no place in the queue
+        QCOMPARE(f.badges(), Badges{});
+        f.press(1, Qt::LeftButton);
+        f.press(12, Qt::LeftButton);
+        f.press(1, Qt::LeftButton);
+        f.press(0, Qt::LeftButton);
+        QCOMPARE(f.badges(), (Badges{{1, "1, 3"}, {12, "2"}, {0, "4"}}));
+
+        f.controller->StopPlaying(); // One starts
+        QCOMPARE(f.window->ampCaption(), QString("One"));
+        QCOMPARE(f.badges(), (Badges{{12, "1"}, {1, "2"}, {0, "3"}}));
+
+        f.window->ScrollPage(PageNavigator::ScrollRight); // tracks 10 to 39
+        QCOMPARE(f.badges(), (Badges{{2, "1"}}));
+        f.window->ScrollPage(PageNavigator::ScrollLeft);
+        QCOMPARE(f.badges(), (Badges{{12, "1"}, {1, "2"}, {0, "3"}}));
+
+        f.window->toggleAmpGraphic(); // a rebuild: every cell but the first made anew
+        QCOMPARE(f.badges(), (Badges{{12, "1"}, {1, "2"}, {0, "3"}}));
+        f.prompter.answer = QStringLiteral("4"); // 4 rows: the page ends at track 11
+        f.window->ConfigureGrid(gridoptions::kRowsPrompt);
+        QCOMPARE(f.model.Grid.Rows, quint8(4));
+        QCOMPARE(f.badges(), (Badges{{1, "2"}, {0, "3"}}));
+        f.prompter.answer = QStringLiteral("10");
+        f.window->ConfigureGrid(gridoptions::kRowsPrompt);
+        QCOMPARE(f.badges(), (Badges{{12, "1"}, {1, "2"}, {0, "3"}}));
+
+        f.media.mode = QStringLiteral("stopped"); // One ends, Twelve starts
+        f.controller->cuePlayer().pollTick();
+        QCOMPARE(f.badges(), (Badges{{1, "1"}, {0, "2"}}));
+
+        f.window->menuAction("mnuDeleteCue")->trigger();
+        QCOMPARE(f.badges(), Badges{});
+        QCOMPARE(f.window->ampCaption(), QString("Twelve")); // the playing track goes on
     }
 
     // The turning disc only marks the playing cell: a click on the part of a neighbour that it

@@ -19,6 +19,7 @@ void CuePlayer::Append(int cell) {
     spare.Location = source.Location;
     view_.addCueLine(spare.Description);
     model_.Cue.append(TrackEntry{});
+    view_.queueChanged();
     prepareHead();
 }
 
@@ -50,6 +51,7 @@ void CuePlayer::PlayNextCued() {
         caption = taken.Description;
         g.PlayingCell = qint16(int(taken.Number) - int(g.FirstTrack));
     } while (path.isEmpty() && queuedCount() > 0);
+    view_.queueChanged();
     view_.PlaceSpinner();
     channel_.OpenTrack(path);
     view_.setAmpCaption(caption);
@@ -94,6 +96,7 @@ void CuePlayer::StopPlaying() {
 void CuePlayer::ClearCue() {
     model_.Cue = TrackList{TrackEntry{}};
     view_.clearCueLines();
+    view_.queueChanged();
     prepareHead();
 }
 

@@ -14,6 +14,9 @@ public:
     virtual void addCueLine(const QString& text) = 0;
     virtual void removeCueLine(int line) = 0;
     virtual void clearCueLines() = 0;
+    // The queue has taken its new state: an entry was appended, taken off to play, or all of
+    // them cleared. Runs once per command, after the queue and its list are done.
+    virtual void queueChanged() {}
     virtual bool isCueListVisible() const = 0;
     // Makes the list visible with the input focus, over the top third of the grid.
     virtual void showCueList() = 0;

@@ -17,6 +17,7 @@
 #include "playback/gst/GstMediaService.h"
 #include "ui/dialogs/GridPrompter.h"
 #include "ui/dialogs/frmEditTrackEntry.h"
+#include "ui/grid/CuePlaces.h"
 #include "ui/main/MainWindowKeys.h"
 #include "ui/main/PlaybackController.h"
 #include "ui/main/frmMain.h"
@@ -169,8 +170,11 @@ public:
     explicit RandomPrompter(QRandomGenerator& rng) : rng_(rng) {}
     int asked = 0;
     int refused = 0;
+    QString forced; // the answer to give instead, while set
     QString askNumber(QWidget*, const QString& prompt, const QString&,
                       std::optional<QPoint>) override {
+        if (!forced.isEmpty())
+            return forced;
         ++asked;
         dwell(rng_);
         const bool rows = prompt.contains(QLatin1String("Rows"));
@@ -420,6 +424,10 @@ private Q_SLOTS:
         const auto checkWindow = [&] {
             QCOMPARE(window->cellCount(), model.Grid.pageSize());
             QCOMPARE(window->cueList()->count(), int(model.Cue.size()) - 1);
+            // Every queued track's cell shows its places, whatever changed the queue or page.
+            const QStringList badges = cueplaces::badgesOnPage(model.Cue, model.Grid);
+            for (int k = 0; k < window->cellCount(); ++k)
+                QCOMPARE(window->cellBadge(k), badges.value(k));
             QVERIFY(!window->isRebuilding());
         };
 
@@ -462,7 +470,21 @@ private Q_SLOTS:
         const qint64 warmUpMs = qMin<qint64>(60000, seconds * 1000LL / 4);
         const qint64 endMs = seconds * 1000LL;
         std::vector<Checkpoint> checkpoints;
+        // Memory compares like with like: the grid as it started (its cells and labels are much
+        // of the heap, and a prompt may have made it 200 rows), on its first page, at rest.
         const auto checkpoint = [&] {
+            prompter.forced = QStringLiteral("10");
+            window->menuAction("mnuConfigure0")->trigger();
+            prompter.forced = QStringLiteral("3");
+            window->menuAction("mnuConfigure1")->trigger();
+            prompter.forced.clear();
+            if (!model.Grid.AmpGraphic)
+                window->menuAction("mnuAmpGraphic")->trigger();
+            QCOMPARE(model.Grid.pageSize(), 30);
+            QVERIFY(model.Grid.AmpGraphic);
+            QPushButton* fullLeft = window->scrollButton(2);
+            if (fullLeft->isVisible() && fullLeft->isEnabled())
+                QTest::mouseClick(fullLeft, Qt::LeftButton);
             quiesce();
             checkpoints.push_back(Checkpoint{clock.elapsed(), tap.serial(),
                                              probes::openDescriptors(), probes::residentKiB(),
@@ -484,10 +506,14 @@ private Q_SLOTS:
             QTest::qWait(20 + int(rng.bounded(rng.bounded(4) == 0 ? 1500 : 250)));
             if (clock.elapsed() >= nextCheckpointMs) {
                 checkpoint();
+                if (QTest::currentTestFailed())
+                    return;
                 nextCheckpointMs = clock.elapsed() + checkpointMs;
             }
         }
         checkpoint();
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(checkpoints.size() >= 3, "the run ended before its warm-up");
         const Checkpoint& warm = checkpoints.front();
         const Checkpoint& end = checkpoints.back();

@@ -1,17 +1,23 @@
 // The main window on a real X server: a screenshot at the design size, checked pixel by pixel.
 #include "ShownMainWindow.h"
+#include "StrictDialogs.h"
 #include "TempSettings.h"
 
 #include "playback/MediaService.h"
+#include "ui/common/PictureBox.h"
 #include "ui/main/AmpFrame.h"
+#include "ui/main/CellLabel.h"
+#include "ui/main/PlaybackController.h"
 #include "ui/main/frmMain.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <optional>
@@ -29,6 +35,16 @@ bool isColour(const QImage& image, QPoint at, QColor colour, int tolerance = 8) 
 
 const QColor kWindowColour(192, 136, 88);
 const QColor kRowLabelGreen(0, 128, 0);
+const QColor kBadgeNavy(0, 0, 128);
+
+// How many pixels of `area` are of `colour`.
+int pixelsOf(const QImage& image, const QRect& area, QColor colour, int tolerance) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += isColour(image, QPoint(x, y), colour, tolerance) ? 1 : 0;
+    return n;
+}
 
 QImage grabClient(frmMain& w) {
     const QImage whole = w.screen()->grabWindow(0).toImage();
@@ -201,6 +217,86 @@ private Q_SLOTS:
         QVERIFY(again.exposed);
         QCOMPARE(again.window.size(), windowSize);
         QCOMPARE(again.window.clientArea()->size(), QSize(417, 384));
+    }
+
+    // Three queued cells, one of them queued twice, each with its places in a badge at its top
+    // left corner; the captions begin after the badge, the selected cell stays light red around
+    // it, and no other cell shows one.
+    void queuedCellsShowTheirPlaces() {
+        TempSettings temp;
+        ShownMainWindow shown(temp.path());
+        QVERIFY(shown.exposed);
+        frmMain& w = shown.window;
+        StrictDialogs dialogs;
+        PlaybackController controller(w, &dialogs);
+        const QStringList titles{"Blue in Green", "So What, the long take", "Freddie Freeloader",
+                                 "All Blues", "Flamenco Sketches"};
+        // Files that exist, so that the media service opens them and the first click plays.
+        QTemporaryDir music;
+        QVERIFY(music.isValid());
+        for (int t = 0; t < 30; ++t) {
+            const QString path = music.filePath(QStringLiteral("%1.mp3").arg(t));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
+            shown.model.Tracks[t] = TrackEntry{titles.at(t % titles.size()), path, 0};
+        }
+        w.ScrollPage(-1);
+        QTRY_COMPARE(w.clientArea()->width(), 417);
+
+        for (const int cell : {4, 1, 13, 22, 1}) // plays 4, then queues the others
+            QTest::mousePress(w.cell(cell), Qt::LeftButton, {}, QPoint(2, 2));
+        const QMap<int, QString> expected{{1, "1, 4"}, {13, "2"}, {22, "3"}};
+        // The disc on the playing cell, still: the picture is taken with one known frame shown.
+        w.pollTimer().stop();
+        for (int i = 0; i < GridState::kCdFrames; ++i)
+            w.hideCdFrame(i);
+        w.showCdFrame(0);
+        QTest::qWait(200);
+
+        saveShot(w, QStringLiteral("mainwindow-cue-badges.png"));
+        const QImage client = grabClient(w);
+        const QRect disc = w.cdPicture(0)->geometry();
+        for (int k = 0; k < w.cellCount(); ++k) {
+            const auto* cell = qobject_cast<const CellLabel*>(w.cell(k));
+            QVERIFY(cell);
+            const QString what = QStringLiteral("cell %1").arg(k);
+            QCOMPARE(cell->badge(), expected.value(k));
+            const QRect at = cell->geometry();
+            if (!expected.contains(k)) {
+                if (!at.intersects(disc))
+                    QVERIFY2(pixelsOf(client, at, kBadgeNavy, 8) == 0, qPrintable(what));
+                continue;
+            }
+            const QRect badge = cell->badgeRect().translated(at.topLeft());
+            QCOMPARE(badge.topLeft(), at.topLeft() + QPoint(2, 2));
+            QVERIFY2(at.contains(badge), qPrintable(what));
+            // Navy, with the white digits on it.
+            const int area = badge.width() * badge.height();
+            QVERIFY2(pixelsOf(client, badge, kBadgeNavy, 8) * 3 > area, qPrintable(what));
+            QVERIFY2(pixelsOf(client, badge, Qt::white, 60) >= 6, qPrintable(what));
+            // The caption has its own room beside the badge and shows there; its second line
+            // keeps to that room too: no ink below the badge.
+            const QRect room = cell->captionRoom().translated(at.topLeft());
+            QVERIFY2(!room.intersects(badge), qPrintable(what));
+            QVERIFY2(pixelsOf(client, room, Qt::black, 60) >= 20, qPrintable(what));
+            const QRect below(QPoint(badge.left(), badge.bottom() + 1),
+                              QPoint(room.left() - 1, at.bottom() - 2));
+            QVERIFY2(pixelsOf(client, below, Qt::black, 60) == 0, qPrintable(what));
+        }
+        // A caption that fits beside the badge looks as it does in a cell without one, only
+        // moved: the same title in the same column, queued and not.
+        const auto* queued = qobject_cast<const CellLabel*>(w.cell(13));
+        const auto* plain = qobject_cast<const CellLabel*>(w.cell(18));
+        QCOMPARE(plain->text(), queued->text());
+        const QSize caption(queued->captionRoom().width(), 14);
+        QCOMPARE(client.copy(QRect(queued->geometry().topLeft() + queued->captionRoom().topLeft(),
+                                   caption)),
+                 client.copy(
+                     QRect(plain->geometry().topLeft() + plain->captionRoom().topLeft(), caption)));
+        // The selected cell is light red around its badge.
+        const QRect selected = w.cell(1)->geometry();
+        QVERIFY(isColour(client, selected.bottomRight() - QPoint(3, 3), QColor(255, 0, 0), 0));
+        QVERIFY(isColour(client, selected.bottomLeft() + QPoint(3, -3), QColor(255, 0, 0), 0));
     }
 
     void screenshotWithoutTheAmplifier() {

@@ -14,6 +14,8 @@ namespace colours {
 
 // Every fixed colour the windows are drawn in, each written once.
 inline constexpr std::uint32_t kBlack = 0x00000000;
+inline constexpr std::uint32_t kNavy = 0x00800000; // palette colour 1
+inline constexpr std::uint32_t kWhite = 0x00FFFFFF;
 inline constexpr std::uint32_t kDarkRed = 0x00000080;  // palette colour 4
 inline constexpr std::uint32_t kLightRed = 0x000000FF; // palette colour 12
 inline constexpr std::uint32_t kGreen = 0x00008000;
@@ -34,7 +36,10 @@ inline constexpr std::uint32_t kSysHighlightText = 0x8000000Eu;
 inline constexpr std::uint32_t kWindow = kTan;  // the main window, its dialogs, the mock-up of it
 inline constexpr std::uint32_t kCell = kSilver; // track cells, the cue list, text boxes
 inline constexpr std::uint32_t kHighlight = kLightRed; // the selected cell
-inline constexpr std::uint32_t kLabelBack = kGreen;    // row and column labels
+// A queued track's places, in a cell's corner: reads on the grey and on the selected red alike.
+inline constexpr std::uint32_t kCueBadgeBack = kNavy;
+inline constexpr std::uint32_t kCueBadgeText = kWhite;
+inline constexpr std::uint32_t kLabelBack = kGreen; // row and column labels
 inline constexpr std::uint32_t kLabelText = kStraw;
 inline constexpr std::uint32_t kLedDark = kDarkRed;
 inline constexpr std::uint32_t kLedLit = kLightRed;

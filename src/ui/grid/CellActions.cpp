@@ -47,7 +47,10 @@ void CellActions::lblTrackName_MouseDown(int index, int button, int shift) {
     case mouse::kLeft:
         if (shift & vk::kCtrl)
             confirmAndDelete(index, track);
-        else if (channel_.IsPlaying())
+        // Tracks already waiting go first, also in the moment between the end of one track
+        // and the start of the next: a click then that started its own track would jump the
+        // queue.
+        else if (channel_.IsPlaying() || cue_.queuedCount() > 0)
             cue_.Append(index);
         else
             cue_.PlayCell(index);

@@ -4,23 +4,37 @@
 
 namespace tunegrid {
 
-// One track cell. Reports a button going down with its own index; it knows nothing else.
+// One track cell. Reports a button going down with its own index, and draws the badge of the
+// places at which its track waits in the queue; it knows nothing else.
 class CellLabel : public QLabel {
     Q_OBJECT
 public:
     CellLabel(int index, QWidget* parent);
     int index() const { return index_; }
-    // A new element of the cell array: a copy of `model`'s look and caption, hidden.
+    // A new element of the cell array: a copy of `model`'s look and caption, hidden, no badge.
     void copyLookFrom(const QLabel& model);
+
+    // Empty: no badge. Only a changed text repaints the cell.
+    void setBadge(const QString& text);
+    QString badge() const { return badge_; }
+    // Where the badge is drawn: the top left corner inside the frame (the right end of a cell of
+    // the last column lies under the scroll button); empty without a badge.
+    QRect badgeRect() const;
+    // Where the caption is drawn: the label's own text room, which begins after the badge.
+    QRect captionRoom() const;
 
 Q_SIGNALS:
     void pressed(int index, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    QFont badgeFont() const;
+
     int index_;
+    QString badge_;
 };
 
 } // namespace tunegrid

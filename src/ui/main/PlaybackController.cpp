@@ -136,6 +136,10 @@ void PlaybackController::clearCueLines() {
     window_.cueList()->clear();
 }
 
+void PlaybackController::queueChanged() {
+    window_.showCuePlaces();
+}
+
 bool PlaybackController::isCueListVisible() const {
     return !window_.cueList()->isHidden();
 }

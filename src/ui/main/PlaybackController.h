@@ -46,6 +46,7 @@ private:
     void addCueLine(const QString& text) override;
     void removeCueLine(int line) override;
     void clearCueLines() override;
+    void queueChanged() override;
     bool isCueListVisible() const override;
     void showCueList() override;
     void hideCueList() override;

@@ -9,6 +9,7 @@
 #include "ui/dialogs/GridPrompter.h"
 #include "ui/dialogs/frmAbout.h"
 #include "ui/dialogs/frmInstructions.h"
+#include "ui/grid/CuePlaces.h"
 #include "ui/grid/GridOptions.h"
 #include "ui/main/AmpFrame.h"
 #include "ui/main/CellLabel.h"
@@ -278,6 +279,21 @@ bool frmMain::gridComplete() const {
 
 QLabel* frmMain::cell(int k) const {
     return k >= 0 && k < cellCount() ? lblTrackName_[k] : nullptr;
+}
+
+QString frmMain::cellBadge(int k) const {
+    return k >= 0 && k < cellCount() ? lblTrackName_[k]->badge() : QString();
+}
+
+void frmMain::ScrollPage(int index) {
+    navigator_.ScrollPage(index);
+    showCuePlaces();
+}
+
+void frmMain::showCuePlaces() {
+    const QStringList badges = cueplaces::badgesOnPage(model_.Cue, model_.Grid);
+    for (int k = 0; k < cellCount(); ++k)
+        lblTrackName_[k]->setBadge(k < badges.size() ? badges.at(k) : QString());
 }
 
 void frmMain::setCellHighlighted(int cell, bool highlighted) {

@@ -47,7 +47,10 @@ public:
     void ShutDown();
     void LayoutWindow();
     void PlaceSpinner() override;
-    void ScrollPage(int index) { navigator_.ScrollPage(index); }
+    // Pages the grid, and the queued tracks' places with it.
+    void ScrollPage(int index);
+    // Shows on every cell of the page the places at which its track waits in the queue.
+    void showCuePlaces();
 
     // True from the start of a rebuild until the grid stands again: the cells beyond element 0
     // do not exist then. The poll tick waits while it is set.
@@ -71,6 +74,7 @@ public:
     // --- The controls, read-only for tests and for windows that copy pictures
     int cellCount() const { return int(lblTrackName_.size()); }
     QLabel* cell(int k) const;
+    QString cellBadge(int k) const;
     int rowLabelCount() const { return int(lblRows_.size()); }
     QLabel* rowLabel(int i) const { return lblRows_.at(i); }
     int columnLabelCount() const { return int(lblCols_.size()); }

@@ -1,0 +1,40 @@
+#include "ui/grid/CuePlaces.h"
+
+namespace tunegrid::cueplaces {
+
+QList<QList<int>> placesOnPage(const TrackList& cue, const GridState& grid) {
+    QList<QList<int>> places(grid.pageSize());
+    // The page shown is the one of CurrentColumn; FirstTrack may still name the last one read.
+    const int firstTrack = int(grid.CurrentColumn) * int(grid.Rows);
+    const int queued = int(cue.size()) - 1; // the spare slot is no entry
+    int place = 0;
+    for (int i = 0; i < queued; ++i) {
+        const TrackEntry& entry = cue.at(i);
+        if (!entry.hasTrack())
+            continue;
+        ++place;
+        const int cell = int(entry.Number) - firstTrack;
+        if (cell >= 0 && cell < int(places.size()))
+            places[cell].append(place);
+    }
+    return places;
+}
+
+QString badgeText(const QList<int>& places) {
+    QStringList numbers;
+    for (int i = 0; i < places.size() && i < kMostPlacesShown; ++i)
+        numbers << QString::number(places.at(i));
+    QString text = numbers.join(QStringLiteral(", "));
+    if (places.size() > kMostPlacesShown)
+        text += QChar(0x2026);
+    return text;
+}
+
+QStringList badgesOnPage(const TrackList& cue, const GridState& grid) {
+    QStringList badges;
+    for (const QList<int>& places : placesOnPage(cue, grid))
+        badges << badgeText(places);
+    return badges;
+}
+
+} // namespace tunegrid::cueplaces
