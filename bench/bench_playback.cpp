@@ -86,14 +86,24 @@ struct FirstBuffer {
     }
 };
 
-void benchStart(const char* label, const QString& path) {
+// The real media service with a channel over it, telling of each first buffer at its sink.
+struct LiveChannel {
+    static std::unique_ptr<MediaService> make(FirstBuffer& first) {
+        GstServiceOptions options;
+        options.onFirstBufferAtSink = [&first] { first.mark(); };
+        return createGstMediaService(std::move(options));
+    }
     FirstBuffer first;
-    GstServiceOptions options;
-    options.onFirstBufferAtSink = [&first] { first.mark(); };
-    std::unique_ptr<MediaService> service = createGstMediaService(std::move(options));
+    std::unique_ptr<MediaService> service = make(first);
     FakeChannelView view;
     GridState grid;
-    MediaChannel channel(*service, view, grid);
+    MediaChannel channel{*service, view, grid};
+};
+
+void benchStart(const char* label, const QString& path) {
+    LiveChannel live;
+    FirstBuffer& first = live.first;
+    MediaChannel& channel = live.channel;
     const QString uri = blankFreePath(path);
 
     std::vector<double> ours, bareSame, bareDefault, callsOnCaller, stopOnCaller;
@@ -160,13 +170,9 @@ double clickMs(MediaChannel& channel, FirstBuffer& first, const QString& path) {
 
 // Run in a new process: prints "clicks <first> <median of the later ones>".
 int firstClickChild(const QString& path, bool warm) {
-    FirstBuffer first;
-    GstServiceOptions options;
-    options.onFirstBufferAtSink = [&first] { first.mark(); };
-    std::unique_ptr<MediaService> service = createGstMediaService(std::move(options));
-    FakeChannelView view;
-    GridState grid;
-    MediaChannel channel(*service, view, grid);
+    LiveChannel live;
+    FirstBuffer& first = live.first;
+    MediaChannel& channel = live.channel;
     if (warm)
         channel.WarmUp({path});
     QThread::msleep(1000);
@@ -208,13 +214,9 @@ void benchFirstClick(const char* self, const QString& path) {
 }
 
 void benchMemory(const QString& path) {
-    FirstBuffer first;
-    GstServiceOptions options;
-    options.onFirstBufferAtSink = [&first] { first.mark(); };
-    std::unique_ptr<MediaService> service = createGstMediaService(std::move(options));
-    FakeChannelView view;
-    GridState grid;
-    MediaChannel channel(*service, view, grid);
+    LiveChannel live;
+    FirstBuffer& first = live.first;
+    MediaChannel& channel = live.channel;
     int played = 0;
     for (int i = 0; i < 500; ++i)
         played += clickMs(channel, first, path) >= 0 ? 1 : 0;

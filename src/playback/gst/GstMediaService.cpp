@@ -93,9 +93,13 @@ public:
     void warmUp(const QStringList& fileUris) override {
         if (!available_)
             return;
-        if (idle_.empty() && devices_.empty())
-            if (auto player = GstPlayer::create(runtime_, handOver_))
+        if (idle_.empty() && devices_.empty()) {
+            if (auto player = GstPlayer::create(runtime_, handOver_)) {
+                if (!fileUris.isEmpty())
+                    player->warm(fileUris.front());
                 idle_.push_back(std::move(player));
+            }
+        }
         runtime_.post([fileUris] { warmMediaFramework(fileUris); });
     }
 

@@ -209,6 +209,24 @@ void GstPlayer::load(const QString& uri) {
     reset(GST_STATE_PAUSED);
 }
 
+void GstPlayer::warm(const QString& uri) {
+    constexpr GstClockTime kPrerollWait = 5 * GST_SECOND;
+    post(
+        [uri = uri.toUtf8()](GstRuntime& r, GstElement* p) {
+            // Muted, it runs for a moment as a click's track would, so that the threads and
+            // the clock of a running pipeline are made once here too; nothing is heard.
+            g_object_set(p, "uri", uri.constData(), "mute", TRUE, nullptr);
+            r.startPipeline(p, GST_STATE_PAUSED);
+            gst_element_get_state(p, nullptr, nullptr, kPrerollWait);
+            r.setState(p, GST_STATE_PLAYING);
+            gst_element_get_state(p, nullptr, nullptr, kPrerollWait);
+            r.setState(p, GST_STATE_READY);
+            g_object_set(p, "mute", FALSE, nullptr);
+        },
+        releaseTag_);
+    awaitedMarker_ = postMarker(releaseTag_);
+}
+
 void GstPlayer::unload() {
     drain();
     // Whatever of the device's work has not begun is taken back: while a hung sound server holds

@@ -48,6 +48,9 @@ public:
     // A device opens on `uri`: the file is prerolled in the background. When the stream already
     // went on to that very file, it is taken as it plays.
     void load(const QString& uri);
+    // Builds the pipeline's inner parts and opens its output once, on `uri`, then gives the
+    // output back; a load before this has run takes its place.
+    void warm(const QString& uri);
     // The device closes; a track the stream went on to plays on until loaded or released.
     void unload();
     // Gives back the output of a track nobody loaded.
