@@ -53,7 +53,7 @@ import sys
 # Rows in the order of the report: start-up and memory, processor time, playback, the queue,
 # the settings file, layout and paging.
 ORDER = ["Start to window", "Peak memory", "Idle CPU", "CPU while", "OpenTrack", "IsPlaying",
-         "Gap", "ReadTrackTable", "SaveSettings", "LayoutWindow", "ScrollPage"]
+         "Gap", "ReadTrackTable", "SaveSettings", "LayoutWindow", "ScrollPage", "Find", "Drop"]
 
 
 def number(text, unit=""):

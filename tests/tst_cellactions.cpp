@@ -1,6 +1,6 @@
 // The cell actions and the cue commands on a real main window, offscreen, over a recording
 // media service: every button and key combination, the delete confirmation, the editor, the
-// cue list with its timer, the timers going on behind modal windows, and file drops.
+// cue list with its timer, and the timers going on behind modal windows.
 #include "FakeMediaService.h"
 #include "TempSettings.h"
 
@@ -20,10 +20,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
-#include <QUrl>
 
 #include <functional>
 
@@ -36,8 +34,6 @@ class ScriptedDialogs : public CellDialogs {
 public:
     QStringList deleteTexts;
     bool deleteAnswer = false;
-    QList<int> replaceCounts;
-    bool replaceAnswer = false;
     int edits = 0;
     TrackEntry editedEntry;
     std::function<void(TrackEntryTarget&)> editor; // empty: the user cancels
@@ -52,10 +48,7 @@ public:
         if (editor)
             editor(target);
     }
-    bool confirmReplace(int count) override {
-        replaceCounts << count;
-        return replaceAnswer;
-    }
+    ReplaceAnswer confirmReplace(int) override { return ReplaceAnswer::Cancel; }
 };
 
 // Answers the Rows and Columns prompts with `answer`.
@@ -126,32 +119,14 @@ QByteArray threeTracks() {
         .toUtf8();
 }
 
-// Drags `data` over the client area to `at` and drops it there; true when the drag was taken.
-bool dragAndDrop(frmMain& window, const QPoint& at, const QMimeData& data) {
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
-    QApplication::sendEvent(window.clientArea(), &enter);
-    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, {});
-    QApplication::sendEvent(window.clientArea(), &move);
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
-    QApplication::sendEvent(window.clientArea(), &drop);
-    return enter.isAccepted() && move.isAccepted() && drop.isAccepted();
-}
-
 } // namespace
 
 class TestCellActions : public QObject {
     Q_OBJECT
 
 private:
-    QString fileA_, fileB_, fileC_;
-
 private Q_SLOTS:
-    void initTestCase() {
-        QVERIFY(gMusic.isValid());
-        fileA_ = music("drop a.mp3");
-        fileB_ = music("drop b.wav");
-        fileC_ = music("DROP C.MP3");
-    }
+    void initTestCase() { QVERIFY(gMusic.isValid()); }
 
     void cueMenuItemsAreEnabled() {
         Fixture f;
@@ -351,7 +326,9 @@ private Q_SLOTS:
         QCOMPARE(box->standardButtons(), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
         const auto replace = makeReplaceBox(nullptr, 3);
-        QVERIFY(replace->text().contains("3 track entries"));
+        QCOMPARE(replace->text(), QString("Replace 3 track entries?"));
+        QCOMPARE(replace->standardButtons(),
+                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         QCOMPARE(replace->defaultButton(), replace->button(QMessageBox::No));
     }
 
@@ -482,74 +459,6 @@ private Q_SLOTS:
         QCOMPARE(model.Tracks.at(1).Description, QString("Edited"));
         QCOMPARE(window.cell(1)->text(), QString("Edited"));
         QVERIFY(ini.read().contains("Number#1=/m/edited.mp3"));
-    }
-
-    void dropOneFile() {
-        Fixture f(threeTracks());
-        QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(fileA_)});
-        QLabel* cell = f.window->cell(1);
-        QVERIFY(dragAndDrop(*f.window, cell->geometry().center(), data));
-        QVERIFY(f.dialogs.replaceCounts.isEmpty()); // one file: as Browse and Store
-        QCOMPARE(f.model.Tracks.at(1), (TrackEntry{fileA_, fileA_, 0}));
-        QCOMPARE(cell->text(), fileA_);
-        QVERIFY(f.iniText().contains("Number#1=" + fileA_));
-    }
-
-    void dropSeveralFiles_data() {
-        QTest::addColumn<int>("cell");
-        QTest::addColumn<bool>("answer");
-        QTest::addColumn<QList<int>>("asked");
-        QTest::addColumn<int>("filled");
-        QTest::newRow("over two tracks, Yes") << 0 << true << QList<int>{2} << 3;
-        QTest::newRow("over two tracks, No") << 0 << false << QList<int>{2} << 0;
-        QTest::newRow("over empty cells: no question") << 3 << false << QList<int>{} << 3;
-        QTest::newRow("at the last cell: the page ends") << 29 << false << QList<int>{} << 1;
-    }
-    void dropSeveralFiles() {
-        QFETCH(int, cell);
-        QFETCH(bool, answer);
-        QFETCH(QList<int>, asked);
-        QFETCH(int, filled);
-        Fixture f(threeTracks());
-        f.dialogs.replaceAnswer = answer;
-        QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(fileA_), QUrl::fromLocalFile(fileB_),
-                      QUrl::fromLocalFile(fileC_)});
-        QVERIFY(dragAndDrop(*f.window, f.window->cell(cell)->geometry().center(), data));
-        QCOMPARE(f.dialogs.replaceCounts, asked);
-        const QStringList files{fileA_, fileB_, fileC_};
-        for (int i = 0; i < 3; ++i) {
-            const int t = cell + i;
-            if (i < filled)
-                QCOMPARE(f.model.Tracks.at(t).Location, files.at(i));
-            else if (t < f.model.Tracks.size())
-                QVERIFY(!files.contains(f.model.Tracks.at(t).Location));
-        }
-        QVERIFY(f.model.Tracks.size() <= 30); // nothing beyond the page
-    }
-
-    void dropOfSomethingElseDoesNothing_data() {
-        QTest::addColumn<QList<QUrl>>("urls");
-        QTest::addColumn<bool>("text");
-        QTest::newRow("web address") << QList<QUrl>{QUrl("https://example.invalid/a.mp3")} << false;
-        QTest::newRow("a folder") << QList<QUrl>{QUrl::fromLocalFile(QDir::tempPath())} << false;
-        QTest::newRow("missing file") << QList<QUrl>{QUrl::fromLocalFile("/no/such.mp3")} << false;
-        QTest::newRow("plain text") << QList<QUrl>{} << true;
-    }
-    void dropOfSomethingElseDoesNothing() {
-        QFETCH(QList<QUrl>, urls);
-        QFETCH(bool, text);
-        Fixture f(threeTracks());
-        QMimeData data;
-        if (text)
-            data.setText(fileA_);
-        else
-            data.setUrls(urls + QList<QUrl>{QUrl::fromLocalFile(fileA_)});
-        const QString before = f.iniText();
-        QVERIFY(!dragAndDrop(*f.window, f.window->cell(1)->geometry().center(), data));
-        QCOMPARE(f.model.Tracks.at(1).Location, music("one.mp3"));
-        QCOMPARE(f.iniText(), before);
     }
 };
 

@@ -1,9 +1,7 @@
 // The main window's keyboard on a real window, offscreen, over a recording media service: the
 // column letters and the track-code window, paging, Escape, where the window opens, and keys
 // left alone while a modal window is open.
-#include "FakeMediaService.h"
-#include "StrictDialogs.h"
-#include "TempSettings.h"
+#include "ActiveApplication.h"
 
 #include "app/Application.h"
 #include "playback/BlankFreePath.h"
@@ -48,27 +46,8 @@ QByteArray tracks(const QByteArray& extra = {}) {
     return ini + "[File Description]\nBoundry Limit=29\n" + extra;
 }
 
-struct Fixture {
-    TempSettings ini;
-    FakeMediaService media;
-    StrictDialogs dialogs; // left clicks and keys ask nothing
-    Application app;
-    Model& model = app.model();
-    frmMain* const window = &app.window();
-    PlaybackController* const controller = &app.playback();
-    MainWindowKeys* const keys = &app.keys();
-
-    explicit Fixture(const QByteArray& contents = tracks())
-        : ini(contents), app({.settingsPath = ini.path(), .media = &media, .dialogs = &dialogs}) {
-        window->show();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
-    }
-    // A key pressed on the main window's focused control (the window itself when none).
-    void key(Qt::Key k, Qt::KeyboardModifiers mods = {}) {
-        QWidget* focus = QApplication::focusWidget();
-        QTest::keyClick(focus && focus->window() == window ? focus : window, k, mods);
-    }
+struct Fixture : ActiveApplication {
+    explicit Fixture(const QByteArray& contents = tracks()) : ActiveApplication(contents) {}
     frmTrackLED* led() const { return keys->trackCodeWindow(); }
     // Types into the open track-code window, Enter and Escape included.
     void type(const QString& text) {
@@ -85,7 +64,6 @@ struct Fixture {
     bool ledGone() const {
         return QTest::qWaitFor([this] { return !led(); }, 2000);
     }
-    int opens() const { return media.countOf(QStringLiteral("open ")); }
 };
 
 } // namespace

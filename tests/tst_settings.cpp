@@ -483,6 +483,37 @@ private Q_SLOTS:
         QCOMPARE(tmp.read(), before);
     }
 
+    // Writes in the background are made in the order asked, before any later read or write: a
+    // later edit of the same entry wins, and a read sees what was asked to be written. The table
+    // changes after each call, as the GUI thread's does: every write keeps the values it was
+    // given.
+    void backgroundWritesKeepTheirOrder() {
+        TempSettings tmp;
+        Settings s(tmp.path());
+        TrackList tracks;
+        extendTracksTo(tracks, 2000);
+        QList<int> all;
+        for (int round = 0; round < 5; ++round) {
+            all.clear();
+            for (int n = 0; n <= 2000; ++n) {
+                tracks[n] = {QStringLiteral("R%1 %2").arg(round).arg(n), "/m/a.mp3", 0};
+                all << n;
+            }
+            s.WriteTrackEntriesInBackground(tracks, all);
+        }
+        tracks[7] = {QStringLiteral("Edited"), "/m/e.mp3", 0};
+        QVERIFY(s.WriteTrackEntry(tracks, 7));
+        TrackList back;
+        s.ReadTrackTable(back);
+        QCOMPARE(lastIndex(back), 2000);
+        QCOMPARE(back[7].Description, QString("Edited"));
+        QCOMPARE(back[2000].Description, QString("R4 2000"));
+        tracks[9].Description = QStringLiteral("Later");
+        s.WriteTrackEntriesInBackground(tracks, {9});
+        s.waitForBackgroundWrites();
+        QVERIFY(tmp.read().contains("Number#9=Later\n"));
+    }
+
     // A stored description without a location is overwritten by the next save.
     void orphanDescriptionOverwritten() {
         TempSettings tmp;

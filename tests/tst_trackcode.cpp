@@ -4,6 +4,7 @@
 #include "ui/grid/KeyCodes.h"
 #include "ui/grid/KeyControl.h"
 #include "ui/grid/TrackCode.h"
+#include "ui/grid/TrackFinder.h"
 
 #include <QTest>
 
@@ -18,6 +19,7 @@ public:
     void openTrackCode(int keyCode) override { actions << QStringLiteral("open %1").arg(keyCode); }
     void stopPlaying() override { actions << QStringLiteral("stop"); }
     void scrollPage(int index) override { actions << QStringLiteral("scroll %1").arg(index); }
+    void openFind() override { actions << QStringLiteral("find"); }
 };
 
 GridState grid(int rows, int columns, int currentColumn = 0) {
@@ -57,6 +59,9 @@ private Q_SLOTS:
         QTest::newRow("keypad +") << int(Qt::Key_Plus) << true << 107;
         QTest::newRow("main +") << int(Qt::Key_Plus) << false << 187;
         QTest::newRow("F12") << int(Qt::Key_F12) << false << 123;
+        QTest::newRow("F3") << int(Qt::Key_F3) << false << 114;
+        QTest::newRow("slash") << int(Qt::Key_Slash) << false << 191;
+        QTest::newRow("keypad slash") << int(Qt::Key_Slash) << true << 111;
         QTest::newRow("unknown") << int(Qt::Key_VolumeUp) << false << 0;
     }
     void keyCodes() {
@@ -103,6 +108,20 @@ private Q_SLOTS:
         QTest::newRow("keypad 6 is a letter with 40 columns") << 40 << 102 << 0 << "open 102";
         QTest::newRow("keypad 9 beyond 40 columns") << 40 << 105 << 0 << "";
         QTest::newRow("Page Up with 40 columns") << 40 << 33 << 0 << "scroll 1";
+        // The find keys act only where they are no column code of the grid as it stands.
+        QTest::newRow("F3") << 3 << 114 << 0 << "find";
+        QTest::newRow("Shift+F3") << 3 << 114 << 1 << "find";
+        QTest::newRow("Alt+F3") << 3 << 114 << 4 << "";
+        QTest::newRow("slash") << 3 << 191 << 0 << "find";
+        QTest::newRow("keypad slash") << 3 << 111 << 0 << "find";
+        QTest::newRow("F3 with 49 columns") << 49 << 114 << 0 << "find";
+        QTest::newRow("F3 is a column code with 50 columns") << 50 << 114 << 0 << "open 114";
+        QTest::newRow("keypad slash is a column code with 47 columns")
+            << 47 << 111 << 0 << "open 111";
+        QTest::newRow("slash with 126 columns") << 126 << 191 << 0 << "find";
+        QTest::newRow("slash is a column code with 127 columns") << 127 << 191 << 0 << "open 191";
+        QTest::newRow("Ctrl+F is no find key") << 3 << 70 << 2 << "";
+        QTest::newRow("Ctrl+F is column F's code") << 6 << 70 << 2 << "open 70";
     }
     void mainWindowKeys() {
         QFETCH(int, columns);
@@ -114,6 +133,28 @@ private Q_SLOTS:
         KeyControl keys(g, target);
         QCOMPARE(keys.KeyDown(code, shift), !action.isEmpty());
         QCOMPARE(target.actions, action.isEmpty() ? QStringList() : QStringList{action});
+    }
+
+    // The find list names a cell by its table column and row, as a code is typed.
+    void cellCodes_data() {
+        QTest::addColumn<int>("track");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("first") << 0 << 10 << "A1";
+        QTest::newRow("bottom of A") << 9 << 10 << "A10";
+        QTest::newRow("top of B") << 10 << 10 << "B1";
+        QTest::newRow("Z") << 259 << 10 << "Z10";
+        QTest::newRow("after Z") << 260 << 10 << "AA1";
+        QTest::newRow("AZ then BA") << 52 * 10 << 10 << "BA1";
+        QTest::newRow("one row") << 701 << 1 << "ZZ1";
+        QTest::newRow("after ZZ") << 702 << 1 << "AAA1";
+        QTest::newRow("last track") << 32767 << 255 << "DY128";
+    }
+    void cellCodes() {
+        QFETCH(int, track);
+        QFETCH(int, rows);
+        QFETCH(QString, code);
+        QCOMPARE(TrackFinder::cellCode(track, rows), code);
     }
 
     void typing_data() {

@@ -37,6 +37,7 @@ public:
         GridPrompter* prompter = nullptr;       // null: the real Options prompts
         CellDialogs* dialogs = nullptr;         // null: the real confirmations and editor
         EditorPrompts* editorPrompts = nullptr; // null: the real editor's own dialogs
+        MediaProbeFactory probes = {};          // empty: dropped files looked into by GStreamer
     };
 
     Application();

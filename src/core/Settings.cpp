@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cfloat>
@@ -251,7 +252,11 @@ void readByte(const ProfileDocument& doc, const char* key, const char* fallback,
 
 } // namespace
 
-Settings::Settings(QString path) : path_(std::move(path)) {}
+Settings::Settings(QString path)
+    : path_(std::move(path)), writer_(std::make_shared<QThreadPool>()) {
+    // One thread: the background writes are made in the order they were asked for.
+    writer_->setMaxThreadCount(1);
+}
 
 QString Settings::defaultPath() {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
@@ -259,6 +264,7 @@ QString Settings::defaultPath() {
 }
 
 void Settings::ReadGridOptions(GridState& grid) const {
+    waitForBackgroundWrites();
     const ProfileDocument doc = ProfileDocument::load(path_);
     readByte(doc, keys::kRows, keys::kDefaultRows, grid.Rows);
     readByte(doc, keys::kColumns, keys::kDefaultColumns, grid.Columns);
@@ -284,6 +290,7 @@ void Settings::ReadGridOptions(GridState& grid) const {
 }
 
 void Settings::ReadTrackTable(TrackList& tracks) const {
+    waitForBackgroundWrites();
     // The table is most of the file: read straight from its bytes rather than through a document.
     const QByteArray bytes = ProfileDocument::readBytes(path_);
     const TrackSections read(bytes);
@@ -327,6 +334,7 @@ void Settings::ReadTrackTable(TrackList& tracks) const {
 }
 
 void Settings::ReadPlaybackOptions(PlaybackOptions& options) const {
+    waitForBackgroundWrites();
     const ProfileDocument doc = ProfileDocument::load(path_);
     const auto text = doc.find(latin(keys::kPlaybackSection), latin(keys::kVolume));
     options.Volume = keys::kDefaultVolume;
@@ -341,6 +349,7 @@ void Settings::ReadPlaybackOptions(PlaybackOptions& options) const {
 }
 
 void Settings::ReadPlacement(Placement& placement) const {
+    waitForBackgroundWrites();
     const ProfileDocument doc = ProfileDocument::load(path_);
     const QString section = latin(keys::kPlacementSection);
     const std::pair<const char*, double*> fields[] = {{keys::kHeight, &placement.Height},
@@ -355,6 +364,7 @@ void Settings::ReadPlacement(Placement& placement) const {
 }
 
 bool Settings::SaveSettings(const Model& model, const Placement& placement) const {
+    waitForBackgroundWrites();
     auto doc = loadForEdit(path_);
     if (!doc)
         return false;
@@ -396,6 +406,22 @@ bool Settings::WriteTrackEntry(const TrackList& tracks, int n) const {
 }
 
 bool Settings::WriteTrackEntries(const TrackList& tracks, const QList<int>& entries) const {
+    waitForBackgroundWrites();
+    return writeEntries(path_, tracks, entries);
+}
+
+void Settings::WriteTrackEntriesInBackground(const TrackList& tracks,
+                                             const QList<int>& entries) const {
+    // The table is shared, not copied: the GUI thread's next change to it makes its own copy.
+    writer_->start([path = path_, tracks, entries] { writeEntries(path, tracks, entries); });
+}
+
+void Settings::waitForBackgroundWrites() const {
+    writer_->waitForDone();
+}
+
+bool Settings::writeEntries(const QString& path, const TrackList& tracks,
+                            const QList<int>& entries) {
     int highest = -1;
     for (const int n : entries) {
         if (n < 0 || n > lastIndex(tracks))
@@ -404,14 +430,14 @@ bool Settings::WriteTrackEntries(const TrackList& tracks, const QList<int>& entr
     }
     if (highest < 0)
         return true;
-    auto doc = loadForEdit(path_);
+    auto doc = loadForEdit(path);
     if (!doc)
         return false;
     EntryKey key;
     bool ok = true;
     for (const int n : entries) {
-        ok &= set(*doc, latin(keys::kDescriptionSection), key(n), tracks[n].Description, path_);
-        ok &= set(*doc, latin(keys::kLocationSection), key(n), tracks[n].Location, path_);
+        ok &= set(*doc, latin(keys::kDescriptionSection), key(n), tracks[n].Description, path);
+        ok &= set(*doc, latin(keys::kLocationSection), key(n), tracks[n].Location, path);
     }
     // An entry above the stored bound would not be read back if the program ended without its
     // last save (a crash, a power cut): the bound is raised to cover it, never lowered.
@@ -420,8 +446,8 @@ bool Settings::WriteTrackEntries(const TrackList& tracks, const QList<int>& entr
     const int bound =
         toInt32(LeadingNumber(doc->value(fileSection, boundKey, latin(keys::kDefaultBound))));
     if (highest > bound)
-        ok &= set(*doc, fileSection, boundKey, QString::number(highest), path_);
-    return save(path_, *doc) && ok;
+        ok &= set(*doc, fileSection, boundKey, QString::number(highest), path);
+    return save(path, *doc) && ok;
 }
 
 } // namespace tunegrid

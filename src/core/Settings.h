@@ -4,6 +4,10 @@
 
 #include <QString>
 
+#include <memory>
+
+class QThreadPool;
+
 namespace tunegrid {
 
 // The main window's placement as the settings file keeps it: twips (1/1440 inch).
@@ -40,9 +44,19 @@ public:
     // Writes both keys of every listed entry in one atomic save (a drop fills many at once).
     // False, writing nothing, when one of them lies outside the table.
     bool WriteTrackEntries(const TrackList& tracks, const QList<int>& entries) const;
+    // WriteTrackEntries on a thread of the settings' own, for writes too large to wait for on
+    // the GUI thread: returns at once. The background writes are made in the order they were
+    // asked for, and every other read or write waits until those asked before it are done, so
+    // that a later edit is never overwritten by an earlier drop.
+    void WriteTrackEntriesInBackground(const TrackList& tracks, const QList<int>& entries) const;
+    void waitForBackgroundWrites() const;
 
 private:
+    static bool writeEntries(const QString& path, const TrackList& tracks,
+                             const QList<int>& entries);
+
     QString path_;
+    std::shared_ptr<QThreadPool> writer_;
 };
 
 } // namespace tunegrid

@@ -225,7 +225,7 @@ public:
         if (pendingTrack >= 0)
             expected[pendingTrack] = TrackEntry{description, location, 0};
     }
-    bool confirmReplace(int) override { return false; }
+    ReplaceAnswer confirmReplace(int) override { return ReplaceAnswer::Cancel; }
 
 private:
     QRandomGenerator& rng_;

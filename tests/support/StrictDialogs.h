@@ -15,8 +15,8 @@ public:
     void editEntry(const tunegrid::TrackEntry&, tunegrid::TrackEntryTarget&) override {
         QTest::qFail("unexpected editor", __FILE__, __LINE__);
     }
-    bool confirmReplace(int) override {
+    tunegrid::ReplaceAnswer confirmReplace(int) override {
         QTest::qFail("unexpected question before replacing entries", __FILE__, __LINE__);
-        return false;
+        return tunegrid::ReplaceAnswer::Cancel;
     }
 };

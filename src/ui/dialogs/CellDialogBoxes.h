@@ -5,6 +5,7 @@
 #include <memory>
 
 class QMessageBox;
+class QProgressDialog;
 class QWidget;
 
 namespace tunegrid {
@@ -13,8 +14,13 @@ class EditorPrompts;
 
 // The delete confirmation, ready to be shown: Yes/No/Cancel, No as default, question icon.
 std::unique_ptr<QMessageBox> makeDeleteBox(QWidget* parent, const QString& text);
-// The question before several dropped files replace `count` entries that hold tracks.
+// The question before a drop replaces `count` entries that hold tracks: Yes/No/Cancel.
 std::unique_ptr<QMessageBox> makeReplaceBox(QWidget* parent, int count);
+
+// The progress of a drop whose files take a while to look at: a count and Cancel, modal to the
+// window so that the grid does not change under the drop.
+std::unique_ptr<QProgressDialog> makeDropProgress(QWidget* parent);
+void setDropProgressCount(QProgressDialog& progress, int looked);
 
 // The real message boxes and the track entry editor, over the main window.
 class WindowCellDialogs : public CellDialogs {
@@ -24,7 +30,7 @@ public:
         : window_(window), prompts_(prompts) {}
     bool confirmDelete(const QString& text) override;
     void editEntry(const TrackEntry& entry, TrackEntryTarget& target) override;
-    bool confirmReplace(int count) override;
+    ReplaceAnswer confirmReplace(int count) override;
 
 private:
     QWidget* window_;

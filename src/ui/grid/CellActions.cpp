@@ -3,9 +3,6 @@
 #include "ui/grid/KeyCodes.h"
 #include "ui/grid/TrackEntryTarget.h"
 
-#include <QFileInfo>
-#include <QUrl>
-
 namespace tunegrid {
 
 namespace {
@@ -94,39 +91,6 @@ void CellActions::storeEntry(int track, const QString& description, const QStrin
     if (g.isOnPage(cell))
         view_.setCellCaption(cell, cellCaption(entry));
     settings_.WriteTrackEntry(model_.Tracks, track);
-}
-
-void CellActions::dropFiles(int cell, const QStringList& paths) {
-    GridState& g = model_.Grid;
-    if (paths.isEmpty() || !g.isOnPage(cell))
-        return;
-    g.syncFirstTrack();
-    const int count = std::min(int(paths.size()), g.pageSize() - cell);
-    if (count > 1) {
-        int replaced = 0;
-        for (int k = cell; k < cell + count; ++k) {
-            extendTracksTo(model_.Tracks, g.trackOfCell(k));
-            replaced += model_.Tracks.at(g.trackOfCell(k)).hasTrack() ? 1 : 0;
-        }
-        if (replaced > 0 && !dialogs_.confirmReplace(replaced))
-            return;
-    }
-    const int first = g.trackOfCell(cell);
-    for (int i = 0; i < count; ++i)
-        storeEntry(first + i, paths.at(i), paths.at(i));
-}
-
-QStringList CellActions::droppableFiles(const QList<QUrl>& urls) {
-    QStringList files;
-    for (const QUrl& url : urls) {
-        if (!url.isLocalFile())
-            return {};
-        const QFileInfo info(url.toLocalFile());
-        if (!info.isFile())
-            return {};
-        files << info.absoluteFilePath();
-    }
-    return files;
 }
 
 } // namespace tunegrid

@@ -5,9 +5,6 @@
 #include "playback/CuePlayer.h"
 
 #include <QString>
-#include <QStringList>
-
-class QUrl;
 
 namespace tunegrid {
 
@@ -22,6 +19,8 @@ public:
     virtual QString cellCaption(int cell) const = 0;
 };
 
+enum class ReplaceAnswer { Yes, No, Cancel };
+
 // The handler's conversations with the user; tests answer them.
 class CellDialogs {
 public:
@@ -30,8 +29,9 @@ public:
     virtual bool confirmDelete(const QString& text) = 0;
     // Shows the editor modally on `entry`; Store writes through `target`. Returns when closed.
     virtual void editEntry(const TrackEntry& entry, TrackEntryTarget& target) = 0;
-    // Several dropped files would replace `count` entries that hold tracks. True to go ahead.
-    virtual bool confirmReplace(int count) = 0;
+    // A drop would replace `count` entries that hold tracks: Yes replaces them, No fills only
+    // the empty ones, Cancel places nothing.
+    virtual ReplaceAnswer confirmReplace(int count) = 0;
 };
 
 // Mouse buttons as the handler numbers them; held keys are the shift state of KeyCodes.h.
@@ -54,15 +54,6 @@ public:
     // Writes description and location into `track`, its cell when on the page, and the
     // settings file at once: what the editor's Store does.
     void storeEntry(int track, const QString& description, const QString& location);
-
-    // Files dropped on `cell`: the first goes into that cell, the next ones into the cells
-    // after it on the page. With several files, entries that hold a track are replaced only
-    // after the user agrees. Files beyond the last cell of the page are left out.
-    void dropFiles(int cell, const QStringList& paths);
-
-    // The local files named by dropped URLs, or nothing at all when any of them is not an
-    // existing local file: a drop is taken whole or not at all.
-    static QStringList droppableFiles(const QList<QUrl>& urls);
 
 private:
     void confirmAndDelete(int index, int track);

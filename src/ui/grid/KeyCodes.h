@@ -18,6 +18,9 @@ inline constexpr int kA = 65;
 inline constexpr int kNumpad2 = 98;
 inline constexpr int kNumpad4 = 100;
 inline constexpr int kNumpad6 = 102;
+inline constexpr int kNumpadDivide = 111;
+inline constexpr int kF3 = 114;
+inline constexpr int kSlash = 191; // the "/" key of the main keyboard, "?" with Shift
 
 inline constexpr int kShift = 1;
 inline constexpr int kCtrl = 2;

@@ -30,6 +30,12 @@ bool KeyControl::KeyDown(int keyCode, int shift) {
     case vk::kNumpad2:
         target_.scrollPage(PageNavigator::ScrollFullLeft);
         return true;
+    // Below the column letters: a grid wide enough takes F3 and "/" as its column codes.
+    case vk::kF3:
+    case vk::kSlash:
+    case vk::kNumpadDivide:
+        target_.openFind();
+        return true;
     default:
         return false;
     }

@@ -12,6 +12,7 @@ public:
     virtual void openTrackCode(int keyCode) = 0;
     virtual void stopPlaying() = 0;
     virtual void scrollPage(int index) = 0;
+    virtual void openFind() = 0;
 };
 
 // The main window's key handler, in key codes and shift state (KeyCodes.h).

@@ -41,6 +41,19 @@ void PageNavigator::keepPageInRange() {
         moveView(std::max(lastColumn, 0) - int(g.CurrentColumn));
 }
 
+void PageNavigator::showTrack(int track) {
+    GridState& g = model_.Grid;
+    if (g.Rows == 0 || track < 0)
+        return;
+    if (!g.isOnPage(track - int(g.CurrentColumn) * int(g.Rows))) {
+        if (g.isOnPage(g.SelectedCell))
+            view_.setCellHighlighted(g.SelectedCell, false);
+        moveView(track / int(g.Rows) - int(g.CurrentColumn));
+        keepPageInRange();
+    }
+    ScrollPage(Refresh);
+}
+
 void PageNavigator::ScrollPage(int index) {
     GridState& g = model_.Grid;
     const int pageSize = g.pageSize();

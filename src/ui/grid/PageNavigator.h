@@ -26,6 +26,10 @@ public:
     // 0 Scroll Left, 1 Scroll Right, 2 Scroll Full Left, anything else refreshes in place.
     void ScrollPage(int index);
 
+    // Moves the view, when `track` is not on the page, so that its table column comes first (or
+    // as far as the view goes), and refreshes the page.
+    void showTrack(int track);
+
     // "Tunegrid: Tracks 1 To30" for the page of `pageSize` tracks starting at `firstTrack`.
     static QString pageTitle(int firstTrack, int pageSize);
 

@@ -35,6 +35,7 @@ MainMenu buildMainMenu(QMenuBar* bar) {
     m.mnuAmpGraphic->setChecked(true);
     m.mnuConfigureRows = named(options->addAction(QStringLiteral("&Rows")), "mnuConfigure0");
     m.mnuConfigureColumns = named(options->addAction(QStringLiteral("&Columns")), "mnuConfigure1");
+    m.mnuFindTrack = named(options->addAction(QStringLiteral("&Find Track...")), "mnuFindTrack");
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help  "));
     help->setObjectName(QStringLiteral("mnuHelpMenu"));

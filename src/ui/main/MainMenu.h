@@ -17,6 +17,7 @@ struct MainMenu {
     QAction* mnuAmpGraphic = nullptr;
     QAction* mnuConfigureRows = nullptr;    // mnuConfigure element 0
     QAction* mnuConfigureColumns = nullptr; // mnuConfigure element 1
+    QAction* mnuFindTrack = nullptr;
     QAction* mnuHelp = nullptr;
     QAction* mnuInstructions = nullptr;
     QAction* mnuAbout = nullptr;

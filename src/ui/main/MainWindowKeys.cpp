@@ -1,10 +1,12 @@
 #include "ui/main/MainWindowKeys.h"
 
 #include "ui/grid/KeyCodes.h"
+#include "ui/main/FindBox.h"
 #include "ui/main/PlaybackController.h"
 #include "ui/main/frmMain.h"
 #include "ui/main/frmTrackLED.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -16,6 +18,7 @@ MainWindowKeys::MainWindowKeys(frmMain& window, PlaybackController& playback)
     // Installed on the application: a filter on the window alone would see only the keys that
     // its focused control leaves unhandled.
     qApp->installEventFilter(this);
+    connect(window.menu().mnuFindTrack, &QAction::triggered, this, &MainWindowKeys::openFind);
 }
 
 MainWindowKeys::~MainWindowKeys() {
@@ -26,13 +29,18 @@ frmTrackLED* MainWindowKeys::trackCodeWindow() const {
     return trackCode_;
 }
 
+FindBox* MainWindowKeys::findBox() const {
+    return find_;
+}
+
 bool MainWindowKeys::takesKeysFrom(QObject* receiver) const {
     if (!receiver->isWidgetType())
         return false; // the platform window passes the key on to the focused control
     const auto* w = static_cast<QWidget*>(receiver);
     return w->window() == &window_ && QApplication::activeWindow() == &window_ &&
            !QApplication::activeModalWidget() && !QApplication::activePopupWidget() &&
-           !qobject_cast<const QMenuBar*>(w) && !window_.isRebuilding() && !window_.hasShutDown();
+           !qobject_cast<const QMenuBar*>(w) && !window_.isRebuilding() && !window_.hasShutDown() &&
+           !(find_ && (w == find_ || find_->isAncestorOf(w)));
 }
 
 bool MainWindowKeys::eventFilter(QObject* watched, QEvent* event) {
@@ -60,6 +68,27 @@ void MainWindowKeys::openTrackCode(int keyCode) {
             playback_.cellActions().lblTrackName_MouseDown(cell, mouse::kLeft, 0);
     });
     window->showModal();
+}
+
+void MainWindowKeys::openFind() {
+    if (window_.isRebuilding() || window_.hasShutDown())
+        return;
+    if (!find_) {
+        // On the client area, which outlives every rebuild of the grid.
+        find_ = new FindBox(window_.model(), window_.clientArea());
+        connect(find_, &FindBox::chosen, this, &MainWindowKeys::playFound);
+        connect(find_, &FindBox::closed, this, [this] { window_.clientArea()->setFocus(); });
+    }
+    find_->open();
+}
+
+void MainWindowKeys::playFound(int track) {
+    window_.showTrack(track);
+    GridState& g = window_.model().Grid;
+    g.syncFirstTrack();
+    const int cell = g.cellOfTrack(track);
+    if (g.isOnPage(cell))
+        playback_.cellActions().lblTrackName_MouseDown(cell, mouse::kLeft, 0);
 }
 
 void MainWindowKeys::stopPlaying() {

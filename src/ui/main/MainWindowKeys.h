@@ -8,6 +8,7 @@
 namespace tunegrid {
 
 class frmMain;
+class FindBox;
 class frmTrackLED;
 class PlaybackController;
 
@@ -23,6 +24,8 @@ public:
 
     // The open track-code window, or null.
     frmTrackLED* trackCodeWindow() const;
+    // The find box, once it has been opened.
+    FindBox* findBox() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -34,11 +37,15 @@ private:
     void openTrackCode(int keyCode) override;
     void stopPlaying() override;
     void scrollPage(int index) override;
+    void openFind() override;
+    // Pages the grid to `track` and plays or queues it as a click on its cell would.
+    void playFound(int track);
 
     frmMain& window_;
     PlaybackController& playback_;
     KeyControl keys_;
     QPointer<frmTrackLED> trackCode_;
+    QPointer<FindBox> find_;
 };
 
 } // namespace tunegrid

@@ -1,6 +1,7 @@
 #include "ui/main/PlaybackController.h"
 
 #include "core/Twips.h"
+#include "playback/MediaProbe.h"
 #include "ui/common/TwipsScale.h"
 #include "ui/dialogs/CellDialogBoxes.h"
 #include "ui/grid/KeyCodes.h"
@@ -12,16 +13,19 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
+#include <QProgressDialog>
 
 namespace tunegrid {
 
 PlaybackController::PlaybackController(frmMain& window, CellDialogs* dialogs,
-                                       EditorPrompts* editorPrompts)
+                                       EditorPrompts* editorPrompts, MediaProbeFactory probes)
     : window_(window),
       ownDialogs_(dialogs ? nullptr : std::make_unique<WindowCellDialogs>(&window, editorPrompts)),
       dialogs_(dialogs ? dialogs : ownDialogs_.get()),
       cue_(window.model(), window.channel(), *this),
-      cells_(window.model(), window.settings(), window.channel(), cue_, *this, *dialogs_) {
+      cells_(window.model(), window.settings(), window.channel(), cue_, *this, *dialogs_),
+      drops_(window.model(), window.settings(), *this, *dialogs_, *this,
+             probes ? std::move(probes) : MediaProbeFactory(createGstMediaProbe)) {
     tmrCueSheet.setObjectName(QStringLiteral("tmrCueSheet"));
     tmrCueSheet.setInterval(CuePlayer::kCueSheetMs);
     connect(&tmrCueSheet, &QTimer::timeout, this, [this] { cue_.hideCueList(); });
@@ -57,6 +61,25 @@ PlaybackController::PlaybackController(frmMain& window, CellDialogs* dialogs,
 // service's listener is not.
 PlaybackController::~PlaybackController() {
     window_.channel().setEndListener(nullptr);
+}
+
+void PlaybackController::showDropProgress() {
+    dropProgress_ = makeDropProgress(&window_);
+    connect(dropProgress_.get(), &QProgressDialog::canceled, &drops_, &DropPlacer::cancel);
+    dropProgress_->show();
+}
+
+void PlaybackController::setDropProgress(int looked) {
+    if (dropProgress_)
+        setDropProgressCount(*dropProgress_, looked);
+}
+
+void PlaybackController::hideDropProgress() {
+    dropProgress_.reset();
+}
+
+void PlaybackController::showTrack(int track) {
+    window_.showTrack(track);
 }
 
 void PlaybackController::onCellMouseDown(int index, Qt::MouseButton button,
@@ -110,17 +133,19 @@ bool PlaybackController::handleDrop(QEvent* event) {
     auto* drop = static_cast<QDropEvent*>(event); // DragEnter and DragMove derive from it
     const int cell =
         window_.isRebuilding() || window_.hasShutDown() ? -1 : cellAt(drop->position().toPoint());
-    const QStringList files = drop->mimeData() && drop->mimeData()->hasUrls()
-                                  ? CellActions::droppableFiles(drop->mimeData()->urls())
+    const QStringList paths = drop->mimeData() && drop->mimeData()->hasUrls()
+                                  ? DropPlacer::droppablePaths(drop->mimeData()->urls())
                                   : QStringList();
-    if (cell < 0 || files.isEmpty()) {
+    if (cell < 0 || paths.isEmpty() || drops_.collecting()) {
         drop->ignore();
         return true;
     }
     drop->setDropAction(Qt::CopyAction);
     drop->accept();
-    if (event->type() == QEvent::Drop)
-        cells_.dropFiles(cell, files);
+    if (event->type() == QEvent::Drop) {
+        window_.model().Grid.syncFirstTrack();
+        drops_.drop(window_.model().Grid.trackOfCell(cell), paths);
+    }
     return true;
 }
 

@@ -3,11 +3,14 @@
 #include "playback/CuePlayer.h"
 #include "playback/CueView.h"
 #include "ui/grid/CellActions.h"
+#include "ui/grid/DropPlacer.h"
 
 #include <QObject>
 #include <QTimer>
 
 #include <memory>
+
+class QProgressDialog;
 
 namespace tunegrid {
 
@@ -16,18 +19,21 @@ class frmMain;
 
 // Connects the cue queue, the cell actions, the editor and file drops to a main window through
 // its public face: the cell signal, the poll timer, the cue menu items, the cue list.
-class PlaybackController : public QObject, private CueView, private CellView {
+class PlaybackController : public QObject, private CueView, private CellView, private DropView {
     Q_OBJECT
 public:
     // `dialogs` may be null: the real message boxes and editor are used then, the editor with
-    // `editorPrompts` (null: its real file dialog and message box). The controller must go
-    // before the window does.
+    // `editorPrompts` (null: its real file dialog and message box). Without `probes`, dropped
+    // files are looked into through the media framework. The controller must go before the
+    // window does.
     explicit PlaybackController(frmMain& window, CellDialogs* dialogs = nullptr,
-                                EditorPrompts* editorPrompts = nullptr);
+                                EditorPrompts* editorPrompts = nullptr,
+                                MediaProbeFactory probes = {});
     ~PlaybackController() override;
 
     CuePlayer& cuePlayer() { return cue_; }
     CellActions& cellActions() { return cells_; }
+    DropPlacer& dropPlacer() { return drops_; }
     QTimer& cueSheetTimer() { return tmrCueSheet; }
 
     // The Stop Playing command, also run by the Escape key.
@@ -64,11 +70,19 @@ private:
     void setCellCaption(int cell, const QString& caption) override;
     QString cellCaption(int cell) const override;
 
+    // DropView
+    void showDropProgress() override;
+    void setDropProgress(int looked) override;
+    void hideDropProgress() override;
+    void showTrack(int track) override;
+
     frmMain& window_;
     std::unique_ptr<CellDialogs> ownDialogs_;
     CellDialogs* dialogs_;
     CuePlayer cue_;
     CellActions cells_;
+    DropPlacer drops_;
+    std::unique_ptr<QProgressDialog> dropProgress_;
     QTimer tmrCueSheet;
 };
 

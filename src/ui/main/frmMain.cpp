@@ -290,6 +290,11 @@ void frmMain::ScrollPage(int index) {
     showCuePlaces();
 }
 
+void frmMain::showTrack(int track) {
+    navigator_.showTrack(track);
+    showCuePlaces();
+}
+
 void frmMain::showCuePlaces() {
     const QStringList badges = cueplaces::badgesOnPage(model_.Cue, model_.Grid);
     for (int k = 0; k < cellCount(); ++k)

@@ -49,6 +49,8 @@ public:
     void PlaceSpinner() override;
     // Pages the grid, and the queued tracks' places with it.
     void ScrollPage(int index);
+    // Pages the grid so that `track` is on the page (PageNavigator::showTrack), places and all.
+    void showTrack(int track);
     // Shows on every cell of the page the places at which its track waits in the queue.
     void showCuePlaces();
 

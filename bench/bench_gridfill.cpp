@@ -1,0 +1,167 @@
+// Filling the grid and finding in it, on the real window over a recording media service:
+//  - a find keystroke over a full table of 32,767 entries, against a plain case-insensitive scan
+//    of the same descriptions (the least any search does);
+//  - a drop of a folder of many tagged music files (TUNEGRID_BENCH_DROP_FILES, 10,000 unless
+//    set), looked into and their tags read by the media framework: files per second from the
+//    drop until the last tag is written, against the same probe looking at the same files on one
+//    thread with no window; and the GUI thread's longest gap meanwhile, measured by a 5 ms timer.
+#include "BenchReport.h"
+#include "FakeMediaService.h"
+#include "TempSettings.h"
+#include "TestAudio.h"
+
+#include "app/Application.h"
+#include "playback/MediaProbe.h"
+#include "ui/main/FindBox.h"
+#include "ui/main/MainWindowKeys.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <cstdio>
+#include <vector>
+
+using namespace tunegrid;
+
+namespace {
+
+const char* const kWords[] = {"Night", "Blue", "Song", "River", "Dance", "Golden", "Rain",
+                              "Heart", "Fire", "Road", "Moon",  "Dream", "Summer", "Café"};
+
+QString made(int n) {
+    const int k = int(std::size(kWords));
+    return QStringLiteral("%1 %2 %3 – %4")
+        .arg(kWords[n % k], kWords[(n / k) % k])
+        .arg(n)
+        .arg(kWords[(n / 7) % k]);
+}
+
+void findKeystroke(Application& app) {
+    Model& model = app.model();
+    model.Tracks.resize(GridState::kMaxTrackIndex + 1);
+    for (int n = 0; n < model.Tracks.size(); ++n)
+        model.Tracks[n] = {
+            made(n),
+            QStringLiteral("/home/someone/Music/Album %1/%2.flac").arg(n / 12).arg(made(n)), 0};
+    app.window().menu().mnuFindTrack->trigger();
+    FindBox* box = app.keys().findBox();
+    const QStringList typed{"r",       "ri",       "riv",      "rive",      "river",
+                            "river ",  "river g",  "river go", "river gol", "river gold",
+                            "d",       "dr",       "dre",      "drea",      "dream",
+                            "dream 1", "dream 12", "cafe",     "cafe n",    "zz"};
+    std::vector<double> find, scan;
+    for (int round = 0; round < 3; ++round) {
+        for (const QString& query : typed) {
+            QElapsedTimer t;
+            t.start();
+            box->queryLine()->setText(query); // what one keystroke sets going, list included
+            QApplication::processEvents();
+            find.push_back(double(t.nsecsElapsed()) / 1e6);
+            if (qEnvironmentVariableIsSet("TUNEGRID_BENCH_VERBOSE"))
+                std::printf("  '%s': %.2f ms\n", qPrintable(query), find.back());
+            t.restart();
+            int hits = 0;
+            for (const TrackEntry& e : std::as_const(model.Tracks))
+                hits += e.Description.contains(query, Qt::CaseInsensitive) ? 1 : 0;
+            scan.push_back(double(t.nsecsElapsed()) / 1e6);
+            if (hits < 0)
+                std::puts("");
+        }
+    }
+    const double worst = *std::max_element(find.begin(), find.end());
+    const double median = benchreport::median(find);
+    std::printf("find keystroke over %d entries: median %.2f ms, worst %.2f ms; plain scan %.2f "
+                "ms\n",
+                int(model.Tracks.size()), median, worst, benchreport::median(scan));
+    benchreport::result("Find keystroke, full table (median)", median, "ms",
+                        benchreport::median(scan), "<= 16 ms", median <= 16,
+                        "baseline: a case-insensitive scan of the descriptions");
+    benchreport::result("Find keystroke, full table (worst)", worst, "ms", -1, "<= 16 ms",
+                        worst <= 16, "in the runs looked at: the first keystroke, list unlaid");
+    box->hide();
+}
+
+bool dropFolder(Application& app, const QString& folder, int files) {
+    // The probe alone, on this thread: the least that looking into the files costs.
+    const std::unique_ptr<MediaProbe> probe = createGstMediaProbe();
+    if (!probe)
+        return false;
+    QElapsedTimer t;
+    t.start();
+    int tagged = 0;
+    for (const QString& name : QDir(folder).entryList(QDir::Files))
+        tagged += probe->probe(QDir(folder).filePath(name)).title.isEmpty() ? 0 : 1;
+    const double bare = files / (double(t.nsecsElapsed()) / 1e9);
+
+    app.model().Tracks.clear();
+    app.window().ScrollPage(PageNavigator::Refresh);
+    QApplication::processEvents(); // the emptied page's repaint is no part of the drop
+    DropPlacer& drops = app.playback().dropPlacer();
+    QSignalSpy placed(&drops, &DropPlacer::placed);
+    QSignalSpy tagsRead(&drops, &DropPlacer::tagsRead);
+    QElapsedTimer beat;
+    qint64 last = 0, longest = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = beat.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    t.restart();
+    beat.start();
+    ticker.start();
+    drops.drop(0, {folder});
+    while (tagsRead.isEmpty() && !(placed.size() == 1 && placed.first().at(0).toInt() == 0))
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    ticker.stop();
+    const double seconds = double(t.nsecsElapsed()) / 1e9;
+    const int filled = placed.isEmpty() ? 0 : placed.first().at(0).toInt();
+    const double rate = filled / seconds;
+    const double gapMs = double(longest) / 1e6;
+    const bool whole = filled == files &&
+                       app.model().Tracks.at(files - 1).Description.contains(u'\u2013') &&
+                       tagged == files;
+    std::printf("drop of %d files: %d placed, %.1f s, %.0f files/s (probe alone %.0f files/s), "
+                "longest GUI gap %.1f ms\n",
+                files, filled, seconds, rate, bare, gapMs);
+    benchreport::result("Drop of " + std::to_string(files) + " tagged files", rate, "files/s", bare,
+                        whole ? "every file placed and tagged" : "every file placed", whole,
+                        "baseline: the probe alone on one thread, no window");
+    benchreport::result("Drop: GUI thread's longest gap", gapMs, "ms", -1, "<= 100 ms",
+                        gapMs <= 100, "a 5 ms timer on the GUI thread");
+    return whole;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication qapp(argc, argv);
+    const int files = qEnvironmentVariableIsSet("TUNEGRID_BENCH_DROP_FILES")
+                          ? qEnvironmentVariableIntValue("TUNEGRID_BENCH_DROP_FILES")
+                          : 10000;
+    // 40 x 6: the view reaches track 10,439, so that 10,000 files fit.
+    TempSettings ini("[Grid Options]\nRows=40\nColumns=6\n");
+    const QString folder = ini.dirPath() + QStringLiteral("/music");
+    QDir().mkpath(folder);
+    // One tagged file, copied: making each one by the media framework would take longer than
+    // the drop it measures.
+    const QString first = folder + QStringLiteral("/00000 first.ogg");
+    if (!testaudio::makeTone(first, 0.2, QStringLiteral("Singer"), QStringLiteral("Song")))
+        return 1;
+    for (int i = 1; i < files; ++i)
+        if (!QFile::copy(first, folder + QStringLiteral("/%1 copy.ogg").arg(i, 5, 10, QChar('0'))))
+            return 1;
+
+    FakeMediaService media;
+    Application app({.settingsPath = ini.path(), .media = &media});
+    app.window().show();
+    findKeystroke(app);
+    return dropFolder(app, folder, files) ? 0 : 1;
+}
