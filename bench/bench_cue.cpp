@@ -1,15 +1,16 @@
 // The gap between the end of one queued track and the first audio buffer of the next, through
-// the real media service and the cue player driven by its 200 ms poll timer: median over 50
-// short tracks. Goal: at most 250 ms (one poll interval plus the open).
+// the real media service and the cue player as the main window drives it (the service's word of
+// the end, the 200 ms poll as the safety net): median over 49 gaps of 50 short tracks.
+// Goal: at most 15 ms.
 //
 // A track's end is taken as its first buffer at the sink plus its length: the sink keeps to
 // the clock, so the last sample leaves that long after the first. Baseline, measured in the same
-// run: one poll interval plus a bare playbin's time to its first buffer on the same file.
+// run: a bare playbin on the same file and sink, handed the file again at each about-to-finish.
 //
 // A second row measures the same at a real desktop sound server (a private PipeWire with a null
 // sink, tests/e2e/lib/sound_server.sh), from what its sink's monitor recorded: the end of one
-// tone to the start of the next, two pitches taking turns so that each tone stands apart. The
-// row is left out when no such server can start here.
+// tone to the start of the next, two pitches taking turns so that each tone stands apart. Goal:
+// at most 30 ms. The row is left out when no such server can start here.
 #include "core/Model.h"
 #include "playback/BlankFreePath.h"
 #include "playback/ChannelView.h"
@@ -44,7 +45,10 @@ namespace {
 
 constexpr int kTracks = 50;
 constexpr int kTracksAtServer = 20;
-constexpr double kSeconds = 0.3;
+// Longer than the stretch a playbin reads ahead of its output (about a second): a shorter file
+// has been read through before the queue can name the next one, and goes the way of a track
+// queued that late (its end seen at once, the next opened then).
+constexpr double kSeconds = 1.5;
 constexpr int kSkipped = 77; // the sound server runner's word for "no server here"
 
 bool makeWav(const QString& path, double seconds, int pitch = 440) {
@@ -81,6 +85,7 @@ public:
         else if (!enabled)
             poll.stop();
     }
+    bool isPollTimerEnabled() const override { return poll.isActive(); }
 };
 
 // The cue player driven by its poll timer over the real media service, as in the main window.
@@ -94,6 +99,7 @@ struct QueueRig {
             model.Tracks[i] = TrackEntry{QStringLiteral("short"), files[i], 0};
         view.poll.setInterval(CuePlayer::kPollIntervalMs);
         QObject::connect(&view.poll, &QTimer::timeout, [this] { cue.pollTick(); });
+        channel.setEndListener([this] { cue.trackEnded(); });
     }
     void waitUntilIdle(int ms) {
         QElapsedTimer deadline;
@@ -121,13 +127,10 @@ struct QueueRig {
     CuePlayer cue;
 };
 
-double bareBaselineMs(const QString& file) {
-    std::vector<double> bare;
-    const QString uri = blankFreePath(file);
-    for (int i = 0; i < 15; ++i)
-        if (const double ms = barePlaybinFirstBufferMs(uri, BareSink::SameAsService, 5000); ms >= 0)
-            bare.push_back(ms);
-    return median(bare);
+// The median gap of a bare playbin handed the same file again at each about-to-finish.
+double bareHandOverGapMs(const QString& file, int times) {
+    return median(barePlaybinHandOverGapsMs(blankFreePath(file), kSeconds * 1000, times,
+                                            int(times * kSeconds * 1000) + 30000));
 }
 
 // Run by the sound server runner, with XDG_RUNTIME_DIR pointing at its server.
@@ -161,7 +164,7 @@ int measureAtServer() {
     for (size_t i = 2; i < tones.size(); ++i)
         gaps.push_back((tones[i].startS - tones[i - 1].endS) * 1000);
     const double gap = median(gaps);
-    const double base = CuePlayer::kPollIntervalMs + bareBaselineMs(files[0]);
+    const double base = bareHandOverGapMs(files[0], kTracksAtServer);
     std::printf("queue advance at the sound server: end of a tone -> start of the next in the "
                 "recording: median %.1f ms over %zu gaps (min %.1f, max %.1f)\n",
                 gap, gaps.size(), gaps.empty() ? 0.0 : *std::min_element(gaps.begin(), gaps.end()),
@@ -169,11 +172,11 @@ int measureAtServer() {
     const bool whole = gaps.size() + 1 == size_t(kTracksAtServer);
     char note[128];
     std::snprintf(note, sizeof note,
-                  "%zu gaps, PipeWire null sink recorded; baseline: one poll + bare playbin first "
-                  "buffer there",
+                  "%zu gaps, PipeWire null sink recorded; baseline: bare playbin handed the next "
+                  "file, at its sink",
                   gaps.size());
-    benchreport::result("Gap between queued tracks at a sound server", gap, "ms", base, "<= 250 ms",
-                        whole && gap >= 0 && gap <= 250, note);
+    benchreport::result("Gap between queued tracks at a sound server", gap, "ms", base, "<= 30 ms",
+                        whole && gap <= 30, note);
     return whole ? 0 : 2;
 }
 
@@ -231,23 +234,22 @@ int main(int argc, char* argv[]) {
             gaps.push_back(ms - kSeconds * 1000);
         }
     }
-    const double bareMs = bareBaselineMs(wav);
+    const double base = bareHandOverGapMs(wav, kTracks);
 
     const double gap = median(gaps);
-    const double base = CuePlayer::kPollIntervalMs + bareMs;
     std::printf("queue advance: end of track -> first buffer of the next: median %.1f ms over "
-                "%zu gaps (min %.1f, max %.1f); goal <= 250 ms\n",
+                "%zu gaps (min %.1f, max %.1f); goal <= 15 ms\n",
                 gap, gaps.size(), gaps.empty() ? 0.0 : *std::min_element(gaps.begin(), gaps.end()),
                 gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end()));
-    std::printf("baseline: one poll interval (%d ms) + bare playbin first buffer (median %.1f ms) "
-                "= %.1f ms; ratio %.2f\n",
-                CuePlayer::kPollIntervalMs, bareMs, base, base > 0 ? gap / base : 0.0);
+    std::printf("baseline: bare playbin handed the same file at each about-to-finish: median "
+                "%.1f ms\n",
+                base);
     const bool whole = gaps.size() + 1 == size_t(kTracks);
     char note[96];
-    std::snprintf(note, sizeof note, "%zu gaps; baseline: one poll + bare playbin first buffer",
+    std::snprintf(note, sizeof note, "%zu gaps; baseline: bare playbin handed the next file",
                   gaps.size());
-    benchreport::result("Gap between queued tracks", gap, "ms", base, "<= 250 ms",
-                        whole && gap >= 0 && gap <= 250, note);
+    benchreport::result("Gap between queued tracks", gap, "ms", base, "<= 15 ms",
+                        whole && gap <= 15, note);
     const bool atServer = measureAtServerInChild(argv[0]);
     return whole && atServer ? 0 : 2;
 }

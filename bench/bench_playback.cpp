@@ -3,6 +3,11 @@
 // Start-up: from OpenTrack + PlayTrack to the first audio buffer at the sink, against a bare
 // playbin built and set to PLAYING on the same file in the same run (with the sink the service
 // uses, and with playbin's own automatic sink). Goal: ratio <= 1.1.
+// First click: in a new process, the first OpenTrack + PlayTrack after the start (with the
+// warm-up the program runs once its window shows, and a second later, as a hand is no quicker)
+// to the first buffer, against a later click of the same run. Goal: ratio <= 1.2.
+// Memory: resident memory after 10,000 open/play/close rounds through the real media service,
+// against the figure after a warm-up of 500 rounds. Goal: growth <= 2 MB.
 // Poll: one IsPlaying on a playing track, against the channel over the tests' fake service,
 // which answers at once. Goal: well under 1 ms.
 #include "core/GridState.h"
@@ -14,6 +19,7 @@
 #include "BenchReport.h"
 #include "FakeChannelView.h"
 #include "FakeMediaService.h"
+#include "ProcessProbes.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -25,6 +31,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -79,14 +86,24 @@ struct FirstBuffer {
     }
 };
 
-void benchStart(const char* label, const QString& path) {
+// The real media service with a channel over it, telling of each first buffer at its sink.
+struct LiveChannel {
+    static std::unique_ptr<MediaService> make(FirstBuffer& first) {
+        GstServiceOptions options;
+        options.onFirstBufferAtSink = [&first] { first.mark(); };
+        return createGstMediaService(std::move(options));
+    }
     FirstBuffer first;
-    GstServiceOptions options;
-    options.onFirstBufferAtSink = [&first] { first.mark(); };
-    std::unique_ptr<MediaService> service = createGstMediaService(std::move(options));
+    std::unique_ptr<MediaService> service = make(first);
     FakeChannelView view;
     GridState grid;
-    MediaChannel channel(*service, view, grid);
+    MediaChannel channel{*service, view, grid};
+};
+
+void benchStart(const char* label, const QString& path) {
+    LiveChannel live;
+    FirstBuffer& first = live.first;
+    MediaChannel& channel = live.channel;
     const QString uri = blankFreePath(path);
 
     std::vector<double> ours, bareSame, bareDefault, callsOnCaller, stopOnCaller;
@@ -139,6 +156,85 @@ void benchStart(const char* label, const QString& path) {
                         "baseline: bare playbin, same sink");
 }
 
+// One click on an idle player: milliseconds to the first buffer, or -1.
+double clickMs(MediaChannel& channel, FirstBuffer& first, const QString& path) {
+    first.reset();
+    const Clock::time_point start = Clock::now();
+    channel.OpenTrack(path);
+    channel.PlayTrack();
+    Clock::time_point at;
+    const bool ok = first.wait(&at);
+    channel.StopAll();
+    return ok ? std::chrono::duration<double, std::milli>(at - start).count() : -1;
+}
+
+// Run in a new process: prints "clicks <first> <median of the later ones>".
+int firstClickChild(const QString& path, bool warm) {
+    LiveChannel live;
+    FirstBuffer& first = live.first;
+    MediaChannel& channel = live.channel;
+    if (warm)
+        channel.WarmUp({path});
+    QThread::msleep(1000);
+    const double firstMs = clickMs(channel, first, path);
+    std::vector<double> later;
+    for (int i = 0; i < 7; ++i)
+        later.push_back(clickMs(channel, first, path));
+    std::printf("clicks %.3f %.3f\n", firstMs, median(later));
+    return firstMs >= 0 ? 0 : 1;
+}
+
+void benchFirstClick(const char* self, const QString& path) {
+    std::vector<double> firsts, laters, colds;
+    for (int run = 0; run < 10; ++run) {
+        const bool warm = run % 5 != 4; // every fifth without the warm-up, for comparison
+        QProcess child;
+        child.start(
+            QString::fromLocal8Bit(self),
+            {warm ? QStringLiteral("--first-click") : QStringLiteral("--cold-click"), path});
+        if (!child.waitForFinished(60000) || child.exitCode() != 0)
+            continue;
+        const QStringList w = QString::fromUtf8(child.readAllStandardOutput())
+                                  .section(QStringLiteral("clicks "), 1)
+                                  .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (w.size() < 2)
+            continue;
+        (warm ? firsts : colds).push_back(w[0].toDouble());
+        if (warm)
+            laters.push_back(w[1].toDouble());
+    }
+    const double f = median(firsts), l = median(laters), c = median(colds);
+    std::printf("first click after the start -> first buffer: median %.2f ms over %zu starts; a "
+                "later click %.2f ms; ratio %.2f; without the warm-up %.2f ms\n",
+                f, firsts.size(), l, l > 0 ? f / l : 0.0, c);
+    benchreport::result(
+        "First click after start to first buffer", f, "ms", l, "ratio <= 1.2",
+        f > 0 && l > 0 && f / l <= 1.2,
+        "baseline: a later click, same process; mp3, warm-up as after the window shows");
+}
+
+void benchMemory(const QString& path) {
+    LiveChannel live;
+    FirstBuffer& first = live.first;
+    MediaChannel& channel = live.channel;
+    int played = 0;
+    for (int i = 0; i < 500; ++i)
+        played += clickMs(channel, first, path) >= 0 ? 1 : 0;
+    const qint64 warm = probes::residentKiB();
+    constexpr int kRounds = 10000;
+    for (int i = 0; i < kRounds; ++i)
+        played += clickMs(channel, first, path) >= 0 ? 1 : 0;
+    const qint64 end = probes::residentKiB();
+    const double growthMiB = double(end - warm) / 1024;
+    std::printf("resident memory over %d open/play/close rounds: %lld -> %lld KiB after a warm-up "
+                "of 500 (%.2f MiB, %.3f KiB a round); %d rounds played\n",
+                kRounds, static_cast<long long>(warm), static_cast<long long>(end), growthMiB,
+                double(end - warm) / kRounds, played);
+    benchreport::result("Resident growth over 10,000 tracks", growthMiB, "MiB", double(warm) / 1024,
+                        "<= 2 MiB", played == kRounds + 500 && growthMiB <= 2,
+                        "baseline: resident after a warm-up of 500 tracks");
+}
+
 double nsPerIsPlaying(MediaChannel& channel, int calls) {
     std::vector<double> batches;
     for (int b = 0; b < 21; ++b) {
@@ -181,6 +277,10 @@ void benchPoll(const QString& longFile) {
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
+    if (argc == 3 &&
+        (std::strcmp(argv[1], "--first-click") == 0 || std::strcmp(argv[1], "--cold-click") == 0))
+        return firstClickChild(QString::fromLocal8Bit(argv[2]),
+                               std::strcmp(argv[1], "--first-click") == 0);
     QTemporaryDir dir;
     const QString mp3 = dir.filePath(QStringLiteral("short.mp3"));
     const QString wav = dir.filePath(QStringLiteral("short.wav"));
@@ -193,6 +293,8 @@ int main(int argc, char* argv[]) {
     }
     benchStart("mp3", mp3);
     benchStart("wav", wav);
+    benchFirstClick(argv[0], mp3);
+    benchMemory(wav);
     benchPoll(longWav);
     return 0;
 }

@@ -9,6 +9,8 @@
 #include "playback/MediaChannel.h"
 
 #include <QFile>
+#include <QHash>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,6 +29,7 @@ struct Fixture {
         model.Grid.Rows = quint8(rows);
         model.Grid.Columns = quint8(columns);
         model.extendForPage();
+        channel.setEndListener([this] { cue.trackEnded(); }); // as the window's controller does
     }
     void setTrack(int t, const QString& description, const QString& location) {
         extendTracksTo(model.Tracks, t);
@@ -285,6 +288,142 @@ private Q_SLOTS:
         f.view.held = false;
         f.cue.pollTick();
         QCOMPARE(f.service.openUri, blankFreePath(b_));
+    }
+
+    // The service tells of the end at once; the end step runs then and only then, in the
+    // tick's order, whichever of the tick and the service's word comes first.
+    void endStepRunsOncePerEnd_data() {
+        QTest::addColumn<bool>("queued");
+        // t: a poll tick; e: the track ends and the service tells at once; x: it ends without a
+        // word; n: the service tells again of an end it told before
+        QTest::addColumn<QString>("sequence");
+        QTest::newRow("told, queue empty") << false << "e t t";
+        QTest::newRow("told, one queued") << true << "e t t";
+        QTest::newRow("told twice") << true << "e n t";
+        QTest::newRow("tick first, told after") << true << "x t n t";
+    }
+    void endStepRunsOncePerEnd() {
+        QFETCH(bool, queued);
+        QFETCH(QString, sequence);
+        Fixture f;
+        f.setTrack(0, "A", a_);
+        f.setTrack(1, "B", b_);
+        f.cue.PlayCell(0);
+        if (queued)
+            f.cue.Append(1);
+        QStringList captionsAtOpen;
+        bool timerAtOpen = true;
+        f.service.onCommand = [&](const QString& command) {
+            if (command.startsWith("open ")) {
+                captionsAtOpen = f.view.captions;
+                timerAtOpen = f.view.pollTimer;
+            }
+        };
+        for (const QString& step : sequence.split(' ')) {
+            if (step == "e")
+                f.service.endTrackAndTell();
+            else if (step == "x")
+                f.endTrack();
+            else if (step == "n")
+                f.service.endListener();
+            else
+                f.cue.pollTick();
+            if (step != "x" && f.service.isOpen())
+                f.playingAgain(); // the queued track plays on through the later steps
+        }
+        const QStringList cleared = f.view.captions.filter(QRegularExpression("^$"));
+        QCOMPARE(cleared.size(), 1);
+        QCOMPARE(f.opens(), queued ? 2 : 1);
+        if (queued) {
+            QCOMPARE(captionsAtOpen.last(), QString()); // cleared before the next opens
+            QVERIFY(!timerAtOpen);
+            QCOMPARE(f.view.caption, QString("B"));
+            QVERIFY(f.view.pollTimer);
+        } else {
+            QVERIFY(!f.view.pollTimer);
+        }
+    }
+
+    // While the grid is rebuilt the word of the end waits for the tick after the rebuild.
+    void endToldWhileHeldWaitsForTheTick() {
+        Fixture f;
+        f.setTrack(0, "A", a_);
+        f.setTrack(1, "B", b_);
+        f.cue.PlayCell(0);
+        f.cue.Append(1);
+        f.view.held = true;
+        f.service.endTrackAndTell();
+        QCOMPARE(f.opens(), 1);
+        f.view.held = false;
+        f.cue.pollTick();
+        QCOMPARE(f.service.openUri, blankFreePath(b_));
+    }
+
+    // The service is told the file the head of the queue will open whenever that changes.
+    // Steps: pN plays cell N, aN queues cell N, e ends the track (the service tells), s is Stop
+    // Playing, c is Clear Cue. Cell 0 is A, 1 is B, 2 is C, 3 is empty, 4 a missing file.
+    void theHeadIsPrepared_data() {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("next"); // the file held ready at the end: a, b, c or none
+        QTest::newRow("a queued track") << "p0 a1"
+                                        << "b";
+        QTest::newRow("a later one leaves the head") << "p0 a1 a2"
+                                                     << "b";
+        QTest::newRow("the head taken, the next one follows") << "p0 a1 a2 e"
+                                                              << "c";
+        QTest::newRow("the last one taken") << "p0 a1 e"
+                                            << "none";
+        QTest::newRow("clear cue drops it") << "p0 a1 a2 c"
+                                            << "none";
+        QTest::newRow("then a new head") << "p0 a1 c a2"
+                                         << "c";
+        QTest::newRow("stop playing with one queued") << "p0 a1 s"
+                                                      << "none";
+        QTest::newRow("stop playing with two queued") << "p0 a1 a2 s"
+                                                      << "c";
+        QTest::newRow("stop playing, twice") << "p0 a1 a2 s s"
+                                             << "none";
+        QTest::newRow("empty entries passed over") << "p0 a3 a3 a2"
+                                                   << "c";
+        QTest::newRow("a missing file: nothing ready") << "p0 a4 a2"
+                                                       << "none";
+        QTest::newRow("after its failed open") << "p0 a4 a2 e"
+                                               << "c";
+        QTest::newRow("the same file twice") << "p0 a1 a1 e"
+                                             << "b";
+    }
+    void theHeadIsPrepared() {
+        QFETCH(QString, steps);
+        QFETCH(QString, next);
+        Fixture f;
+        f.setTrack(0, "A", a_);
+        f.setTrack(1, "B", b_);
+        f.setTrack(2, "C", c_);
+        f.setTrack(4, "gone", dir_.filePath("missing.mp3"));
+        for (const QString& step : steps.split(' ')) {
+            const int cell = step.mid(1).toInt();
+            switch (step.at(0).toLatin1()) {
+            case 'p':
+                f.cue.PlayCell(cell);
+                break;
+            case 'a':
+                f.cue.Append(cell);
+                break;
+            case 'e':
+                f.service.endTrackAndTell();
+                f.playingAgain();
+                break;
+            case 's':
+                f.cue.StopPlaying();
+                break;
+            case 'c':
+                f.cue.ClearCue();
+                break;
+            }
+        }
+        const QHash<QString, QString> files{{"a", a_}, {"b", b_}, {"c", c_}, {"none", QString()}};
+        const QString expected = files.value(next);
+        QCOMPARE(f.service.preparedNow(), expected.isEmpty() ? QString() : blankFreePath(expected));
     }
 
     void missingFilesDrainOnePerTick() {

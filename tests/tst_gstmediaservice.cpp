@@ -421,6 +421,66 @@ private Q_SLOTS:
         QVERIFY(live.guard.longestMs() < kHangBoundMs);
     }
 
+    // The file named next while a track plays goes on in the same stream: when the track runs
+    // out its device reads stopped and the service says so at once; the open of that file then
+    // takes the stream as it plays, on the output it already holds.
+    void theNamedNextFileFollowsInTheSameStream() {
+        Live live;
+        int ends = 0;
+        live.service->setEndListener([&] { ++ends; });
+        QVERIFY(live.openAndPlay(file("tone.wav")));
+        live.service->prepareNext(blankFreePath(file("tone.ogg")));
+        QTRY_VERIFY_WITH_TIMEOUT(ends > 0 && !live.isPlaying(), kEndDeadlineMs);
+        QVERIFY(live.deviceId() != 0); // ended, not failed
+        QTRY_COMPARE(live.firstBuffers.load(), 2);
+        QVERIFY(live.openAndPlay(file("tone.ogg")));
+        QCOMPARE(live.mode(), QStringLiteral("playing"));
+        live.service->prepareNext(QString());
+        QVERIFY(live.waitUntilNotPlaying());
+        QTRY_COMPARE(live.outputsHeld.load(), 0);
+        QCOMPARE(live.firstBuffers.load(), 2); // not started a second time
+        QCOMPARE(live.outputTakes.load(), 1);  // one output all along
+        QVERIFY(live.guard.longestMs() < kHangBoundMs);
+    }
+
+    // What was named next and is not opened after all is dropped with the output: the track
+    // stopped while the next one gets ready, the next one named no longer, a file named next
+    // that is no music (it fails at its own open, as it always did).
+    void aNamedNextFileNotOpenedIsDropped_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("stopped while the next gets ready") << "stop";
+        QTest::newRow("named no longer") << "unnamed";
+        QTest::newRow("no music") << "junk";
+    }
+    void aNamedNextFileNotOpenedIsDropped() {
+        QFETCH(QString, how);
+        QFile junk(file("junk.mp3"));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write(QByteArray(4096, 'j'));
+        junk.close();
+        // Stopped at its first sound, a longer track leaves the next one no time to reach the
+        // output (while the framework may well have read that one already).
+        QVERIFY(testaudio::makeTone(file("long.wav"), 3.0));
+        Live live;
+        QVERIFY(live.openAndPlay(file(how == "stop" ? "long.wav" : "tone.wav")));
+        live.service->prepareNext(blankFreePath(file(how == "junk" ? "junk.mp3" : "tone.ogg")));
+        if (how == "unnamed")
+            live.service->prepareNext(QString());
+        QTRY_VERIFY_WITH_TIMEOUT(live.firstBuffers > 0, kEndDeadlineMs);
+        if (how == "stop")
+            live.guard([&] { live.channel->StopAll(); });
+        else
+            QVERIFY(live.waitUntilNotPlaying());
+        QTRY_COMPARE(live.outputsHeld.load(), 0);
+        QCOMPARE(live.firstBuffers.load(), 1);
+        if (how == "junk") {
+            QVERIFY(live.deviceId() != 0);
+            QVERIFY(live.openAndPlay(file("junk.mp3")));
+            QTRY_COMPARE(live.deviceId(), 0);
+        }
+        QVERIFY(live.guard.longestMs() < kHangBoundMs);
+    }
+
     // A machine so busy that the first sound comes later than the first poll: the track must
     // read as playing all along, or the tick would take it for ended and skip it.
     void aSlowStartReadsAsPlayingFromPlayOn() {

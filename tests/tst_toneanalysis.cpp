@@ -74,6 +74,27 @@ private Q_SLOTS:
         }
     }
 
+    // One file handed straight on to the next: two tones with no pause between them, cut
+    // where the pitch steps, to within one 20 ms block.
+    void anotherPitchWithNoPauseIsAnotherTone_data() {
+        QTest::addColumn<double>("first");
+        QTest::addColumn<double>("second");
+        QTest::newRow("a fifth up") << 440.0 << 660.0;
+        QTest::newRow("a third down") << 550.0 << 440.0;
+    }
+    void anotherPitchWithNoPauseIsAnotherTone() {
+        QFETCH(double, first);
+        QFETCH(double, second);
+        const std::vector<Tone> tones =
+            findTones(render({{first, 0.5, 0.2, 0.5}, {second, 0.5, 0.7, 0.5}}, 1.5), kRate);
+        QCOMPARE(tones.size(), std::size_t(2));
+        QVERIFY(std::abs(tones[0].frequencyHz / first - 1) < 0.002);
+        QVERIFY(std::abs(tones[1].frequencyHz / second - 1) < 0.002);
+        QCOMPARE(tones[0].endS, tones[1].startS);
+        QVERIFY2(std::abs(tones[1].startS - 0.7) <= 0.02,
+                 qPrintable(QString::number(tones[1].startS)));
+    }
+
     void silenceHoldsNoTone() {
         QVERIFY(findTones(render({}, 1.0), kRate).empty());
         QVERIFY(findTones({}, kRate).empty());

@@ -60,6 +60,13 @@ void Application::start() {
     reportShownForBenchmark(window_);
     if (ownMedia_)
         QTimer::singleShot(0, &window_, [this] { ownMedia_->start(); });
+    // Once the window is up, so that the first click plays as fast as later ones.
+    QTimer::singleShot(0, &window_, [this] {
+        QStringList locations;
+        for (const TrackEntry& track : model_.Tracks)
+            locations << track.Location;
+        window_.channel().WarmUp(locations);
+    });
     QTimer::singleShot(0, &window_, [this] { mpris_.start(); });
 }
 

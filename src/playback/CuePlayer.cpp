@@ -20,6 +20,7 @@ void CuePlayer::Append(int cell) {
     view_.addCueLine(spare.Description);
     model_.Cue.append(TrackEntry{});
     view_.queueChanged();
+    prepareHead();
 }
 
 void CuePlayer::PlayCell(int cell) {
@@ -37,8 +38,10 @@ void CuePlayer::PlayCell(int cell) {
 void CuePlayer::PlayNextCued() {
     GridState& g = model_.Grid;
     g.syncFirstTrack();
-    if (queuedCount() <= 0)
+    if (queuedCount() <= 0) {
+        prepareHead();
         return;
+    }
     QString path;
     QString caption;
     do {
@@ -53,6 +56,7 @@ void CuePlayer::PlayNextCued() {
     channel_.OpenTrack(path);
     view_.setAmpCaption(caption);
     channel_.PlayTrack();
+    prepareHead();
 }
 
 void CuePlayer::pollTick() {
@@ -70,6 +74,20 @@ void CuePlayer::pollTick() {
     PlayNextCued();
 }
 
+void CuePlayer::trackEnded() {
+    if (!view_.isPollTimerEnabled() || view_.advanceHeld() || channel_.IsPlaying())
+        return;
+    pollTick();
+}
+
+void CuePlayer::prepareHead() {
+    // The entry PlayNextCued would open: those without a location are passed over.
+    QString path;
+    for (int i = 0; i < queuedCount() && path.isEmpty(); ++i)
+        path = model_.Cue.at(i).Location;
+    channel_.PrepareNext(path);
+}
+
 void CuePlayer::StopPlaying() {
     channel_.StopAll();
     pollTick();
@@ -79,6 +97,7 @@ void CuePlayer::ClearCue() {
     model_.Cue = TrackList{TrackEntry{}};
     view_.clearCueLines();
     view_.queueChanged();
+    prepareHead();
 }
 
 void CuePlayer::ViewCue() {

@@ -24,6 +24,9 @@ public:
     void PlayNextCued();
     // The tick of tmrPlayMP3: turns the CD while the channel plays, otherwise advances.
     void pollTick();
+    // The media service saw the open track end: the tick's end-of-track step runs now, once;
+    // when the tick has already dealt with this end, or the track still plays, nothing happens.
+    void trackEnded();
     // Ends the playing track at once, which lets the next queued one start.
     void StopPlaying();
     void ClearCue();
@@ -35,6 +38,9 @@ public:
     int queuedCount() const { return int(model_.Cue.size()) - 1; }
 
 private:
+    // Tells the channel which file the head of the queue will open, whenever the head changes.
+    void prepareHead();
+
     Model& model_;
     MediaChannel& channel_;
     CueView& view_;

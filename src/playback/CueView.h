@@ -29,6 +29,8 @@ public:
     virtual void showCdFrame(int frame) = 0;
     virtual void hideCdFrame(int frame) = 0;
     virtual void setPollTimerEnabled(bool enabled) = 0;
+    // The poll timer runs from the open of a track until its end has been dealt with.
+    virtual bool isPollTimerEnabled() const = 0;
 
     // True while the poll tick must leave everything as it is: the grid is being rebuilt (its
     // cells do not all exist), or the program has shut down. The timer goes on, so the tick

@@ -3,8 +3,28 @@
 namespace tunegrid {
 
 void DeferredMediaService::start() {
-    if (!real_)
-        real_ = make_();
+    if (real_)
+        return;
+    real_ = make_();
+    if (real_ && endListener_)
+        real_->setEndListener(endListener_);
+}
+
+void DeferredMediaService::setEndListener(std::function<void()> listener) {
+    endListener_ = listener;
+    if (real_)
+        real_->setEndListener(std::move(listener));
+}
+
+void DeferredMediaService::prepareNext(const QString& fileUri) {
+    if (real_)
+        real_->prepareNext(fileUri);
+}
+
+void DeferredMediaService::warmUp(const QStringList& fileUris) {
+    start();
+    if (real_)
+        real_->warmUp(fileUris);
 }
 
 int DeferredMediaService::mciSendString(const QString& command, QString* reply, int replySize) {

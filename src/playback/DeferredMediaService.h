@@ -22,10 +22,16 @@ public:
 
     int mciSendString(const QString& command, QString* reply, int replySize) override;
     int mciGetDeviceID(const QString& alias) override;
+    // Kept until the real service is started, and handed to it then.
+    void setEndListener(std::function<void()> listener) override;
+    // Nothing can be playing before the start, so there is nothing to follow yet either.
+    void prepareNext(const QString& fileUri) override;
+    void warmUp(const QStringList& fileUris) override;
 
 private:
     Factory make_;
     std::unique_ptr<MediaService> real_;
+    std::function<void()> endListener_;
 };
 
 } // namespace tunegrid

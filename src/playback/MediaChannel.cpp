@@ -2,6 +2,8 @@
 
 #include "playback/BlankFreePath.h"
 
+#include <QStringList>
+
 namespace tunegrid {
 
 namespace {
@@ -41,6 +43,33 @@ bool MediaChannel::IsPlaying() {
     service_.mciSendString(QStringLiteral("status ") + kAlias + QStringLiteral(" mode"), &mode,
                            kModeReplySize);
     return mode.left(7).toUpper() == QLatin1String("PLAYING");
+}
+
+void MediaChannel::PrepareNext(const QString& path) {
+    service_.prepareNext(path.isEmpty() ? QString() : blankFreePath(path));
+}
+
+void MediaChannel::WarmUp(const QStringList& paths) {
+    constexpr int kMostKinds = 8;
+    QStringList suffixes;
+    QStringList uris;
+    for (const QString& path : paths) {
+        const QString suffix = path.section(QLatin1Char('.'), -1).toLower();
+        if (path.isEmpty() || suffixes.contains(suffix))
+            continue;
+        const QString uri = blankFreePath(path);
+        if (uri.isEmpty())
+            continue;
+        suffixes << suffix;
+        uris << uri;
+        if (uris.size() == kMostKinds)
+            break;
+    }
+    service_.warmUp(uris);
+}
+
+void MediaChannel::setEndListener(std::function<void()> listener) {
+    service_.setEndListener(std::move(listener));
 }
 
 } // namespace tunegrid

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace tunegrid {
 
 // The one channel ("mp3play") all sound goes through. The only code that talks to the service.
@@ -17,6 +19,12 @@ public:
     void PlayTrack();
     void StopAll();
     bool IsPlaying();
+    // The file the next OpenTrack will most likely name, or an empty path when none is queued.
+    void PrepareNext(const QString& path);
+    // Has the service get ready for the kinds of file among `paths` (one of each suffix).
+    void WarmUp(const QStringList& paths);
+    // `listener` runs on this thread whenever the open track may have ended (see MediaService).
+    void setEndListener(std::function<void()> listener);
 
 private:
     MediaService& service_;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace tunegrid {
@@ -29,6 +31,18 @@ public:
     virtual int mciSendString(const QString& command, QString* reply, int replySize) = 0;
     // The identifier of the open device of that alias, or 0 when none is open.
     virtual int mciGetDeviceID(const QString& alias) = 0;
+
+    // Called on the thread that made the service whenever an open track may have ended or failed,
+    // so that its end is seen at once rather than at the next poll. A hint only: the listener
+    // asks the mode, and a call with nothing ended is harmless.
+    virtual void setEndListener(std::function<void()> listener) { (void)listener; }
+    // The file the next "open" will most likely name (a file:// URI, empty when none is
+    // expected). The service may get it ready meanwhile, so that it follows the playing track
+    // without a gap; naming another file, or none, drops what was made ready.
+    virtual void prepareNext(const QString& fileUri) { (void)fileUri; }
+    // Loads in the background what playing these files will need (decoders, the audio output),
+    // so that the first of them starts as fast as later ones.
+    virtual void warmUp(const QStringList& fileUris) { (void)fileUris; }
 };
 
 // The GStreamer implementation (playbin with the automatic audio sink).

@@ -15,6 +15,11 @@ public:
 
     int mciSendString(const QString& command, QString* reply, int replySize) override;
     int mciGetDeviceID(const QString& alias) override { return inner_.mciGetDeviceID(alias); }
+    void setEndListener(std::function<void()> listener) override {
+        inner_.setEndListener(std::move(listener));
+    }
+    void prepareNext(const QString& fileUri) override { inner_.prepareNext(fileUri); }
+    void warmUp(const QStringList& fileUris) override { inner_.warmUp(fileUris); }
 
     // The file:// URI of the open track, empty when nothing is open.
     QString uri() const { return uri_; }

@@ -4,7 +4,7 @@
 # track-code keys (A, a row digit, Enter) play WAV, MP3, Ogg Vorbis and FLAC tones, and the
 # recording must hold each with the file's pitch, level and length; while a track plays exactly
 # one Tunegrid stream is on the sink, and once it ended none is left running there; a queued
-# track follows. Also:
+# track follows in the same stream. Also:
 #  - Tunegrid started before the server (a session whose server comes up after its programs)
 #    plays silently at first, and sounds at a later click once the server is up;
 #  - while the server hangs (SIGSTOP), clicks neither pile up open descriptors nor stop the
@@ -200,14 +200,14 @@ for f in "${formats[@]}"; do
 done
 echo "PASS: every format played with one stream, which stopped running after its end"
 
-# A queued track follows the playing one.
+# A queued track follows the playing one in the same stream, with no gap between them.
 play_row "${row[wav]}"
 first=$clicked
 play_row "${row[ogg]}"
-watch_track "wav before a queued track" "${secs[wav]}" "$work/tone.wav"
-echo "wav-then-queued ${freq[wav]} ${amp[wav]} ${secs[wav]} $first $released" >>"$marks"
-watch_track "queued ogg" "${secs[ogg]}" "$work/tone.ogg"
+both=$(awk -v a="${secs[wav]}" -v b="${secs[ogg]}" 'BEGIN { print a + b }')
+watch_track "wav and the queued ogg after it" "$both" "$work/tone.wav"
 wait_idle "queued ogg"
+echo "wav-then-queued ${freq[wav]} ${amp[wav]} ${secs[wav]} $first -" >>"$marks"
 echo "queued-ogg ${freq[ogg]} ${amp[ogg]} ${secs[ogg]} - $released" >>"$marks"
 echo "PASS: the queued track followed"
 
@@ -304,3 +304,5 @@ printf '  first sound after the server came up: %s ms after click %d\n' \
     "$(figure wav-after-server-start)" "$attempts"
 printf '  first click after a start with the server there: %s ms\n' \
     "$(figure first-click-after-start)"
+printf 'End of a tone to the start of the queued one in the recording: %s ms (goal <= 30 ms)\n' \
+    "$(figure queued-ogg)"

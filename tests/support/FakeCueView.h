@@ -40,5 +40,6 @@ public:
     void showCdFrame(int frame) override { shownFrames << frame; }
     void hideCdFrame(int frame) override { hiddenFrames << frame; }
     void setPollTimerEnabled(bool enabled) override { pollTimer = enabled; }
+    bool isPollTimerEnabled() const override { return pollTimer; }
     bool advanceHeld() const override { return held; }
 };

@@ -16,9 +16,21 @@ public:
     std::function<void(const QString&)> onCommand; // runs on each, before it is carried out
     int deviceIdQueries = 0;                       // calls of mciGetDeviceID
     QString mode = QStringLiteral("playing");
-    bool filesPlayable = true; // whether an open of a well-formed command succeeds
-    QString openAlias;         // alias of the open device, empty when none
-    QString openUri;           // its file
+    bool filesPlayable = true;         // whether an open of a well-formed command succeeds
+    QString openAlias;                 // alias of the open device, empty when none
+    QString openUri;                   // its file
+    std::function<void()> endListener; // as set by the channel
+    QStringList prepared;              // every file named as the next one, in order
+    QList<QStringList> warmUps;        // every warm-up asked for
+
+    // The open track ends, and the service says so at once, as the real one does.
+    void endTrackAndTell() {
+        mode = QStringLiteral("stopped");
+        if (endListener)
+            endListener();
+    }
+    // What the service holds ready for the next open: the last file named, empty for none.
+    QString preparedNow() const { return prepared.isEmpty() ? QString() : prepared.last(); }
 
     bool isOpen() const { return !openAlias.isEmpty(); }
     int countOf(const QString& prefix) const {
@@ -63,6 +75,12 @@ public:
         }
         return tunegrid::MediaUnknownCommand;
     }
+
+    void setEndListener(std::function<void()> listener) override {
+        endListener = std::move(listener);
+    }
+    void prepareNext(const QString& fileUri) override { prepared << fileUri; }
+    void warmUp(const QStringList& fileUris) override { warmUps << fileUris; }
 
     int mciGetDeviceID(const QString& alias) override {
         ++deviceIdQueries;

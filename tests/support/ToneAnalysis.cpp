@@ -11,6 +11,10 @@ namespace {
 
 constexpr double kFullScale = 32768.0;
 
+// Far beyond what one tone's pitch wanders over a short block, far below a step between the
+// pitches the tests play (a fifth or a third apart).
+constexpr double kPitchStep = 0.12;
+
 double rmsDb(const std::vector<std::int16_t>& s, std::size_t from, std::size_t to) {
     if (to <= from)
         return -std::numeric_limits<double>::infinity();
@@ -102,8 +106,40 @@ std::vector<Tone> findTones(const std::vector<std::int16_t>& samples, int rate, 
         }
         merged.push_back(run);
     }
-    std::vector<Tone> tones;
+    // Two tones with no pause between them (one file handed straight on to the next): a run is
+    // cut where the pitch of its 20 ms blocks steps to another and stays there for three blocks.
+    const std::size_t block = std::size_t(rate / 50);
+    constexpr int kSteady = 3;
+    std::vector<std::pair<std::size_t, std::size_t>> split;
     for (const auto& [from, to] : merged) {
+        std::vector<double> pitches;
+        for (std::size_t b = from; b + block <= to; b += block)
+            pitches.push_back(frequency(samples, b, b + block, rate));
+        const auto same = [](double a, double b) {
+            return a > 0 && b > 0 && std::abs(b / a - 1) <= kPitchStep;
+        };
+        std::size_t start = from;
+        double pitch = 0;
+        for (std::size_t i = 0; i < pitches.size(); ++i) {
+            if (pitches[i] <= 0)
+                continue;
+            if (pitch <= 0 || same(pitch, pitches[i])) {
+                pitch = pitches[i];
+                continue;
+            }
+            bool steady = i + kSteady <= pitches.size();
+            for (std::size_t k = i; steady && k < i + kSteady; ++k)
+                steady = same(pitches[i], pitches[k]);
+            if (!steady)
+                continue;
+            split.emplace_back(start, from + i * block);
+            start = from + i * block;
+            pitch = pitches[i];
+        }
+        split.emplace_back(start, to);
+    }
+    std::vector<Tone> tones;
+    for (const auto& [from, to] : split) {
         const std::size_t margin = (to - from) / 10;
         Tone t;
         t.startS = double(from) / rate;

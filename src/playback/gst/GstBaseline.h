@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace tunegrid {
 
 // The figure the service's start-up is measured against: a bare playbin, built and set to
@@ -21,5 +23,11 @@ enum class BareRun {
 // the end of the file, or timeoutMs, with BareRun::ToTheEnd).
 double barePlaybinFirstBufferMs(const QString& uri, BareSink sink, int timeoutMs,
                                 BareRun run = BareRun::FirstBuffer);
+
+// The gaps a bare playbin leaves at its sink when it plays `uri` `times` times in a row, handed
+// the same file again at each about-to-finish: from the first buffer of one round to the first
+// of the next, less `trackMs`. Empty when the rounds did not all arrive within timeoutMs.
+std::vector<double> barePlaybinHandOverGapsMs(const QString& uri, double trackMs, int times,
+                                              int timeoutMs);
 
 } // namespace tunegrid

@@ -32,33 +32,39 @@ QString tagString(const GstTagList* tags, const char* tag) {
     return text;
 }
 
+} // namespace
+
+bool looksPlayable(const QString& path) {
+    // Only regular files: opening a named pipe waits for a writer, a device may never end.
+    if (!QFileInfo(path).isFile())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.isSequential())
+        return false;
+    const QByteArray head = file.read(kSniffBytes);
+    if (head.isEmpty())
+        return false;
+    GstTypeFindProbability probability = GST_TYPE_FIND_NONE;
+    const CapsPtr caps(
+        gst_type_find_helper_for_data(nullptr, reinterpret_cast<const guint8*>(head.constData()),
+                                      gsize(head.size()), &probability));
+    if (!caps || probability < GST_TYPE_FIND_POSSIBLE)
+        return false;
+    // A decoder, or a demuxer or parser of that container, must take the file's type.
+    const FactoryList all(gst_element_factory_list_get_elements(
+        GST_ELEMENT_FACTORY_TYPE_DECODER | GST_ELEMENT_FACTORY_TYPE_DEMUXER |
+            GST_ELEMENT_FACTORY_TYPE_PARSER,
+        GST_RANK_MARGINAL));
+    const FactoryList taking(
+        gst_element_factory_list_filter(all.get(), caps.get(), GST_PAD_SINK, FALSE));
+    return taking != nullptr;
+}
+
+namespace {
+
 class GstMediaProbe : public MediaProbe {
 public:
-    bool playable(const QString& path) override {
-        // Only regular files: opening a named pipe waits for a writer, a device may never end.
-        if (!QFileInfo(path).isFile())
-            return false;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.isSequential())
-            return false;
-        const QByteArray head = file.read(kSniffBytes);
-        if (head.isEmpty())
-            return false;
-        GstTypeFindProbability probability = GST_TYPE_FIND_NONE;
-        const CapsPtr caps(gst_type_find_helper_for_data(
-            nullptr, reinterpret_cast<const guint8*>(head.constData()), gsize(head.size()),
-            &probability));
-        if (!caps || probability < GST_TYPE_FIND_POSSIBLE)
-            return false;
-        // A decoder, or a demuxer or parser of that container, must take the file's type.
-        const FactoryList all(gst_element_factory_list_get_elements(
-            GST_ELEMENT_FACTORY_TYPE_DECODER | GST_ELEMENT_FACTORY_TYPE_DEMUXER |
-                GST_ELEMENT_FACTORY_TYPE_PARSER,
-            GST_RANK_MARGINAL));
-        const FactoryList taking(
-            gst_element_factory_list_filter(all.get(), caps.get(), GST_PAD_SINK, FALSE));
-        return taking != nullptr;
-    }
+    bool playable(const QString& path) override { return looksPlayable(path); }
 
     ProbedFile probe(const QString& path) override {
         ProbedFile result;

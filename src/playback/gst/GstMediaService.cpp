@@ -5,7 +5,10 @@
 #include "playback/gst/GstPlayer.h"
 #include "playback/gst/GstRuntime.h"
 
+#include <QObject>
+
 #include <map>
+#include <vector>
 
 namespace tunegrid {
 
@@ -14,7 +17,19 @@ namespace {
 class GstMediaService final : public MediaService {
 public:
     explicit GstMediaService(GstServiceOptions options)
-        : available_(ensureGstInitialized()), runtime_(std::move(options)) {}
+        : available_(ensureGstInitialized()), runtime_(std::move(options)),
+          handOver_(std::make_shared<GstHandOver>()), context_(std::make_unique<QObject>()) {
+        // Streaming threads post the word of an end to the thread that made the service.
+        handOver_->notify = [context = context_.get(), this] {
+            QMetaObject::invokeMethod(
+                context, [this] { endSeen(); }, Qt::QueuedConnection);
+        };
+    }
+    ~GstMediaService() override {
+        // After this no streaming thread posts to the context, which then goes with its queue.
+        std::lock_guard lock(handOver_->mutex);
+        handOver_->notify = nullptr;
+    }
 
     int mciSendString(const QString& command, QString* reply, int replySize) override {
         if (reply && replySize > 0)
@@ -28,7 +43,8 @@ public:
         if (cmd.verb == MciCommand::Verb::CloseAll) {
             if (devices_.empty())
                 return MediaNoDevice;
-            devices_.clear();
+            while (!devices_.empty())
+                close(devices_.begin());
             return MediaOk;
         }
         const auto it = devices_.find(cmd.alias);
@@ -58,6 +74,35 @@ public:
         return it == devices_.end() ? 0 : it->second.id;
     }
 
+    void setEndListener(std::function<void()> listener) override {
+        endListener_ = std::move(listener);
+    }
+
+    void prepareNext(const QString& fileUri) override {
+        {
+            std::lock_guard lock(handOver_->mutex);
+            handOver_->next = fileUri;
+        }
+        drainAll();
+        // A track the stream went on to that nobody took and that is no longer wanted.
+        for (const auto& player : idle_)
+            if (player->carried() != fileUri)
+                player->releaseCarried();
+    }
+
+    void warmUp(const QStringList& fileUris) override {
+        if (!available_)
+            return;
+        if (idle_.empty() && devices_.empty()) {
+            if (auto player = GstPlayer::create(runtime_, handOver_)) {
+                if (!fileUris.isEmpty())
+                    player->warm(fileUris.front());
+                idle_.push_back(std::move(player));
+            }
+        }
+        runtime_.post([fileUris] { warmMediaFramework(fileUris); });
+    }
+
 private:
     struct Device {
         int id = 0;
@@ -73,27 +118,64 @@ private:
             return MediaFileNotFound;
         if (!available_)
             return MediaUnavailable;
-        std::unique_ptr<GstPlayer> player = GstPlayer::open(cmd.uri, runtime_);
+        std::unique_ptr<GstPlayer> player = takeIdle(cmd.uri);
         if (!player)
             return MediaUnavailable;
+        player->load(cmd.uri);
         devices_[cmd.alias] = Device{nextId_++, std::move(player)};
         return MediaOk;
+    }
+
+    // The player whose stream already went on to `uri`, else one with nothing to carry on, else a
+    // new one.
+    std::unique_ptr<GstPlayer> takeIdle(const QString& uri) {
+        auto best = idle_.end();
+        for (auto it = idle_.begin(); it != idle_.end(); ++it) {
+            if ((*it)->carried() == uri || best == idle_.end() ||
+                ((*best)->carried() != uri && (*best)->carried().size() > (*it)->carried().size()))
+                best = it;
+        }
+        if (best == idle_.end())
+            return GstPlayer::create(runtime_, handOver_);
+        std::unique_ptr<GstPlayer> player = std::move(*best);
+        idle_.erase(best);
+        return player;
+    }
+
+    void close(std::map<QString, Device>::iterator it) {
+        std::unique_ptr<GstPlayer> player = std::move(it->second.player);
+        devices_.erase(it);
+        player->unload();
+        idle_.push_back(std::move(player));
     }
 
     // A device whose pipeline failed (the file turned out unplayable, the output broke) is
     // closed, as an open that fails leaves no device behind.
     void drainAll() {
         for (auto it = devices_.begin(); it != devices_.end();) {
-            if (it->second.player->drain())
-                ++it;
-            else
-                it = devices_.erase(it);
+            auto next = std::next(it);
+            if (!it->second.player->drain())
+                close(it);
+            it = next;
         }
+        for (const auto& player : idle_)
+            player->drain();
+    }
+
+    void endSeen() {
+        drainAll();
+        if (endListener_)
+            endListener_();
     }
 
     const bool available_;
     GstRuntime runtime_;
-    std::map<QString, Device> devices_; // after runtime_: closed before its worker ends
+    std::shared_ptr<GstHandOver> handOver_;
+    std::unique_ptr<QObject> context_;
+    std::function<void()> endListener_;
+    // After runtime_: closed before its worker ends.
+    std::vector<std::unique_ptr<GstPlayer>> idle_;
+    std::map<QString, Device> devices_;
     int nextId_ = 1;
 };
 

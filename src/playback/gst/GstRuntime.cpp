@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace tunegrid {
 
@@ -43,10 +44,56 @@ AudioOutputChoice::Kind currentKind() {
     return s.choice.kind();
 }
 
-GstPadProbeReturn onFirstSinkBuffer(GstPad*, GstPadProbeInfo*, gpointer data) {
-    const auto* options = static_cast<const GstServiceOptions*>(data);
-    options->onFirstBufferAtSink();
-    return GST_PAD_PROBE_REMOVE;
+// The first buffer of every stream the sink is given: the pipeline is reused for track after
+// track, and a track handed over at the end of another starts no new pipeline either.
+struct FirstBufferWatch {
+    const GstServiceOptions* options;
+    bool armed = true; // streaming thread of the sink only
+};
+
+void deleteWatch(gpointer data) {
+    delete static_cast<FirstBufferWatch*>(data);
+}
+
+GstPadProbeReturn onSinkData(GstPad*, GstPadProbeInfo* info, gpointer data) {
+    auto* watch = static_cast<FirstBufferWatch*>(data);
+    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
+        if (std::exchange(watch->armed, false))
+            watch->options->onFirstBufferAtSink();
+    } else if (GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+               event && GST_EVENT_TYPE(event) == GST_EVENT_STREAM_START) {
+        watch->armed = true;
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+constexpr const char* kFittedKey = "tunegrid-fitted-sink";
+
+// The sink behind a converter to one fixed format: a file handed over at the end of another
+// then reaches the output in the format the stream already has, and the sound server's stream
+// goes on instead of being opened anew for the new format (a gap of tens of milliseconds).
+GstRef<GstElement> withSteadyFormat(GstRef<GstElement> sink) {
+    GstRef<GstElement> bin = GstRef<GstElement>::sink(gst_bin_new(nullptr));
+    GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
+    GstElement* resample = gst_element_factory_make("audioresample", nullptr);
+    GstElement* format = gst_element_factory_make("capsfilter", nullptr);
+    if (!bin || !convert || !resample || !format) {
+        for (GstElement* e : {convert, resample, format})
+            if (e)
+                gst_object_unref(gst_object_ref_sink(e));
+        return sink;
+    }
+    GOwned<GstCaps, gst_caps_unref> caps(
+        gst_caps_from_string("audio/x-raw,format=F32LE,rate=48000,channels=2,layout=interleaved"));
+    g_object_set(format, "caps", caps.get(), nullptr);
+    gst_bin_add_many(GST_BIN(bin.get()), convert, resample, format, sink.get(), nullptr);
+    if (!gst_element_link_many(convert, resample, format, sink.get(), nullptr)) {
+        gst_bin_remove(GST_BIN(bin.get()), sink.get());
+        return sink;
+    }
+    GstRef<GstPad> in = GstRef<GstPad>::adopt(gst_element_get_static_pad(convert, "sink"));
+    gst_element_add_pad(bin.get(), gst_ghost_pad_new("sink", in.get()));
+    return bin;
 }
 
 GstPadProbeReturn onFirstSourceBuffer(GstPad*, GstPadProbeInfo*, gpointer data) {
@@ -130,27 +177,72 @@ GstRef<GstElement> GstRuntime::makeAudioSink() {
     return sinkOfKind(audioSinkKind());
 }
 
-void GstRuntime::startPipeline(GstElement* pipeline) {
+void GstRuntime::startPipeline(GstElement* pipeline, GstState target) {
     const SinkKind kind = audioSinkKind();
-    GstRef<GstElement> sink = sinkOfKind(kind);
-    if (sink) {
-        if (options_.onFirstBufferAtSink) {
-            GstRef<GstPad> pad =
-                GstRef<GstPad>::adopt(gst_element_get_static_pad(sink.get(), "sink"));
-            if (pad)
-                gst_pad_add_probe(pad.get(), GST_PAD_PROBE_TYPE_BUFFER, onFirstSinkBuffer,
-                                  const_cast<GstServiceOptions*>(&options_), nullptr);
-        }
-        g_object_set(pipeline, "audio-sink", sink.get(), nullptr);
-    }
-    if (options_.sourceStallMs > 0)
+    const gpointer fitted = g_object_get_data(G_OBJECT(pipeline), kFittedKey);
+    if (!fitted && options_.sourceStallMs > 0)
         g_signal_connect(pipeline, "source-setup", G_CALLBACK(onSourceSetup),
                          const_cast<GstServiceOptions*>(&options_));
-    // Prerolls on its own threads; errors and the end of preroll arrive on the bus.
-    setState(pipeline, GST_STATE_PAUSED);
+    if (fitted != GINT_TO_POINTER(int(kind) + 1)) {
+        // The sink is changed only where it has nothing open.
+        if (fitted)
+            setState(pipeline, GST_STATE_NULL);
+        if (GstRef<GstElement> sink = sinkOfKind(kind)) {
+            if (options_.onFirstBufferAtSink) {
+                GstRef<GstPad> pad =
+                    GstRef<GstPad>::adopt(gst_element_get_static_pad(sink.get(), "sink"));
+                if (pad)
+                    gst_pad_add_probe(pad.get(),
+                                      GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER |
+                                                      GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+                                      onSinkData, new FirstBufferWatch{&options_}, deleteWatch);
+            }
+            g_object_set(pipeline, "audio-sink", withSteadyFormat(std::move(sink)).get(), nullptr);
+        }
+        g_object_set_data(G_OBJECT(pipeline), kFittedKey, GINT_TO_POINTER(int(kind) + 1));
+    }
+    // Prerolls (or plays) on its own threads; errors and the end arrive on the bus.
+    setState(pipeline, target);
     // A silent track is played all the same; by the next one a sound server may have come up.
     if (kind == SinkKind::Silent)
         watch_.request();
+}
+
+namespace {
+
+// Each decoded stream of a warm-up goes into a sink of its own that takes it without a clock.
+void discardDecoded(GstElement* decode, GstPad* pad, gpointer) {
+    GstRef<GstElement> bin = GstRef<GstElement>::adopt(GST_ELEMENT(gst_element_get_parent(decode)));
+    GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+    if (!bin || !sink)
+        return;
+    g_object_set(sink, "sync", FALSE, nullptr);
+    gst_bin_add(GST_BIN(bin.get()), sink);
+    gst_element_sync_state_with_parent(sink);
+    GstRef<GstPad> in = GstRef<GstPad>::adopt(gst_element_get_static_pad(sink, "sink"));
+    gst_pad_link(pad, in.get());
+}
+
+} // namespace
+
+void warmMediaFramework(const QStringList& fileUris) {
+    if (GstRef<GstElement> sink = GstRuntime::makeAudioSink()) {
+        gst_element_set_state(sink.get(), GST_STATE_READY);
+        gst_element_set_state(sink.get(), GST_STATE_NULL);
+    }
+    for (const QString& uri : fileUris) {
+        GstRef<GstElement> pipeline = GstRef<GstElement>::sink(gst_pipeline_new(nullptr));
+        GstElement* decode = gst_element_factory_make("uridecodebin", nullptr);
+        if (!pipeline || !decode)
+            return;
+        gst_bin_add(GST_BIN(pipeline.get()), decode);
+        const QByteArray bytes = uri.toUtf8();
+        g_object_set(decode, "uri", bytes.constData(), nullptr);
+        g_signal_connect(decode, "pad-added", G_CALLBACK(discardDecoded), nullptr);
+        gst_element_set_state(pipeline.get(), GST_STATE_PAUSED);
+        gst_element_get_state(pipeline.get(), nullptr, nullptr, 5 * GST_SECOND);
+        gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+    }
 }
 
 void GstRuntime::setState(GstElement* pipeline, GstState state) {

@@ -6,12 +6,20 @@
 #include "playback/gst/GstMediaService.h"
 #include "playback/gst/GstWorker.h"
 
+#include <QStringList>
+
 #include <set>
 
 namespace tunegrid {
 
 // Starts GStreamer once per process, quietly. False when it cannot be started.
 bool ensureGstInitialized();
+// Worker thread: loads what playing these files takes (their decoders, the audio output) by
+// prerolling each into a sink that discards it, and opening the output once.
+void warmMediaFramework(const QStringList& fileUris);
+// Whether the framework can tell the file's type from its start and has something that takes
+// it. Reads the first 64 KB of the file.
+bool looksPlayable(const QString& path);
 
 // What every device of one service shares: the hooks, the choice of audio sink and the worker
 // thread that carries out state changes.
@@ -28,8 +36,9 @@ public:
 
     // The audio sink for a new pipeline. Off the GUI thread: the first call tries the outputs.
     static GstRef<GstElement> makeAudioSink();
-    // Worker thread only: fits a new pipeline with its sink and the hooks, then starts prerolling.
-    void startPipeline(GstElement* pipeline);
+    // Worker thread only: fits a pipeline with its sink and the hooks (again when the output
+    // found has changed since), then takes it to `target`.
+    void startPipeline(GstElement* pipeline, GstState target);
     // Worker thread only: every state change of a pipeline goes through here, so that the
     // pipelines holding an audio output (prerolled or playing) are known.
     void setState(GstElement* pipeline, GstState state);

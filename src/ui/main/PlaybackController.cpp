@@ -32,6 +32,7 @@ PlaybackController::PlaybackController(frmMain& window, CellDialogs* dialogs,
 
     connect(&window, &frmMain::cellMouseDown, this, &PlaybackController::onCellMouseDown);
     connect(&window.pollTimer(), &QTimer::timeout, this, [this] { cue_.pollTick(); });
+    window.channel().setEndListener([this] { cue_.trackEnded(); });
 
     const struct {
         const char* name;
@@ -56,8 +57,11 @@ PlaybackController::PlaybackController(frmMain& window, CellDialogs* dialogs,
     window.clientArea()->installEventFilter(this);
 }
 
-// Event filters and connections of a destroyed object are dropped by Qt itself.
-PlaybackController::~PlaybackController() = default;
+// Event filters and connections of a destroyed object are dropped by Qt itself; the media
+// service's listener is not.
+PlaybackController::~PlaybackController() {
+    window_.channel().setEndListener(nullptr);
+}
 
 void PlaybackController::showDropProgress() {
     dropProgress_ = makeDropProgress(&window_);
@@ -205,6 +209,10 @@ void PlaybackController::hideCdFrame(int frame) {
 
 void PlaybackController::setPollTimerEnabled(bool enabled) {
     window_.setPollTimerEnabled(enabled);
+}
+
+bool PlaybackController::isPollTimerEnabled() const {
+    return window_.pollTimer().isActive();
 }
 
 bool PlaybackController::advanceHeld() const {

@@ -62,6 +62,7 @@ private:
     void showCdFrame(int frame) override;
     void hideCdFrame(int frame) override;
     void setPollTimerEnabled(bool enabled) override;
+    bool isPollTimerEnabled() const override;
     bool advanceHeld() const override;
 
     // CellView

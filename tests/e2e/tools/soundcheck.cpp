@@ -169,6 +169,9 @@ int analyse(const QString& name, const QString& marksPath) {
         std::printf("\n");
         if (m.clickNs >= 0)
             std::printf("FIGURE|%s|%.1f\n", m.label.c_str(), (wallOf(t.startS) - m.clickNs) / 1e6);
+        else if (next >= 2)
+            std::printf("FIGURE|%s|%.1f\n", m.label.c_str(),
+                        (t.startS - tones[next - 2].endS) * 1e3);
     }
     for (; next < tones.size(); ++next) {
         std::printf("FAIL: a tone of %.0f Hz at %.2f s that no click asked for\n",
