@@ -472,11 +472,15 @@ private Q_SLOTS:
         std::vector<Checkpoint> checkpoints;
         // Memory compares like with like: the grid as it started (its cells and labels are much
         // of the heap, and a prompt may have made it 200 rows), on its first page, at rest.
+        // One row first: a page of 10 rows may not take the columns a prompt left (40), nor a
+        // page of 3 columns the rows (200).
         const auto checkpoint = [&] {
-            prompter.forced = QStringLiteral("10");
-            window->menuAction("mnuConfigure0")->trigger();
-            prompter.forced = QStringLiteral("3");
-            window->menuAction("mnuConfigure1")->trigger();
+            for (const auto& [item, answer] :
+                 {std::pair{"mnuConfigure0", "1"}, std::pair{"mnuConfigure1", "3"},
+                  std::pair{"mnuConfigure0", "10"}}) {
+                prompter.forced = QString::fromLatin1(answer);
+                window->menuAction(item)->trigger();
+            }
             prompter.forced.clear();
             if (!model.Grid.AmpGraphic)
                 window->menuAction("mnuAmpGraphic")->trigger();
