@@ -1,5 +1,6 @@
 // The pictures compiled into the library: each resource path the windows use must exist in a
-// program that links tunegrid_ui_common, parse as SVG, and keep the shape its picture control expects.
+// program that links tunegrid_ui_common, parse as SVG, and keep the shape its picture control
+// expects.
 #include <QFile>
 #include <QImage>
 #include <QPainter>
