@@ -23,6 +23,11 @@ struct Recorder : KeyTarget {
     }
     void stopPlaying() override { ++calls; }
     void scrollPage(int) override { ++calls; }
+    void openFind() override {
+        findOpened = true;
+        ++calls;
+    }
+    bool findOpened = false;
 };
 
 // The cell a letter and typed digits name, worked out on the digits as text so that no row
@@ -61,6 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool handled = keys.KeyDown(keyCode, shift);
     FUZZ_CHECK(handled == (target.calls == 1));
     FUZZ_CHECK(target.calls <= 1);
+    // A key that names a column of the grid as it stands never opens the find box.
+    if (target.findOpened)
+        FUZZ_CHECK(keyCode < vk::kA || keyCode - vk::kA >= grid.Columns);
     if (target.opened < 0)
         return 0;
     FUZZ_CHECK(target.opened - vk::kA >= 0 && target.opened - vk::kA < grid.Columns);
