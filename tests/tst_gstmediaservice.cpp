@@ -290,7 +290,7 @@ private Q_SLOTS:
         QTest::newRow("play nothing") << "play" << int(MediaBadArgument);
         QTest::newRow("play extra") << "play mp3play from 0" << int(MediaBadArgument);
         QTest::newRow("play other alias") << "play y" << int(MediaNoDevice);
-        QTest::newRow("status position") << "status mp3play position" << int(MediaBadArgument);
+        QTest::newRow("status volume") << "status mp3play volume" << int(MediaBadArgument);
         QTest::newRow("close one") << "close mp3play" << int(MediaBadArgument);
         QTest::newRow("close all extra") << "close all now" << int(MediaBadArgument);
     }

@@ -8,6 +8,18 @@ void DeferredMediaService::start() {
     real_ = make_();
     if (real_ && endListener_)
         real_->setEndListener(endListener_);
+    if (real_ && gain_)
+        real_->setVolume(*gain_);
+}
+
+void DeferredMediaService::setVolume(double gain) {
+    gain_ = gain;
+    if (real_)
+        real_->setVolume(gain);
+}
+
+std::optional<StereoLevel> DeferredMediaService::levels() {
+    return real_ ? real_->levels() : std::nullopt;
 }
 
 void DeferredMediaService::setEndListener(std::function<void()> listener) {

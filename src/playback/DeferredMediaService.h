@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tunegrid {
 
@@ -27,11 +28,15 @@ public:
     // Nothing can be playing before the start, so there is nothing to follow yet either.
     void prepareNext(const QString& fileUri) override;
     void warmUp(const QStringList& fileUris) override;
+    // Kept until the real service is started, and handed to it then.
+    void setVolume(double gain) override;
+    std::optional<StereoLevel> levels() override;
 
 private:
     Factory make_;
     std::unique_ptr<MediaService> real_;
     std::function<void()> endListener_;
+    std::optional<double> gain_;
 };
 
 } // namespace tunegrid

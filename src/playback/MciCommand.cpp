@@ -50,19 +50,29 @@ int MciCommand::parse(const QString& text, MciCommand* out) {
         cmd.verb = Verb::Open;
         cmd.uri = words[1];
         cmd.alias = words[5].toLower();
-    } else if (is(verb, "play") || is(verb, "stop")) {
+    } else if (is(verb, "play") || is(verb, "stop") || is(verb, "pause") || is(verb, "resume")) {
         if (words.size() != 2 || !isAliasName(words[1]))
             return MediaBadArgument;
-        cmd.verb = is(verb, "play") ? Verb::Play : Verb::Stop;
+        cmd.verb = is(verb, "play")    ? Verb::Play
+                   : is(verb, "stop")  ? Verb::Stop
+                   : is(verb, "pause") ? Verb::Pause
+                                       : Verb::Resume;
         cmd.alias = words[1].toLower();
     } else if (is(verb, "close")) {
         if (words.size() != 2 || !is(words[1], "all"))
             return MediaBadArgument;
         cmd.verb = Verb::CloseAll;
     } else if (is(verb, "status")) {
-        if (words.size() != 3 || !isAliasName(words[1]) || !is(words[2], "mode"))
+        if (words.size() != 3 || !isAliasName(words[1]))
             return MediaBadArgument;
-        cmd.verb = Verb::StatusMode;
+        if (is(words[2], "mode"))
+            cmd.verb = Verb::StatusMode;
+        else if (is(words[2], "position"))
+            cmd.verb = Verb::StatusPosition;
+        else if (is(words[2], "length"))
+            cmd.verb = Verb::StatusLength;
+        else
+            return MediaBadArgument;
         cmd.alias = words[1].toLower();
     } else {
         return MediaUnknownCommand;

@@ -6,7 +6,17 @@ namespace tunegrid {
 
 // One command string of the media service, split into its words and checked.
 struct MciCommand {
-    enum class Verb { Open, Play, Stop, CloseAll, StatusMode };
+    enum class Verb {
+        Open,
+        Play,
+        Stop,
+        Pause,
+        Resume,
+        CloseAll,
+        StatusMode,
+        StatusPosition,
+        StatusLength
+    };
 
     Verb verb = Verb::Play;
     QString alias;     // lower case; empty for CloseAll

@@ -1,6 +1,7 @@
 #include "playback/MediaChannel.h"
 
 #include "playback/BlankFreePath.h"
+#include "playback/Volume.h"
 
 #include <QStringList>
 
@@ -36,13 +37,60 @@ void MediaChannel::StopAll() {
     view_.hideCdFrame(grid_.CdFrame);
 }
 
-bool MediaChannel::IsPlaying() {
+QString MediaChannel::mode() {
     if (service_.mciGetDeviceID(kAlias) == 0)
-        return false;
+        return {};
     QString mode;
     service_.mciSendString(QStringLiteral("status ") + kAlias + QStringLiteral(" mode"), &mode,
                            kModeReplySize);
-    return mode.left(7).toUpper() == QLatin1String("PLAYING");
+    return mode;
+}
+
+bool MediaChannel::IsPlaying() {
+    return mode().left(7).toUpper() == QLatin1String("PLAYING");
+}
+
+bool MediaChannel::IsPaused() {
+    return mode().left(6).toUpper() == QLatin1String("PAUSED");
+}
+
+bool MediaChannel::PauseTrack() {
+    if (!IsPlaying())
+        return false;
+    return service_.mciSendString(QStringLiteral("pause ") + kAlias, nullptr, 0) == MediaOk;
+}
+
+bool MediaChannel::ResumeTrack() {
+    if (!IsPaused())
+        return false;
+    return service_.mciSendString(QStringLiteral("resume ") + kAlias, nullptr, 0) == MediaOk;
+}
+
+std::optional<qint64> MediaChannel::statusNumber(const char* item) {
+    if (service_.mciGetDeviceID(kAlias) == 0)
+        return std::nullopt;
+    QString reply;
+    if (service_.mciSendString(QStringLiteral("status ") + kAlias + QLatin1Char(' ') +
+                                   QLatin1String(item),
+                               &reply, kModeReplySize) != MediaOk)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = reply.trimmed().toLongLong(&ok);
+    if (!ok || value < 0)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<qint64> MediaChannel::TrackPosition() {
+    return statusNumber("position");
+}
+
+std::optional<qint64> MediaChannel::TrackLength() {
+    return statusNumber("length");
+}
+
+void MediaChannel::SetVolume(int percent) {
+    service_.setVolume(volumeGain(percent));
 }
 
 void MediaChannel::PrepareNext(const QString& path) {

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace tunegrid {
 
@@ -19,6 +20,18 @@ public:
     void PlayTrack();
     void StopAll();
     bool IsPlaying();
+    // A track is open and held where it was; the queue must not take that for an end.
+    bool IsPaused();
+    // Holds a playing track where it is / carries a paused one on. False when there was nothing
+    // to act on.
+    bool PauseTrack();
+    bool ResumeTrack();
+    // The open track's time played and its length, in milliseconds; nothing while unknown.
+    std::optional<qint64> TrackPosition();
+    std::optional<qint64> TrackLength();
+    // The knob's level, 0..100, for the open track and every later one.
+    void SetVolume(int percent);
+    std::optional<StereoLevel> Levels() { return service_.levels(); }
     // The file the next OpenTrack will most likely name, or an empty path when none is queued.
     void PrepareNext(const QString& path);
     // Has the service get ready for the kinds of file among `paths` (one of each suffix).
@@ -27,6 +40,9 @@ public:
     void setEndListener(std::function<void()> listener);
 
 private:
+    QString mode();
+    std::optional<qint64> statusNumber(const char* item);
+
     MediaService& service_;
     ChannelView& view_;
     const GridState& grid_;

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tunegrid {
 
@@ -19,11 +20,23 @@ enum MediaResult : int {
     MediaUnavailable = 6,    // the media framework could not be started or built the player
 };
 
+// The levels of the two channels of what sounds now, in dB below full scale (0 is full scale,
+// silence is far below -100).
+struct StereoLevel {
+    double leftDb = -200;
+    double rightDb = -200;
+};
+
 // A media control service driven by command strings, in the manner of a classic command-string
-// multimedia API. It understands five commands:
+// multimedia API. It understands these commands:
 //   "open <file-uri> type mpegvideo alias mp3play", "play mp3play", "stop mp3play",
-//   "close all", "status mp3play mode".
-// Every call returns at once; 0 means success. A command that fails changes nothing.
+//   "pause mp3play", "resume mp3play", "close all",
+//   "status mp3play mode"      "playing", "paused", "stopped" or "not ready";
+//   "status mp3play position"  the time played of the open track, in whole milliseconds;
+//   "status mp3play length"    its length in milliseconds, or an empty reply while unknown
+//                              (a stream, or a file not prerolled yet).
+// Pause acts on a playing track only and resume on a paused one; otherwise they change nothing
+// and succeed. Every call returns at once; 0 means success. A command that fails changes nothing.
 class MediaService {
 public:
     virtual ~MediaService() = default;
@@ -43,6 +56,12 @@ public:
     // Loads in the background what playing these files will need (decoders, the audio output),
     // so that the first of them starts as fast as later ones.
     virtual void warmUp(const QStringList& fileUris) { (void)fileUris; }
+    // The stream volume, as a linear gain from 0 (silence) to 1 (the file as it is): for the open
+    // track at once and for every track opened later.
+    virtual void setVolume(double gain) { (void)gain; }
+    // The latest levels measured of what the open track sends to the output (renewed about 20
+    // times a second while it plays); nothing when no track sounds, paused included.
+    virtual std::optional<StereoLevel> levels() { return std::nullopt; }
 };
 
 // The GStreamer implementation (playbin with the automatic audio sink).

@@ -20,6 +20,8 @@ public:
     }
     void prepareNext(const QString& fileUri) override { inner_.prepareNext(fileUri); }
     void warmUp(const QStringList& fileUris) override { inner_.warmUp(fileUris); }
+    void setVolume(double gain) override { inner_.setVolume(gain); }
+    std::optional<StereoLevel> levels() override { return inner_.levels(); }
 
     // The file:// URI of the open track, empty when nothing is open.
     QString uri() const { return uri_; }

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 // A media service that records every command and plays nothing. It keeps one device at most,
 // follows the real command syntax, and answers the mode query with `mode`: set it to "stopped"
@@ -22,6 +23,10 @@ public:
     std::function<void()> endListener; // as set by the channel
     QStringList prepared;              // every file named as the next one, in order
     QList<QStringList> warmUps;        // every warm-up asked for
+    QList<double> gains;               // every volume set, in order
+    std::optional<qint64> positionMs;  // the answers to the position and length queries
+    std::optional<qint64> lengthMs;
+    std::optional<tunegrid::StereoLevel> levelsNow; // what levels() answers
 
     // The open track ends, and the service says so at once, as the real one does.
     void endTrackAndTell() {
@@ -56,6 +61,8 @@ public:
                 return tunegrid::MediaFileNotFound;
             openAlias = cmd.alias;
             openUri = cmd.uri;
+            if (mode == QLatin1String("paused")) // a track is never opened paused
+                mode = QStringLiteral("playing");
             return tunegrid::MediaOk;
         case Verb::CloseAll:
             if (!isOpen())
@@ -69,6 +76,24 @@ public:
             if (reply && replySize > 0)
                 *reply = mode.left(replySize - 1);
             return tunegrid::MediaOk;
+        case Verb::StatusPosition:
+        case Verb::StatusLength: {
+            if (cmd.alias != openAlias)
+                return tunegrid::MediaNoDevice;
+            const auto value = cmd.verb == Verb::StatusPosition ? positionMs : lengthMs;
+            if (reply && replySize > 0)
+                *reply = value ? QString::number(*value).left(replySize - 1) : QString();
+            return tunegrid::MediaOk;
+        }
+        case Verb::Pause:
+        case Verb::Resume:
+            if (cmd.alias != openAlias)
+                return tunegrid::MediaNoDevice;
+            if (cmd.verb == Verb::Pause && mode == QLatin1String("playing"))
+                mode = QStringLiteral("paused");
+            else if (cmd.verb == Verb::Resume && mode == QLatin1String("paused"))
+                mode = QStringLiteral("playing");
+            return tunegrid::MediaOk;
         case Verb::Play:
         case Verb::Stop:
             return cmd.alias == openAlias ? tunegrid::MediaOk : tunegrid::MediaNoDevice;
@@ -81,6 +106,8 @@ public:
     }
     void prepareNext(const QString& fileUri) override { prepared << fileUri; }
     void warmUp(const QStringList& fileUris) override { warmUps << fileUris; }
+    void setVolume(double gain) override { gains << gain; }
+    std::optional<tunegrid::StereoLevel> levels() override { return levelsNow; }
 
     int mciGetDeviceID(const QString& alias) override {
         ++deviceIdQueries;

@@ -62,6 +62,12 @@ public:
             if (reply && replySize > 0)
                 *reply = GstPlayer::modeWord(player.mode()).left(replySize - 1);
             break;
+        // Pause, resume, position and length are not carried out by the player yet.
+        case MciCommand::Verb::Pause:
+        case MciCommand::Verb::Resume:
+        case MciCommand::Verb::StatusPosition:
+        case MciCommand::Verb::StatusLength:
+            return MediaUnknownCommand;
         default:
             break;
         }
