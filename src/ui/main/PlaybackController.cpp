@@ -22,7 +22,7 @@ PlaybackController::PlaybackController(frmMain& window, CellDialogs* dialogs,
     : window_(window),
       ownDialogs_(dialogs ? nullptr : std::make_unique<WindowCellDialogs>(&window, editorPrompts)),
       dialogs_(dialogs ? dialogs : ownDialogs_.get()),
-      cue_(window.model(), window.channel(), *this),
+      cue_(window.model(), window.channel(), *this), transport_(window.model(), window.channel()),
       cells_(window.model(), window.settings(), window.channel(), cue_, *this, *dialogs_),
       drops_(window.model(), window.settings(), *this, *dialogs_, *this,
              probes ? std::move(probes) : MediaProbeFactory(createGstMediaProbe)) {

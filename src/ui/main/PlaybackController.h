@@ -2,6 +2,7 @@
 
 #include "playback/CuePlayer.h"
 #include "playback/CueView.h"
+#include "playback/Transport.h"
 #include "ui/grid/CellActions.h"
 #include "ui/grid/DropPlacer.h"
 
@@ -32,6 +33,7 @@ public:
     ~PlaybackController() override;
 
     CuePlayer& cuePlayer() { return cue_; }
+    Transport& transport() { return transport_; }
     CellActions& cellActions() { return cells_; }
     DropPlacer& dropPlacer() { return drops_; }
     QTimer& cueSheetTimer() { return tmrCueSheet; }
@@ -80,6 +82,7 @@ private:
     std::unique_ptr<CellDialogs> ownDialogs_;
     CellDialogs* dialogs_;
     CuePlayer cue_;
+    Transport transport_;
     CellActions cells_;
     DropPlacer drops_;
     std::unique_ptr<QProgressDialog> dropProgress_;
