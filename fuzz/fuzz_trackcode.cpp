@@ -28,6 +28,15 @@ struct Recorder : KeyTarget {
         ++calls;
     }
     bool findOpened = false;
+    void togglePause() override {
+        transportTouched = true;
+        ++calls;
+    }
+    void stepVolume(int) override {
+        transportTouched = true;
+        ++calls;
+    }
+    bool transportTouched = false;
 };
 
 // The cell a letter and typed digits name, worked out on the digits as text so that no row
@@ -68,6 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(target.calls <= 1);
     // A key that names a column of the grid as it stands never opens the find box.
     if (target.findOpened)
+        FUZZ_CHECK(keyCode < vk::kA || keyCode - vk::kA >= grid.Columns);
+    // Nor do pause and the volume keys.
+    if (target.transportTouched)
         FUZZ_CHECK(keyCode < vk::kA || keyCode - vk::kA >= grid.Columns);
     if (target.opened < 0)
         return 0;

@@ -290,6 +290,50 @@ private Q_SLOTS:
         QCOMPARE(f.service.openUri, blankFreePath(b_));
     }
 
+    // While the track is paused neither the tick nor a word of an end touches anything: the CD
+    // keeps its picture, the caption and the queue stay. Once it plays on, the CD turns from
+    // where it stopped and its end advances as ever.
+    void pausedTrackIsLeftAlone_data() {
+        QTest::addColumn<bool>("queued");
+        QTest::newRow("queue empty") << false;
+        QTest::newRow("one queued behind") << true;
+    }
+    void pausedTrackIsLeftAlone() {
+        QFETCH(bool, queued);
+        Fixture f;
+        f.setTrack(0, "A", a_);
+        f.setTrack(1, "B", b_);
+        f.cue.PlayCell(0);
+        if (queued)
+            f.cue.Append(1);
+        f.cue.pollTick();
+        QVERIFY(f.channel.PauseTrack());
+        const FakeCueView before = f.view;
+        for (int i = 0; i < 3; ++i) {
+            f.cue.pollTick();
+            f.service.endListener();
+        }
+        QCOMPARE(f.view.shownFrames, before.shownFrames);
+        QCOMPARE(f.view.hiddenFrames, before.hiddenFrames);
+        QCOMPARE(f.view.captions, before.captions);
+        QCOMPARE(f.view.lines, before.lines);
+        QVERIFY(f.view.pollTimer);
+        QCOMPARE(f.model.Grid.CdFrame, quint8(1));
+        QCOMPARE(f.opens(), 1);
+        QCOMPARE(f.cue.queuedCount(), queued ? 1 : 0);
+        QVERIFY(f.channel.IsPaused());
+
+        QVERIFY(f.channel.ResumeTrack());
+        f.cue.pollTick();
+        QCOMPARE(f.view.shownFrames.last(), 2);
+        QCOMPARE(f.view.hiddenFrames.last(), 1);
+        f.service.endTrackAndTell();
+        QCOMPARE(f.opens(), queued ? 2 : 1);
+        QCOMPARE(f.view.caption, queued ? QString("B") : QString());
+        QCOMPARE(f.view.pollTimer, queued);
+        QCOMPARE(f.cue.queuedCount(), 0);
+    }
+
     // The service tells of the end at once; the end step runs then and only then, in the
     // tick's order, whichever of the tick and the service's word comes first.
     void endStepRunsOncePerEnd_data() {

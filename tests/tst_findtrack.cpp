@@ -7,6 +7,7 @@
 #include "playback/BlankFreePath.h"
 #include "ui/main/FindBox.h"
 #include "ui/main/MainWindowKeys.h"
+#include "ui/main/PlaybackController.h"
 #include "ui/main/frmMain.h"
 #include "ui/main/frmTrackLED.h"
 
@@ -141,6 +142,31 @@ private Q_SLOTS:
         f.key(Qt::Key_B); // the window's keys act again
         QVERIFY(f.keys->trackCodeWindow());
         QTest::keyClick(f.keys->trackCodeWindow(), Qt::Key_Escape);
+    }
+
+    // Space, `+` and `-` typed into the box are part of the query: they neither pause the
+    // playing track nor turn the knob; once the box is closed they do.
+    void theBoxKeepsTheTransportKeys() {
+        Fixture f(tracks("[Playback Options]\nVolume=50\n"));
+        f.key(Qt::Key_A);
+        QTest::keyClicks(f.keys->trackCodeWindow(), "5\r"); // plays Halo
+        QTRY_VERIFY(!f.keys->trackCodeWindow());
+        f.find("halo");
+        QLineEdit* line = f.box()->queryLine();
+        QTest::keyClick(line, Qt::Key_Space);
+        QTest::keyClick(line, Qt::Key_Plus, Qt::KeypadModifier);
+        QTest::keyClick(line, Qt::Key_Minus);
+        QTest::keyClick(line, Qt::Key_Plus, Qt::ShiftModifier);
+        QCOMPARE(line->text(), QString("halo +-+"));
+        Transport& transport = f.controller->transport();
+        QCOMPARE(transport.volume(), 50);
+        QVERIFY(!transport.isPaused());
+        QTest::keyClick(line, Qt::Key_Escape);
+        QVERIFY(!f.boxOpen());
+        f.key(Qt::Key_Minus);
+        QCOMPARE(transport.volume(), 45);
+        f.key(Qt::Key_Space);
+        QVERIFY(transport.isPaused());
     }
 
     void theList_data() {

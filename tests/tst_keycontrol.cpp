@@ -1,10 +1,11 @@
 // The main window's keyboard on a real window, offscreen, over a recording media service: the
-// column letters and the track-code window, paging, Escape, where the window opens, and keys
-// left alone while a modal window is open.
+// column letters and the track-code window, paging, Escape, pause and the volume keys, where the
+// window opens, and keys left alone while a modal window is open.
 #include "ActiveApplication.h"
 
 #include "app/Application.h"
 #include "playback/BlankFreePath.h"
+#include "playback/Volume.h"
 #include "ui/main/MainWindowKeys.h"
 #include "ui/main/PlaybackController.h"
 #include "ui/main/frmMain.h"
@@ -287,6 +288,83 @@ private Q_SLOTS:
             f.window->ShutDown();
         }
         QVERIFY(!led);
+    }
+
+    // Space pauses and resumes, `+` and `-` (either keyboard) turn the knob a notch, on a grid of
+    // few columns; on one wide enough that the key is a column code the column has it.
+    void transportKeys_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<QString>("action"); // "pause", "volume N" or "open <code text>"
+        const int none = 0, shift = Qt::ShiftModifier, pad = Qt::KeypadModifier;
+        const int few = 3, wide = 125;
+        const struct {
+            const char* name;
+            Qt::Key key;
+            int modifiers;
+            const char* action;
+            int code;
+        } keys[] = {{"Space", Qt::Key_Space, none, "pause", 32},
+                    {"main +", Qt::Key_Plus, shift, "volume 55", 187},
+                    {"main =", Qt::Key_Equal, none, "volume 55", 187},
+                    {"main -", Qt::Key_Minus, none, "volume 45", 189},
+                    {"keypad +", Qt::Key_Plus, pad, "volume 55", 107},
+                    {"keypad -", Qt::Key_Minus, pad, "volume 45", 109}};
+        for (const auto& k : keys) {
+            QTest::addRow("%s, %d columns", k.name, few)
+                << int(k.key) << k.modifiers << few << QString(k.action);
+            const QString wideAction =
+                k.code == 32 ? QString(k.action) : "open " + QString(QChar(k.code)).toUpper();
+            QTest::addRow("%s, %d columns", k.name, wide)
+                << int(k.key) << k.modifiers << wide << wideAction;
+        }
+    }
+    void transportKeys() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, columns);
+        QFETCH(QString, action);
+        Fixture f(tracks("[Grid Options]\nRows=2\nColumns=" + QByteArray::number(columns) +
+                         "\n[Playback Options]\nVolume=50\n"));
+        QCOMPARE(int(f.model.Grid.Columns), columns);
+        f.controller->cellActions().lblTrackName_MouseDown(4, mouse::kLeft, 0);
+        QCOMPARE(f.opens(), 1);
+        f.key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+        const bool opened = action.startsWith("open ");
+        QCOMPARE(bool(f.led()), opened);
+        if (opened) {
+            QCOMPARE(f.led()->codeText(), action.mid(5));
+            f.type("\x1b");
+            QVERIFY(f.ledGone());
+        }
+        QCOMPARE(f.controller->transport().isPaused(), action == "pause");
+        QCOMPARE(f.media.mode, action == "pause" ? QString("paused") : QString("playing"));
+        const int volume = action.startsWith("volume ") ? action.mid(7).toInt() : 50;
+        QCOMPARE(f.controller->transport().volume(), volume);
+        QCOMPARE(f.media.gains.last(), volumeGain(volume));
+    }
+
+    // The track-code window takes the keys typed into it: Space, `+` and `-` are no digits, and
+    // neither pause nor turn the knob.
+    void trackCodeWindowKeepsTheTransportKeys() {
+        Fixture f(tracks("[Playback Options]\nVolume=50\n"));
+        f.controller->cellActions().lblTrackName_MouseDown(29, mouse::kLeft, 0);
+        f.key(Qt::Key_A);
+        QVERIFY(f.led());
+        QTest::keyClick(f.led(), Qt::Key_Space);
+        QTest::keyClick(f.led(), Qt::Key_Plus, Qt::KeypadModifier);
+        QTest::keyClick(f.led(), Qt::Key_Minus);
+        f.type("5");
+        QCOMPARE(f.led()->codeText(), QString("A5"));
+        QCOMPARE(f.controller->transport().volume(), 50);
+        QVERIFY(!f.controller->transport().isPaused());
+        f.type("\r");
+        QVERIFY(f.ledGone());
+        QCOMPARE(f.window->cueList()->count(), 1); // A5 queued behind the playing track
+        f.key(Qt::Key_Space);                      // the window's keys act again
+        QVERIFY(f.controller->transport().isPaused());
     }
 
     // More than 26 columns: the key codes after "Z" name columns too.

@@ -127,6 +127,47 @@ private Q_SLOTS:
         QCOMPARE(reread.Volume, 37);
     }
 
+    // Whatever else the file holds, a save with the knob turned changes the Volume line alone:
+    // every other line is still there in its order, and Volume keeps its place among them.
+    void saveKeepsEveryOtherLine_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::newRow("section first, keys around Volume")
+            << QByteArray("[Playback Options]\nMode=x\nVolume=80\n; why\nLater=1\n"
+                          "[Grid Options]\nRows=4\nColumns=2\n");
+        QTest::newRow("section last")
+            << QByteArray("[Grid Options]\nRows=4\nColumns=2\n[Playback Options]\nVolume=80\n");
+        QTest::newRow("between sections of others")
+            << QByteArray("[A]\nx=1\n[Playback Options]\nVolume=80\n[B]\ny=2\n");
+        QTest::newRow("no Volume yet")
+            << QByteArray("; top\n[Grid Options]\nRows=4\n[Mine]\nkey=value\n");
+    }
+    void saveKeepsEveryOtherLine() {
+        QFETCH(QByteArray, before);
+        TempSettings tmp;
+        tmp.write(before);
+        Settings s(tmp.path());
+        Model m = loaded(s);
+        s.ReadPlaybackOptions(m.Playback);
+        m.Playback.Volume = 37;
+        QVERIFY(s.SaveSettings(m, Placement{}));
+        const QByteArray text = tmp.read();
+        const QList<QByteArray> after = text.split('\n');
+        qsizetype at = 0;
+        for (QByteArray line : before.split('\n')) {
+            if (line.isEmpty())
+                continue;
+            if (line.startsWith("Volume="))
+                line = "Volume=37";
+            const qsizetype found = after.indexOf(line, at);
+            QVERIFY2(found >= 0, qPrintable("lost or moved: " + line + "\n" + text));
+            at = found + 1;
+        }
+        QCOMPARE(text.count("Volume="), 1);
+        QVERIFY2(text.contains("[Playback Options]\n") &&
+                     after.indexOf("Volume=37") > after.indexOf("[Playback Options]"),
+                 text);
+    }
+
     void placementWrittenAsSinglePrecision_data() {
         QTest::addColumn<double>("value");
         QTest::addColumn<QByteArray>("text");

@@ -20,6 +20,8 @@ public:
     void stopPlaying() override { actions << QStringLiteral("stop"); }
     void scrollPage(int index) override { actions << QStringLiteral("scroll %1").arg(index); }
     void openFind() override { actions << QStringLiteral("find"); }
+    void togglePause() override { actions << QStringLiteral("pause"); }
+    void stepVolume(int steps) override { actions << QStringLiteral("volume %1").arg(steps); }
 };
 
 GridState grid(int rows, int columns, int currentColumn = 0) {
@@ -58,6 +60,11 @@ private Q_SLOTS:
         QTest::newRow("left Windows key") << int(Qt::Key_Super_L) << false << 91;
         QTest::newRow("keypad +") << int(Qt::Key_Plus) << true << 107;
         QTest::newRow("main +") << int(Qt::Key_Plus) << false << 187;
+        QTest::newRow("keypad -") << int(Qt::Key_Minus) << true << 109;
+        QTest::newRow("main -") << int(Qt::Key_Minus) << false << 189;
+        QTest::newRow("main = (unshifted +)") << int(Qt::Key_Equal) << false << 187;
+        QTest::newRow("main _ (shifted -)") << int(Qt::Key_Underscore) << false << 189;
+        QTest::newRow("Space") << int(Qt::Key_Space) << false << 32;
         QTest::newRow("F12") << int(Qt::Key_F12) << false << 123;
         QTest::newRow("F3") << int(Qt::Key_F3) << false << 114;
         QTest::newRow("slash") << int(Qt::Key_Slash) << false << 191;
@@ -122,6 +129,26 @@ private Q_SLOTS:
         QTest::newRow("slash is a column code with 127 columns") << 127 << 191 << 0 << "open 191";
         QTest::newRow("Ctrl+F is no find key") << 3 << 70 << 2 << "";
         QTest::newRow("Ctrl+F is column F's code") << 6 << 70 << 2 << "open 70";
+        // Pause and the volume keys, likewise: each on a grid of few columns, on the widest
+        // grid where it is still free, and on the first where it names a column.
+        QTest::newRow("Space") << 3 << 32 << 0 << "pause";
+        QTest::newRow("Shift+Space") << 3 << 32 << 1 << "pause";
+        QTest::newRow("Alt+Space") << 3 << 32 << 4 << "";
+        QTest::newRow("Space is no column code with 255 columns") << 255 << 32 << 0 << "pause";
+        QTest::newRow("keypad +") << 3 << 107 << 0 << "volume 1";
+        QTest::newRow("keypad + with 42 columns") << 42 << 107 << 0 << "volume 1";
+        QTest::newRow("keypad + is a column code with 43 columns") << 43 << 107 << 0 << "open 107";
+        QTest::newRow("keypad -") << 3 << 109 << 0 << "volume -1";
+        QTest::newRow("keypad - with 44 columns") << 44 << 109 << 0 << "volume -1";
+        QTest::newRow("keypad - is a column code with 45 columns") << 45 << 109 << 0 << "open 109";
+        QTest::newRow("main +") << 3 << 187 << 0 << "volume 1";
+        QTest::newRow("Shift+main + (+ on a US layout)") << 3 << 187 << 1 << "volume 1";
+        QTest::newRow("Alt+main +") << 3 << 187 << 4 << "";
+        QTest::newRow("main + with 122 columns") << 122 << 187 << 0 << "volume 1";
+        QTest::newRow("main + is a column code with 123 columns") << 123 << 187 << 0 << "open 187";
+        QTest::newRow("main -") << 3 << 189 << 0 << "volume -1";
+        QTest::newRow("main - with 124 columns") << 124 << 189 << 0 << "volume -1";
+        QTest::newRow("main - is a column code with 125 columns") << 125 << 189 << 0 << "open 189";
     }
     void mainWindowKeys() {
         QFETCH(int, columns);

@@ -66,10 +66,7 @@ bool MprisService::start() {
         }
     }
     serviceName_ = name;
-    lastPlaying_ = control_.isPlaying();
-    lastSerial_ = control_.trackSerial();
-    lastTitle_ = control_.trackTitle();
-    lastUri_ = control_.trackUri();
+    told_ = mpris::playerState(control_);
     watch_.start();
     return true;
 }
@@ -77,21 +74,9 @@ bool MprisService::start() {
 void MprisService::announceChanges() {
     if (!isRegistered())
         return;
-    const bool playing = control_.isPlaying();
-    const quint64 serial = control_.trackSerial();
-    const QString title = control_.trackTitle();
-    const QString uri = control_.trackUri();
-
-    QVariantMap changed;
-    if (playing != lastPlaying_)
-        changed.insert(QStringLiteral("PlaybackStatus"), mpris::playbackStatus(playing));
-    if (playing != lastPlaying_ ||
-        (playing && (serial != lastSerial_ || title != lastTitle_ || uri != lastUri_)))
-        changed.insert(QStringLiteral("Metadata"), mpris::metadata(playing, serial, title, uri));
-    lastPlaying_ = playing;
-    lastSerial_ = serial;
-    lastTitle_ = title;
-    lastUri_ = uri;
+    const mpris::PlayerState now = mpris::playerState(control_);
+    const QVariantMap changed = mpris::changedProperties(told_, now);
+    told_ = now;
     if (changed.isEmpty())
         return;
 

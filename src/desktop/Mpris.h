@@ -11,7 +11,8 @@
 namespace tunegrid {
 
 // Tunegrid as an MPRIS media player on the session bus, so that media keys and desktop player
-// controls reach it. Watches the program's state and announces changes of status and track.
+// controls reach it. Watches the program's state and announces changes of status, track and
+// volume.
 class MprisService : public QObject {
     Q_OBJECT
 public:
@@ -41,10 +42,7 @@ private:
     QString serviceName_;
     QTimer watch_;
 
-    bool lastPlaying_ = false;
-    quint64 lastSerial_ = 0;
-    QString lastTitle_;
-    QString lastUri_;
+    mpris::PlayerState told_; // what was last announced
 };
 
 } // namespace tunegrid

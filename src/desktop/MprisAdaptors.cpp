@@ -3,19 +3,49 @@
 #include <QDBusObjectPath>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace tunegrid {
 
+namespace {
+constexpr qint64 kMicrosecondsPerMs = 1000;
+} // namespace
+
 namespace mpris {
 
-QString playbackStatus(bool playing) {
-    return playing ? QStringLiteral("Playing") : QStringLiteral("Stopped");
+PlayerState playerState(MprisControl& control) {
+    PlayerState state;
+    if (control.isPlaying())
+        state.status = Status::Playing;
+    else if (control.isPaused())
+        state.status = Status::Paused;
+    state.serial = control.trackSerial();
+    state.title = control.trackTitle();
+    state.uri = control.trackUri();
+    if (state.status != Status::Stopped)
+        state.lengthMs = control.lengthMs();
+    state.volume = control.volume();
+    return state;
 }
 
-QVariantMap metadata(bool playing, quint64 serial, const QString& title, const QString& uri) {
+QString playbackStatus(Status status) {
+    switch (status) {
+    case Status::Playing:
+        return QStringLiteral("Playing");
+    case Status::Paused:
+        return QStringLiteral("Paused");
+    case Status::Stopped:
+        break;
+    }
+    return QStringLiteral("Stopped");
+}
+
+QVariantMap metadata(bool open, quint64 serial, const QString& title, const QString& uri,
+                     std::optional<qint64> lengthMs) {
     QVariantMap map;
-    if (!playing || uri.isEmpty()) {
+    if (!open || uri.isEmpty()) {
         map.insert(QStringLiteral("mpris:trackid"),
                    QVariant::fromValue(QDBusObjectPath(QLatin1String(kNoTrack))));
         return map;
@@ -25,7 +55,40 @@ QVariantMap metadata(bool playing, quint64 serial, const QString& title, const Q
                    QStringLiteral("/org/mpris/MediaPlayer2/tunegrid/track/%1").arg(serial))));
     map.insert(QStringLiteral("xesam:title"), title);
     map.insert(QStringLiteral("xesam:url"), uri);
+    if (lengthMs)
+        map.insert(QStringLiteral("mpris:length"), qlonglong(*lengthMs * kMicrosecondsPerMs));
     return map;
+}
+
+QVariantMap metadata(const PlayerState& state) {
+    return metadata(state.status != Status::Stopped, state.serial, state.title, state.uri,
+                    state.lengthMs);
+}
+
+double volumeFraction(int percent) {
+    return std::clamp(percent, 0, 100) / 100.0;
+}
+
+std::optional<int> volumePercent(double fraction) {
+    if (std::isnan(fraction))
+        return std::nullopt;
+    return int(std::lround(std::clamp(fraction, 0.0, 1.0) * 100));
+}
+
+QVariantMap changedProperties(const PlayerState& told, const PlayerState& now) {
+    QVariantMap changed;
+    const bool wasOpen = told.status != Status::Stopped;
+    const bool open = now.status != Status::Stopped;
+    if (now.status != told.status)
+        changed.insert(QStringLiteral("PlaybackStatus"), playbackStatus(now.status));
+    if (open != wasOpen)
+        changed.insert(QStringLiteral("CanPlay"), open);
+    if (open != wasOpen || (open && (now.serial != told.serial || now.title != told.title ||
+                                     now.uri != told.uri || now.lengthMs != told.lengthMs)))
+        changed.insert(QStringLiteral("Metadata"), metadata(now));
+    if (now.volume != told.volume)
+        changed.insert(QStringLiteral("Volume"), volumeFraction(now.volume));
+    return changed;
 }
 
 } // namespace mpris
@@ -47,24 +110,64 @@ MprisPlayerAdaptor::MprisPlayerAdaptor(QObject* object, MprisControl& control,
     : QDBusAbstractAdaptor(object), control_(control), announce_(std::move(announce)) {}
 
 QString MprisPlayerAdaptor::playbackStatus() const {
-    return mpris::playbackStatus(control_.isPlaying());
+    return mpris::playbackStatus(mpris::playerState(control_).status);
 }
 
 QVariantMap MprisPlayerAdaptor::metadata() const {
-    return mpris::metadata(control_.isPlaying(), control_.trackSerial(), control_.trackTitle(),
-                           control_.trackUri());
+    return mpris::metadata(mpris::playerState(control_));
+}
+
+double MprisPlayerAdaptor::volume() const {
+    return mpris::volumeFraction(control_.volume());
+}
+
+void MprisPlayerAdaptor::setVolume(double volume) {
+    const std::optional<int> percent = mpris::volumePercent(volume);
+    if (percent)
+        announced([this, p = *percent] { control_.setVolume(p); });
+}
+
+qlonglong MprisPlayerAdaptor::position() const {
+    if (!control_.isPlaying() && !control_.isPaused())
+        return 0;
+    return control_.positionMs().value_or(0) * kMicrosecondsPerMs;
+}
+
+bool MprisPlayerAdaptor::canPlay() const {
+    return control_.isPlaying() || control_.isPaused();
+}
+
+void MprisPlayerAdaptor::announced(const std::function<void()>& action) {
+    if (announce_)
+        announce_();
+    action();
+    if (announce_)
+        announce_();
 }
 
 void MprisPlayerAdaptor::Stop() {
-    if (announce_)
-        announce_();
-    control_.stopPlaying();
-    if (announce_)
-        announce_();
+    announced([this] { control_.stopPlaying(); });
 }
 
 void MprisPlayerAdaptor::Next() {
     Stop();
+}
+
+void MprisPlayerAdaptor::Pause() {
+    announced([this] { control_.pause(); });
+}
+
+void MprisPlayerAdaptor::Play() {
+    announced([this] { control_.resume(); });
+}
+
+void MprisPlayerAdaptor::PlayPause() {
+    announced([this] {
+        if (control_.isPaused())
+            control_.resume();
+        else
+            control_.pause();
+    });
 }
 
 } // namespace tunegrid

@@ -56,24 +56,30 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(double MaximumRate READ rate)
     Q_PROPERTY(bool CanGoNext READ canGoNext)
     Q_PROPERTY(bool CanGoPrevious READ no)
-    Q_PROPERTY(bool CanPlay READ no)
-    Q_PROPERTY(bool CanPause READ no)
+    Q_PROPERTY(bool CanPlay READ canPlay)
+    Q_PROPERTY(bool CanPause READ canPause)
     Q_PROPERTY(bool CanSeek READ no)
     Q_PROPERTY(bool CanControl READ canControl)
 public:
-    // `announce` runs before and after Stop and Next: a track that started since the last watch
-    // tick is announced before its end is, and the end at once.
+    // `announce` runs before and after Stop, Next, the pause methods and a volume write: a track
+    // that started since the last watch tick is announced before its end is, and the change at
+    // once.
     MprisPlayerAdaptor(QObject* object, MprisControl& control, std::function<void()> announce);
 
     QString playbackStatus() const;
     QVariantMap metadata() const;
-    // Tunegrid has no speed, volume or position control: fixed values, writes ignored.
+    // Tunegrid has no speed control: a fixed rate, writes ignored.
     double rate() const { return 1.0; }
     void setRate(double) {}
-    double volume() const { return 1.0; }
-    void setVolume(double) {}
-    qlonglong position() const { return 0; }
+    // The volume knob as a fraction; a write turns the knob.
+    double volume() const;
+    void setVolume(double volume);
+    // The open track's time played in microseconds, asked of the media service at each read.
+    qlonglong position() const;
     bool canGoNext() const { return true; }
+    // A track is open, playing or paused (Play and PlayPause have something to act on).
+    bool canPlay() const;
+    bool canPause() const { return true; }
     bool canControl() const { return true; }
     bool no() const { return false; }
 
@@ -81,11 +87,13 @@ public Q_SLOTS:
     // Stop and Next both run Stop Playing, which starts the next queued track.
     void Stop();
     void Next();
-    // Tunegrid cannot pause, go back, seek or open a location from outside.
+    // Pause holds the playing track, Play resumes the paused one, PlayPause does whichever
+    // applies. With no track open they do nothing: the cells, not the desktop, pick what plays.
+    void Pause();
+    void PlayPause();
+    void Play();
+    // Tunegrid cannot go back, seek or open a location from outside.
     void Previous() {}
-    void Pause() {}
-    void PlayPause() {}
-    void Play() {}
     void Seek(qlonglong) {}
     void SetPosition(const QDBusObjectPath&, qlonglong) {}
     void OpenUri(const QString&) {}
@@ -94,6 +102,9 @@ Q_SIGNALS:
     void Seeked(qlonglong position);
 
 private:
+    // Runs `action` between two announcements.
+    void announced(const std::function<void()>& action);
+
     MprisControl& control_;
     std::function<void()> announce_;
 };

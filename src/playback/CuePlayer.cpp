@@ -62,9 +62,14 @@ void CuePlayer::PlayNextCued() {
 void CuePlayer::pollTick() {
     if (view_.advanceHeld())
         return;
+    const bool playing = channel_.IsPlaying();
+    // A paused track is neither turning nor ended: the CD keeps its picture and the queue waits
+    // for the resume.
+    if (!playing && channel_.IsPaused())
+        return;
     GridState& g = model_.Grid;
     view_.hideCdFrame(g.CdFrame);
-    if (channel_.IsPlaying()) {
+    if (playing) {
         g.CdFrame = quint8((g.CdFrame + 1) % GridState::kCdFrames);
         view_.showCdFrame(g.CdFrame);
         return;

@@ -22,12 +22,14 @@ public:
     // Takes the next entry that has a location off the queue and plays it; entries without a
     // location are dropped while another follows. Nothing happens when the queue is empty.
     void PlayNextCued();
-    // The tick of tmrPlayMP3: turns the CD while the channel plays, otherwise advances.
+    // The tick of tmrPlayMP3: turns the CD while the channel plays, leaves everything as it is
+    // while the track is paused, otherwise advances.
     void pollTick();
     // The media service saw the open track end: the tick's end-of-track step runs now, once;
-    // when the tick has already dealt with this end, or the track still plays, nothing happens.
+    // when the tick has already dealt with this end, or the track still plays or is paused,
+    // nothing happens.
     void trackEnded();
-    // Ends the playing track at once, which lets the next queued one start.
+    // Ends the playing or paused track at once, which lets the next queued one start.
     void StopPlaying();
     void ClearCue();
     // Shows the cue list, or hides it when it is shown.

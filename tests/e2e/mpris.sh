@@ -9,22 +9,7 @@ e2e_need_display "$@"
 e2e_need_private_bus "$@"
 e2e_begin "$@"
 
-bus=org.mpris.MediaPlayer2.tunegrid
-path=/org/mpris/MediaPlayer2
-property() { # interface property
-    gdbus call --session --dest "$bus" --object-path "$path" \
-        --method org.freedesktop.DBus.Properties.Get "$1" "$2" 2>&1
-}
-status() { property org.mpris.MediaPlayer2.Player PlaybackStatus; }
-# Waits up to $2 tenths of a second for the status to contain $1.
-wait_status() {
-    local i
-    for ((i = 0; i < $2; i++)); do
-        case "$(status)" in *"'$1'"*) return 0 ;; esac
-        sleep 0.1
-    done
-    return 1
-}
+. "$(dirname "$0")/lib/mpris.sh"
 
 # Five seconds of tone, with a blank in its name as music folders have.
 music="$work/music dir"
@@ -53,11 +38,6 @@ pid=$!
 window=$(timeout 30 xdotool search --sync --name "^Tunegrid: Tracks" | head -n1)
 [ -n "$window" ] || fail "the main window did not appear"
 
-# The name is taken right after the window shows.
-bus_name_owned() {
-    gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-        --method org.freedesktop.DBus.NameHasOwner "$bus" 2>/dev/null | grep -q true
-}
 wait_for 10 bus_name_owned || fail "$bus never appeared on the session bus"
 # Player controls follow the PropertiesChanged signals rather than asking.
 stdbuf -oL gdbus monitor --session --dest "$bus" --object-path "$path" >"$work/signals.log" 2>&1 &
@@ -69,8 +49,8 @@ case "$(property org.mpris.MediaPlayer2 DesktopEntry)" in
 *) fail "DesktopEntry is not tunegrid: $(property org.mpris.MediaPlayer2 DesktopEntry)" ;;
 esac
 case "$(property org.mpris.MediaPlayer2.Player CanPause)" in
-*false*) ;;
-*) fail "CanPause is not false" ;;
+*true*) ;;
+*) fail "CanPause is not true" ;;
 esac
 wait_status Stopped 10 || fail "status before any click is not Stopped: $(status)"
 

@@ -46,8 +46,8 @@ void CellActions::lblTrackName_MouseDown(int index, int button, int shift) {
             confirmAndDelete(index, track);
         // Tracks already waiting go first, also in the moment between the end of one track
         // and the start of the next: a click then that started its own track would jump the
-        // queue.
-        else if (channel_.IsPlaying() || cue_.queuedCount() > 0)
+        // queue. A paused track is still the one playing: the click queues behind it.
+        else if (channel_.IsPlaying() || channel_.IsPaused() || cue_.queuedCount() > 0)
             cue_.Append(index);
         else
             cue_.PlayCell(index);

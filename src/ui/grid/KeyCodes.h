@@ -10,6 +10,7 @@ namespace tunegrid {
 namespace vk {
 inline constexpr int kEnter = 13;
 inline constexpr int kEscape = 27;
+inline constexpr int kSpace = 32;
 inline constexpr int kPageUp = 33;
 inline constexpr int kPageDown = 34;
 inline constexpr int kEnd = 35;
@@ -18,8 +19,12 @@ inline constexpr int kA = 65;
 inline constexpr int kNumpad2 = 98;
 inline constexpr int kNumpad4 = 100;
 inline constexpr int kNumpad6 = 102;
+inline constexpr int kNumpadAdd = 107;
+inline constexpr int kNumpadSubtract = 109;
 inline constexpr int kNumpadDivide = 111;
 inline constexpr int kF3 = 114;
+inline constexpr int kPlus = 187;  // the "+" key of the main keyboard ("=" and "+" on a US layout)
+inline constexpr int kMinus = 189; // the "-" key of the main keyboard, "_" with Shift
 inline constexpr int kSlash = 191; // the "/" key of the main keyboard, "?" with Shift
 
 inline constexpr int kShift = 1;

@@ -36,6 +36,19 @@ bool KeyControl::KeyDown(int keyCode, int shift) {
     case vk::kNumpadDivide:
         target_.openFind();
         return true;
+    // Space stays below "A"; the volume keys are column codes of a grid wide enough, and then
+    // the column has them.
+    case vk::kSpace:
+        target_.togglePause();
+        return true;
+    case vk::kPlus:
+    case vk::kNumpadAdd:
+        target_.stepVolume(1);
+        return true;
+    case vk::kMinus:
+    case vk::kNumpadSubtract:
+        target_.stepVolume(-1);
+        return true;
     default:
         return false;
     }

@@ -13,6 +13,10 @@ public:
     virtual void stopPlaying() = 0;
     virtual void scrollPage(int index) = 0;
     virtual void openFind() = 0;
+    // Pauses the playing track or resumes the paused one; nothing when neither is there.
+    virtual void togglePause() = 0;
+    // Turns the volume knob by `steps` notches (negative: down).
+    virtual void stepVolume(int steps) = 0;
 };
 
 // The main window's key handler, in key codes and shift state (KeyCodes.h).

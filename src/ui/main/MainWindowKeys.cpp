@@ -99,4 +99,12 @@ void MainWindowKeys::scrollPage(int index) {
     window_.ScrollPage(index);
 }
 
+void MainWindowKeys::togglePause() {
+    playback_.transport().togglePause();
+}
+
+void MainWindowKeys::stepVolume(int steps) {
+    playback_.transport().stepVolume(steps);
+}
+
 } // namespace tunegrid

@@ -38,6 +38,8 @@ private:
     void stopPlaying() override;
     void scrollPage(int index) override;
     void openFind() override;
+    void togglePause() override;
+    void stepVolume(int steps) override;
     // Pages the grid to `track` and plays or queues it as a click on its cell would.
     void playFound(int track);
 

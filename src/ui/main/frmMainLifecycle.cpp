@@ -46,9 +46,12 @@ void frmMain::LoadMainWindow() {
     menu_.mnuAmpGraphic->setEnabled(true);
     menu_.mnuAmpGraphic->setChecked(g.AmpGraphic);
 
+    // The first load of the run only: a rebuild keeps the queue, and the knob where the operator
+    // turned it (the transport, built after the window, hands this level to the media channel).
     if (!model_.CueReady) {
         model_.Cue = TrackList{TrackEntry{}};
         model_.CueReady = true;
+        settings_.ReadPlaybackOptions(model_.Playback);
     }
 
     settings_.ReadTrackTable(model_.Tracks);
