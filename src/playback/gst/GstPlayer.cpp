@@ -12,10 +12,14 @@ namespace tunegrid {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
 constexpr const char* kResetMarker = "tunegrid-reset";
 constexpr const char* kHanded = "tunegrid-handed";
 // playbin flags: audio, software volume. Video and subtitle streams are left alone.
 constexpr int kPlayFlagsAudioOnly = 0x02 | 0x10;
+// The output's level element measures about 20 times a second; a reading older than a few of
+// those is of a stream that no longer flows.
+constexpr auto kLevelsFresh = std::chrono::milliseconds(300);
 
 } // namespace
 
@@ -25,6 +29,9 @@ struct GstPlayerInbox {
     std::mutex mutex;
     std::deque<GstMessagePtr> messages;
     std::shared_ptr<GstHandOver> handOver;
+    // Kept apart from the messages: only the latest counts, and nobody needs waking for it.
+    StereoLevel level;
+    Clock::time_point levelAt;
 
     GstMessagePtr take() {
         std::lock_guard lock(mutex);
@@ -54,6 +61,28 @@ void notify(GstHandOver& handOver) {
         handOver.notify();
 }
 
+// The root mean square of each channel over the last interval, as a VU meter shows it (a peak
+// reading would jump at every drum beat). A stream of one channel gives both sides.
+void takeLevel(GstPlayerInbox& inbox, const GstStructure* s) {
+    const GValue* rms = gst_structure_get_value(s, "rms");
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    if (!rms || !G_VALUE_HOLDS(rms, g_value_array_get_type()))
+        return;
+    const auto* values = static_cast<const GValueArray*>(g_value_get_boxed(rms));
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    if (!values || values->n_values == 0 || !G_VALUE_HOLDS_DOUBLE(&values->values[0]))
+        return;
+    StereoLevel level;
+    level.leftDb = g_value_get_double(&values->values[0]);
+    level.rightDb = level.leftDb;
+    if (values->n_values > 1 && G_VALUE_HOLDS_DOUBLE(&values->values[1]))
+        level.rightDb = g_value_get_double(&values->values[1]);
+    const Clock::time_point now = Clock::now();
+    std::lock_guard lock(inbox.mutex);
+    inbox.level = level;
+    inbox.levelAt = now;
+}
+
 // Every message is taken off the bus here; those that do not matter are released at once, which
 // keeps the bus from growing while nobody asks (a device that has ended may stay open for hours).
 // Kept, each one would hold a reference to the element that posted it.
@@ -61,6 +90,11 @@ GstBusSyncReply takeRelevant(GstBus*, GstMessage* message, gpointer data) {
     GstMessagePtr owned(message);
     bool tell = false;
     switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_ELEMENT:
+        if (const GstStructure* s = gst_message_get_structure(message);
+            s && gst_structure_has_name(s, "level"))
+            takeLevel(**static_cast<Inbox*>(data), s);
+        break;
     case GST_MESSAGE_ERROR:
     case GST_MESSAGE_EOS:
     case GST_MESSAGE_STREAM_START:
@@ -107,7 +141,7 @@ void onAboutToFinish(GstElement* playbin, gpointer data) {
 } // namespace
 
 std::unique_ptr<GstPlayer> GstPlayer::create(GstRuntime& runtime,
-                                             std::shared_ptr<GstHandOver> handOver) {
+                                             std::shared_ptr<GstHandOver> handOver, double gain) {
     GstRef<GstElement> pipeline =
         GstRef<GstElement>::sink(gst_element_factory_make("playbin", nullptr));
     if (!pipeline)
@@ -118,7 +152,7 @@ std::unique_ptr<GstPlayer> GstPlayer::create(GstRuntime& runtime,
     auto inbox = std::make_shared<GstPlayerInbox>();
     inbox->handOver = handOver;
     gst_bus_set_sync_handler(bus.get(), takeRelevant, new Inbox(inbox), deleteInbox);
-    g_object_set(pipeline.get(), "flags", kPlayFlagsAudioOnly, nullptr);
+    g_object_set(pipeline.get(), "flags", kPlayFlagsAudioOnly, "volume", gain, nullptr);
     g_signal_connect_data(pipeline.get(), "about-to-finish", G_CALLBACK(onAboutToFinish),
                           new std::shared_ptr<GstHandOver>(std::move(handOver)), deleteHandOver,
                           GConnectFlags(0));
@@ -129,11 +163,12 @@ std::unique_ptr<GstPlayer> GstPlayer::create(GstRuntime& runtime,
 
 GstPlayer::GstPlayer(GstRuntime& runtime, GstRef<GstElement> pipeline, GstRef<GstBus> bus)
     : runtime_(runtime), tag_(runtime.newTag()), releaseTag_(runtime.newTag()),
-      pipeline_(std::move(pipeline)), bus_(std::move(bus)) {}
+      volumeTag_(runtime.newTag()), pipeline_(std::move(pipeline)), bus_(std::move(bus)) {}
 
 GstPlayer::~GstPlayer() {
     runtime_.cancel(tag_);
     runtime_.cancel(releaseTag_);
+    runtime_.cancel(volumeTag_);
     {
         std::lock_guard lock(inbox_->mutex);
         inbox_->messages.clear();
@@ -198,6 +233,11 @@ void GstPlayer::load(const QString& uri) {
     failed_ = false;
     uri_ = uri;
     tag_ = runtime_.newTag();
+    endWhilePaused_ = false;
+    ranOut_ = false;
+    positionMs_ = 0;
+    lengthMs_.reset();
+    levelsFromNow();
     if (!carried_.isEmpty() && carried_ == uri) {
         carried_.clear();
         started_ = true;
@@ -233,8 +273,12 @@ void GstPlayer::unload() {
     // the worker, the clicks in the meantime do not pile up.
     runtime_.cancel(tag_);
     loaded_ = false;
+    // A paused pipeline holds the output even when the stream already went on to the next
+    // file: nobody hears that one, so nobody can take it as it plays.
+    const bool held = mode_ == Mode::Paused;
     mode_ = Mode::NotReady;
-    if (carried_.isEmpty())
+    endWhilePaused_ = false;
+    if (carried_.isEmpty() || held)
         releaseOutput();
 }
 
@@ -267,7 +311,7 @@ void GstPlayer::handleMessage(GstMessage* message) {
         if (current && !handed_.isEmpty()) {
             carried_ = std::exchange(handed_, QString());
             if (mode_ == Mode::Playing)
-                mode_ = Mode::Stopped;
+                ended();
         }
         break;
     case GST_MESSAGE_ERROR:
@@ -286,18 +330,27 @@ void GstPlayer::handleMessage(GstMessage* message) {
     case GST_MESSAGE_EOS:
         if (!current)
             break;
+        // Paused, the track has not ended for the listener: that waits for the resume.
+        if (mode_ == Mode::Paused) {
+            endWhilePaused_ = true;
+            break;
+        }
         // Left PLAYING, the stream would stay open and running on the sound server until the
         // next track, and the output could never suspend.
         if (mode_ == Mode::Playing || !carried_.isEmpty()) {
             if (mode_ == Mode::Playing)
-                mode_ = Mode::Stopped;
+                ended();
             releaseOutput();
         }
         break;
     case GST_MESSAGE_ASYNC_DONE:
-        if (current && GST_MESSAGE_SRC(message) == GST_OBJECT(pipeline_.get()) &&
-            mode_ == Mode::NotReady && loaded_)
-            mode_ = Mode::Stopped;
+        if (current && GST_MESSAGE_SRC(message) == GST_OBJECT(pipeline_.get()) && loaded_) {
+            if (mode_ == Mode::NotReady)
+                mode_ = Mode::Stopped;
+            // Asked now, while the stream holds this file only: near its end the next file
+            // may already be in it.
+            lengthMs();
+        }
         break;
     default:
         break;
@@ -319,6 +372,13 @@ void GstPlayer::reportError(GstMessage* message) const {
 void GstPlayer::play() {
     if (mode_ == Mode::Playing)
         return;
+    if (mode_ == Mode::Paused) {
+        resume();
+        return;
+    }
+    ranOut_ = false;
+    positionMs_ = 0;
+    levelsFromNow();
     if (!started_ && carried_.isEmpty()) {
         started_ = true;
         post([](GstRuntime& r, GstElement* p) { r.setState(p, GST_STATE_PLAYING); }, tag_);
@@ -331,11 +391,103 @@ void GstPlayer::play() {
 }
 
 void GstPlayer::stop() {
-    // Once the stream went on to the next file, that one is no longer this device's to stop.
-    if (started_ && carried_.isEmpty())
+    // Once the stream went on to the next file, that one is no longer this device's to stop,
+    // unless it waits unheard in a paused pipeline.
+    const bool held = mode_ == Mode::Paused;
+    if (started_ && (carried_.isEmpty() || held))
         releaseOutput();
-    if (mode_ == Mode::Playing)
+    if (mode_ == Mode::Playing || held) {
         mode_ = Mode::Stopped;
+        ranOut_ = false;
+        positionMs_ = 0;
+    }
+    endWhilePaused_ = false;
+}
+
+void GstPlayer::pause() {
+    if (mode_ != Mode::Playing)
+        return;
+    positionMs_ = positionMs();
+    post([](GstRuntime& r, GstElement* p) { r.setState(p, GST_STATE_PAUSED); }, tag_);
+    mode_ = Mode::Paused;
+}
+
+void GstPlayer::resume() {
+    if (mode_ != Mode::Paused)
+        return;
+    levelsFromNow();
+    if (std::exchange(endWhilePaused_, false)) {
+        ended();
+        releaseOutput();
+    } else {
+        post([](GstRuntime& r, GstElement* p) { r.setState(p, GST_STATE_PLAYING); }, tag_);
+        mode_ = Mode::Playing;
+        // The stream went on to the next file under the pause: that one now plays on.
+        if (!carried_.isEmpty())
+            ended();
+    }
+    if (mode_ != Mode::Playing)
+        notify(*inbox_->handOver);
+}
+
+void GstPlayer::ended() {
+    mode_ = Mode::Stopped;
+    ranOut_ = true;
+}
+
+void GstPlayer::levelsFromNow() {
+    levelsSince_ = Clock::now();
+}
+
+std::optional<qint64> GstPlayer::askOutput(GstFormat format, bool duration) const {
+    const GstRef<GstElement> output = GstRuntime::outputOf(pipeline_.get());
+    gint64 value = -1;
+    if (!output ||
+        !(duration ? gst_element_query_duration(output.get(), format, &value)
+                   : gst_element_query_position(output.get(), format, &value)) ||
+        value < 0)
+        return std::nullopt;
+    return value / gint64(GST_MSECOND);
+}
+
+qint64 GstPlayer::positionMs() {
+    switch (mode_) {
+    case Mode::Playing:
+        if (const auto now = askOutput(GST_FORMAT_TIME, false))
+            positionMs_ = *now;
+        return positionMs_;
+    case Mode::Paused:
+        return positionMs_;
+    case Mode::Stopped:
+        return ranOut_ ? lengthMs().value_or(positionMs_) : 0;
+    case Mode::NotReady:
+        break;
+    }
+    return 0;
+}
+
+std::optional<qint64> GstPlayer::lengthMs() {
+    // Once the next file is in the stream, the output may speak of that one.
+    if (!lengthMs_ && loaded_ && handed_.isEmpty() && carried_.isEmpty() && !ranOut_)
+        if (const auto length = askOutput(GST_FORMAT_TIME, true); length && *length > 0)
+            lengthMs_ = length;
+    return lengthMs_;
+}
+
+void GstPlayer::setVolume(double gain) {
+    runtime_.cancel(volumeTag_);
+    post([gain](GstRuntime&, GstElement* p) { g_object_set(p, "volume", gain, nullptr); },
+         volumeTag_);
+}
+
+std::optional<StereoLevel> GstPlayer::levels() const {
+    if (mode_ != Mode::Playing)
+        return std::nullopt;
+    const Clock::time_point now = Clock::now();
+    std::lock_guard lock(inbox_->mutex);
+    if (inbox_->levelAt < levelsSince_ || now - inbox_->levelAt > kLevelsFresh)
+        return std::nullopt;
+    return inbox_->level;
 }
 
 QString GstPlayer::modeWord(Mode mode) {
@@ -344,6 +496,8 @@ QString GstPlayer::modeWord(Mode mode) {
         return QStringLiteral("playing");
     case Mode::Stopped:
         return QStringLiteral("stopped");
+    case Mode::Paused:
+        return QStringLiteral("paused");
     case Mode::NotReady:
         break;
     }
