@@ -467,8 +467,10 @@ qint64 GstPlayer::positionMs() {
 }
 
 std::optional<qint64> GstPlayer::lengthMs() {
-    // Once the next file is in the stream, the output may speak of that one.
-    if (!lengthMs_ && loaded_ && handed_.isEmpty() && carried_.isEmpty() && !ranOut_)
+    // Asked again each time: of a file without an index (many an MP3) the framework knows only
+    // an estimate, which gets better as it reads on. Once the next file is in the stream, the
+    // output may speak of that one, and the last answer stands.
+    if (loaded_ && handed_.isEmpty() && carried_.isEmpty() && !ranOut_)
         if (const auto length = askOutput(GST_FORMAT_TIME, true); length && *length > 0)
             lengthMs_ = length;
     return lengthMs_;
