@@ -1,142 +1,13 @@
 #include "playback/gst/GstPlayer.h"
 
-#include "playback/BlankFreePath.h"
 #include "playback/Logging.h"
-
-#include <QByteArray>
-#include <QUrl>
-
-#include <deque>
 
 namespace tunegrid {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr const char* kResetMarker = "tunegrid-reset";
-constexpr const char* kHanded = "tunegrid-handed";
 // playbin flags: audio, software volume. Video and subtitle streams are left alone.
 constexpr int kPlayFlagsAudioOnly = 0x02 | 0x10;
-// The output's level element measures about 20 times a second; a reading older than a few of
-// those is of a stream that no longer flows.
-constexpr auto kLevelsFresh = std::chrono::milliseconds(300);
-
-} // namespace
-
-// The messages that matter, taken off the bus as they are posted; the GUI thread is told only
-// once the message is here, so the word never arrives ahead of what it is about.
-struct GstPlayerInbox {
-    std::mutex mutex;
-    std::deque<GstMessagePtr> messages;
-    std::shared_ptr<GstHandOver> handOver;
-    // Kept apart from the messages: only the latest counts, and nobody needs waking for it.
-    StereoLevel level;
-    Clock::time_point levelAt;
-
-    GstMessagePtr take() {
-        std::lock_guard lock(mutex);
-        if (messages.empty())
-            return nullptr;
-        GstMessagePtr m = std::move(messages.front());
-        messages.pop_front();
-        return m;
-    }
-};
-
-namespace {
-
-using Inbox = std::shared_ptr<GstPlayerInbox>;
-
-void deleteInbox(gpointer data) {
-    delete static_cast<Inbox*>(data);
-}
-
-void deleteHandOver(gpointer data, GClosure*) {
-    delete static_cast<std::shared_ptr<GstHandOver>*>(data);
-}
-
-void notify(GstHandOver& handOver) {
-    std::lock_guard lock(handOver.mutex);
-    if (handOver.notify)
-        handOver.notify();
-}
-
-// The root mean square of each channel over the last interval, as a VU meter shows it (a peak
-// reading would jump at every drum beat). A stream of one channel gives both sides.
-void takeLevel(GstPlayerInbox& inbox, const GstStructure* s) {
-    const GValue* rms = gst_structure_get_value(s, "rms");
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    if (!rms || !G_VALUE_HOLDS(rms, g_value_array_get_type()))
-        return;
-    const auto* values = static_cast<const GValueArray*>(g_value_get_boxed(rms));
-    G_GNUC_END_IGNORE_DEPRECATIONS
-    if (!values || values->n_values == 0 || !G_VALUE_HOLDS_DOUBLE(&values->values[0]))
-        return;
-    StereoLevel level;
-    level.leftDb = g_value_get_double(&values->values[0]);
-    level.rightDb = level.leftDb;
-    if (values->n_values > 1 && G_VALUE_HOLDS_DOUBLE(&values->values[1]))
-        level.rightDb = g_value_get_double(&values->values[1]);
-    const Clock::time_point now = Clock::now();
-    std::lock_guard lock(inbox.mutex);
-    inbox.level = level;
-    inbox.levelAt = now;
-}
-
-// Every message is taken off the bus here; those that do not matter are released at once, which
-// keeps the bus from growing while nobody asks (a device that has ended may stay open for hours).
-// Kept, each one would hold a reference to the element that posted it.
-GstBusSyncReply takeRelevant(GstBus*, GstMessage* message, gpointer data) {
-    GstMessagePtr owned(message);
-    bool tell = false;
-    switch (GST_MESSAGE_TYPE(message)) {
-    case GST_MESSAGE_ELEMENT:
-        if (const GstStructure* s = gst_message_get_structure(message);
-            s && gst_structure_has_name(s, "level"))
-            takeLevel(**static_cast<Inbox*>(data), s);
-        break;
-    case GST_MESSAGE_ERROR:
-    case GST_MESSAGE_EOS:
-    case GST_MESSAGE_STREAM_START:
-        tell = true;
-        [[fallthrough]];
-    case GST_MESSAGE_ASYNC_DONE:
-    case GST_MESSAGE_APPLICATION: {
-        GstPlayerInbox& inbox = **static_cast<Inbox*>(data);
-        {
-            std::lock_guard lock(inbox.mutex);
-            inbox.messages.push_back(std::move(owned));
-        }
-        if (tell)
-            notify(*inbox.handOver);
-        break;
-    }
-    default:
-        break;
-    }
-    return GST_BUS_DROP;
-}
-
-// On a streaming thread, as the loaded file runs out: the next file goes on in the same stream.
-// A file that is clearly no music is not handed over: it fails at its open, as it always did.
-void onAboutToFinish(GstElement* playbin, gpointer data) {
-    GstHandOver& handOver = **static_cast<std::shared_ptr<GstHandOver>*>(data);
-    QString next;
-    {
-        // Handed over once: a short file must not go on into itself before the queue moves on.
-        std::lock_guard lock(handOver.mutex);
-        next = std::exchange(handOver.next, QString());
-    }
-    const QString path = QUrl(next).toLocalFile();
-    if (next.isEmpty() || !isReadableRegularFile(path) || !looksPlayable(path))
-        return;
-    const QByteArray uri = next.toUtf8();
-    gst_element_post_message(
-        playbin, gst_message_new_application(
-                     GST_OBJECT(playbin),
-                     gst_structure_new(kHanded, "uri", G_TYPE_STRING, uri.constData(), nullptr)));
-    g_object_set(playbin, "uri", uri.constData(), nullptr);
-}
 
 } // namespace
 
@@ -149,13 +20,8 @@ std::unique_ptr<GstPlayer> GstPlayer::create(GstRuntime& runtime,
     GstRef<GstBus> bus = GstRef<GstBus>::adopt(gst_element_get_bus(pipeline.get()));
     if (!bus)
         return nullptr;
-    auto inbox = std::make_shared<GstPlayerInbox>();
-    inbox->handOver = handOver;
-    gst_bus_set_sync_handler(bus.get(), takeRelevant, new Inbox(inbox), deleteInbox);
     g_object_set(pipeline.get(), "flags", kPlayFlagsAudioOnly, "volume", gain, nullptr);
-    g_signal_connect_data(pipeline.get(), "about-to-finish", G_CALLBACK(onAboutToFinish),
-                          new std::shared_ptr<GstHandOver>(std::move(handOver)), deleteHandOver,
-                          GConnectFlags(0));
+    auto inbox = attachInbox(pipeline.get(), bus.get(), std::move(handOver));
     std::unique_ptr<GstPlayer> player(new GstPlayer(runtime, std::move(pipeline), std::move(bus)));
     player->inbox_ = std::move(inbox);
     return player;
@@ -169,10 +35,7 @@ GstPlayer::~GstPlayer() {
     runtime_.cancel(tag_);
     runtime_.cancel(releaseTag_);
     runtime_.cancel(volumeTag_);
-    {
-        std::lock_guard lock(inbox_->mutex);
-        inbox_->messages.clear();
-    }
+    clearInbox(*inbox_);
     runtime_.post([&runtime = runtime_, pipeline = std::move(pipeline_)] {
         runtime.setState(pipeline.get(), GST_STATE_NULL);
     });
@@ -288,8 +151,7 @@ void GstPlayer::releaseCarried() {
 }
 
 bool GstPlayer::drain() {
-    while (GstMessagePtr message = inbox_->take())
-        handleMessage(message.get());
+    drainInbox(*inbox_, [this](GstMessage* message) { handleMessage(message); });
     return !failed_;
 }
 
@@ -427,7 +289,7 @@ void GstPlayer::resume() {
             ended();
     }
     if (mode_ != Mode::Playing)
-        notify(*inbox_->handOver);
+        tellFromInbox(*inbox_);
 }
 
 void GstPlayer::ended() {
@@ -436,7 +298,7 @@ void GstPlayer::ended() {
 }
 
 void GstPlayer::levelsFromNow() {
-    levelsSince_ = Clock::now();
+    levelsSince_ = std::chrono::steady_clock::now();
 }
 
 std::optional<qint64> GstPlayer::askOutput(GstFormat format, bool duration) const {
@@ -485,11 +347,7 @@ void GstPlayer::setVolume(double gain) {
 std::optional<StereoLevel> GstPlayer::levels() const {
     if (mode_ != Mode::Playing)
         return std::nullopt;
-    const Clock::time_point now = Clock::now();
-    std::lock_guard lock(inbox_->mutex);
-    if (inbox_->levelAt < levelsSince_ || now - inbox_->levelAt > kLevelsFresh)
-        return std::nullopt;
-    return inbox_->level;
+    return levelsSince(*inbox_, levelsSince_);
 }
 
 QString GstPlayer::modeWord(Mode mode) {

@@ -2,6 +2,7 @@
 
 #include "playback/MediaService.h"
 #include "playback/gst/GstHandles.h"
+#include "playback/gst/GstPlayerInbox.h"
 #include "playback/gst/GstRuntime.h"
 
 #include <QString>
@@ -13,16 +14,6 @@
 #include <optional>
 
 namespace tunegrid {
-
-// What the players of one service share with the streaming threads: the file to go on to when a
-// track runs out, and the way to tell the GUI thread that something ended.
-struct GstPlayerInbox;
-
-struct GstHandOver {
-    std::mutex mutex;
-    QString next;                 // file:// URI, empty when nothing follows
-    std::function<void()> notify; // any thread; empty once the service is gone
-};
 
 // One playbin, reused for track after track: a new pipeline per track would leave a little of
 // itself behind in the framework every time, which adds up over a long day. Lives on the GUI
