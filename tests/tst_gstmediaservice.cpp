@@ -1,121 +1,25 @@
 // The GStreamer media service with real files: formats, odd file names, files that are not
 // music, commands outside its set, the mode words, and a start slower than one poll.
-//
-// Every call into the service is timed by a hang guard with a generous bound: it catches a call
-// that waits on GStreamer (a FIFO, a stalled source), not a slow one.
-#include "FakeChannelView.h"
+#include "GstLive.h"
 #include "ProcessProbes.h"
 #include "TestAudio.h"
 
-#include "core/GridState.h"
 #include "playback/BlankFreePath.h"
-#include "playback/MediaChannel.h"
-#include "playback/gst/GstMediaService.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTest>
 
-#include <atomic>
 #include <sys/stat.h>
 
 using namespace tunegrid;
 
+using namespace gstlive;
+
 namespace {
 
-constexpr qint64 kHangBoundMs = 2000; // far beyond any honest call: a hang detector
-constexpr int kEndDeadlineMs = 10000;
-
 const QString kOpen = QStringLiteral("open %1 type mpegvideo alias mp3play");
-
-class HangGuard {
-public:
-    template <typename F> auto operator()(F&& call) {
-        QElapsedTimer t;
-        t.start();
-        struct Record {
-            HangGuard& g;
-            QElapsedTimer& t;
-            ~Record() { g.longest_ = qMax(g.longest_, t.elapsed()); }
-        } record{*this, t};
-        return call();
-    }
-    qint64 longestMs() const { return longest_; }
-
-private:
-    qint64 longest_ = 0;
-};
-
-// One service, its channel and a count of buffers that reached the audio sink.
-struct Live {
-    explicit Live(int sourceStallMs = 0) {
-        GstServiceOptions options;
-        options.sourceStallMs = sourceStallMs;
-        options.onFirstBufferAtSink = [this] {
-            if (firstBuffers++ == 0)
-                firstBufferAtMs = sincePlay.elapsed();
-        };
-        options.onOutputsHeld = [this](int n) {
-            if (n > outputsHeld)
-                ++outputTakes;
-            outputsHeld = n;
-            mostOutputsHeld = qMax(mostOutputsHeld.load(), n);
-        };
-        service = createGstMediaService(std::move(options));
-        channel = std::make_unique<MediaChannel>(*service, view, grid);
-    }
-    ~Live() {
-        channel.reset();
-        service.reset(); // ends the worker: no hook runs after this
-    }
-
-    bool openAndPlay(const QString& path) {
-        const int rc = guard([&] { return channel->OpenTrack(path); });
-        sincePlay.start();
-        guard([&] { channel->PlayTrack(); });
-        return rc == MediaOk;
-    }
-    bool isPlaying() {
-        return guard([&] { return channel->IsPlaying(); });
-    }
-    QString mode() {
-        QString reply;
-        guard([&] { return service->mciSendString("status mp3play mode", &reply, 32); });
-        return reply;
-    }
-    int deviceId() {
-        return guard([&] { return service->mciGetDeviceID("mp3play"); });
-    }
-    int send(const QString& command) {
-        return guard([&] { return service->mciSendString(command, nullptr, 0); });
-    }
-    // Polls as the 200 ms tick does, only faster. False when it still played at the deadline.
-    bool waitUntilNotPlaying() {
-        QElapsedTimer deadline;
-        deadline.start();
-        while (isPlaying()) {
-            if (deadline.hasExpired(kEndDeadlineMs))
-                return false;
-            QTest::qSleep(20);
-        }
-        return true;
-    }
-
-    HangGuard guard;
-    FakeChannelView view;
-    GridState grid;
-    std::unique_ptr<MediaService> service;
-    std::unique_ptr<MediaChannel> channel;
-    std::atomic<int> firstBuffers{0};
-    std::atomic<qint64> firstBufferAtMs{-1};
-    std::atomic<int> outputsHeld{0};
-    std::atomic<int> outputTakes{0}; // how often the count of outputs held went up
-    std::atomic<int> mostOutputsHeld{0};
-    QElapsedTimer sincePlay;
-};
 
 } // namespace
 
@@ -269,7 +173,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("code");
         const QString uri = blankFreePath(file("tone.wav"));
         QTest::newRow("empty") << "" << int(MediaUnknownCommand);
-        QTest::newRow("pause") << "pause mp3play" << int(MediaUnknownCommand);
+        QTest::newRow("pause extra") << "pause mp3play now" << int(MediaBadArgument);
+        QTest::newRow("pause other alias") << "pause y" << int(MediaNoDevice);
+        QTest::newRow("resume nothing") << "resume" << int(MediaBadArgument);
+        QTest::newRow("status size") << "status mp3play size" << int(MediaBadArgument);
         QTest::newRow("seek") << "seek mp3play to start" << int(MediaUnknownCommand);
         QTest::newRow("open without file")
             << "open  type mpegvideo alias mp3play" << int(MediaBadArgument);
@@ -484,8 +391,9 @@ private Q_SLOTS:
     // A machine so busy that the first sound comes later than the first poll: the track must
     // read as playing all along, or the tick would take it for ended and skip it.
     void aSlowStartReadsAsPlayingFromPlayOn() {
-        constexpr int kStallMs = 700;
-        Live live(kStallMs);
+        GstServiceOptions options;
+        options.sourceStallMs = 700;
+        Live live(std::move(options));
         QVERIFY(live.openAndPlay(file("tone.mp3")));
         int polls = 0;
         while (live.firstBuffers == 0 && !live.sincePlay.hasExpired(kEndDeadlineMs)) {

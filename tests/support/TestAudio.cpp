@@ -9,7 +9,12 @@
 
 namespace testaudio {
 
-bool makeTone(const QString& path, double seconds, const QString& artist, const QString& title) {
+namespace {
+
+// A 440 Hz sine at 44.1 kHz into `path`, encoded after its suffix; `tagger` goes before the
+// encoder.
+bool writeSine(const QString& path, double seconds, double amplitude, int channels,
+               const QString& tagger) {
     const QString suffix = QFileInfo(path).suffix().toLower();
     QString encoder;
     if (suffix == QLatin1String("mp3"))
@@ -22,25 +27,37 @@ bool makeTone(const QString& path, double seconds, const QString& artist, const 
         encoder = QStringLiteral("flacenc");
     else
         return false;
-    QStringList tags;
-    for (const auto& [name, value] : {std::pair{"artist", artist}, std::pair{"title", title}})
-        if (!value.isEmpty())
-            tags << QStringLiteral("%1=%2").arg(QLatin1String(name), value);
-    const QString tagger =
-        tags.isEmpty() ? QString() : QStringLiteral("taginject tags=%1 ! ").arg(tags.join(','));
     const int buffers = qMax(1, int(seconds * 44100 / 1024));
     // The pipeline goes as separate arguments so that any file name reaches filesink whole.
     QStringList args{QStringLiteral("-q")};
     args += QProcess::splitCommand(
-        QStringLiteral("audiotestsrc num-buffers=%1 samplesperbuffer=1024 ! audioconvert ! "
-                       "audio/x-raw,rate=44100,channels=2 ! %2%3 ! filesink")
+        QStringLiteral("audiotestsrc num-buffers=%1 samplesperbuffer=1024 volume=%2 ! "
+                       "audioconvert ! audio/x-raw,rate=44100,channels=%3 ! %4%5 ! filesink")
             .arg(buffers)
+            .arg(amplitude)
+            .arg(channels)
             .arg(tagger, encoder));
     args += QStringLiteral("location=") + path;
     QProcess p;
     p.start(QStringLiteral("gst-launch-1.0"), args);
     return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit &&
            p.exitCode() == 0 && QFileInfo(path).size() > 0;
+}
+
+} // namespace
+
+bool makeTone(const QString& path, double seconds, const QString& artist, const QString& title) {
+    QStringList tags;
+    for (const auto& [name, value] : {std::pair{"artist", artist}, std::pair{"title", title}})
+        if (!value.isEmpty())
+            tags << QStringLiteral("%1=%2").arg(QLatin1String(name), value);
+    const QString tagger =
+        tags.isEmpty() ? QString() : QStringLiteral("taginject tags=%1 ! ").arg(tags.join(','));
+    return writeSine(path, seconds, 0.8, 2, tagger);
+}
+
+bool makeSine(const QString& path, double seconds, double amplitude, int channels) {
+    return writeSine(path, seconds, amplitude, channels, QString());
 }
 
 bool makeMidi(const QString& path, double seconds) {

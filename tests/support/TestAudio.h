@@ -10,6 +10,10 @@ namespace testaudio {
 bool makeTone(const QString& path, double seconds, const QString& artist = QString(),
               const QString& title = QString());
 
+// Writes a 440 Hz sine of peak `amplitude` (1 is full scale) in `channels` channels, otherwise as
+// makeTone does.
+bool makeSine(const QString& path, double seconds, double amplitude, int channels = 2);
+
 // Writes a standard MIDI file of one piano note lasting about `seconds`, byte by byte.
 bool makeMidi(const QString& path, double seconds);
 

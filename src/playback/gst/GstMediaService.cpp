@@ -7,6 +7,7 @@
 
 #include <QObject>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -58,16 +59,22 @@ public:
         case MciCommand::Verb::Stop:
             player.stop();
             break;
-        case MciCommand::Verb::StatusMode:
-            if (reply && replySize > 0)
-                *reply = GstPlayer::modeWord(player.mode()).left(replySize - 1);
-            break;
-        // Pause, resume, position and length are not carried out by the player yet.
         case MciCommand::Verb::Pause:
+            player.pause();
+            break;
         case MciCommand::Verb::Resume:
+            player.resume();
+            break;
+        case MciCommand::Verb::StatusMode:
+            answer(GstPlayer::modeWord(player.mode()), reply, replySize);
+            break;
         case MciCommand::Verb::StatusPosition:
+            answer(QString::number(player.positionMs()), reply, replySize);
+            break;
         case MciCommand::Verb::StatusLength:
-            return MediaUnknownCommand;
+            if (const auto length = player.lengthMs())
+                answer(QString::number(*length), reply, replySize);
+            break;
         default:
             break;
         }
@@ -96,11 +103,27 @@ public:
                 player->releaseCarried();
     }
 
+    void setVolume(double gain) override {
+        gain_ = std::clamp(gain, 0.0, 1.0);
+        for (const auto& player : idle_)
+            player->setVolume(gain_);
+        for (const auto& [alias, device] : devices_)
+            device.player->setVolume(gain_);
+    }
+
+    std::optional<StereoLevel> levels() override {
+        drainAll();
+        for (const auto& [alias, device] : devices_)
+            if (auto level = device.player->levels())
+                return level;
+        return std::nullopt;
+    }
+
     void warmUp(const QStringList& fileUris) override {
         if (!available_)
             return;
         if (idle_.empty() && devices_.empty()) {
-            if (auto player = GstPlayer::create(runtime_, handOver_)) {
+            if (auto player = GstPlayer::create(runtime_, handOver_, gain_)) {
                 if (!fileUris.isEmpty())
                     player->warm(fileUris.front());
                 idle_.push_back(std::move(player));
@@ -142,10 +165,15 @@ private:
                 best = it;
         }
         if (best == idle_.end())
-            return GstPlayer::create(runtime_, handOver_);
+            return GstPlayer::create(runtime_, handOver_, gain_);
         std::unique_ptr<GstPlayer> player = std::move(*best);
         idle_.erase(best);
         return player;
+    }
+
+    static void answer(const QString& text, QString* reply, int replySize) {
+        if (reply && replySize > 0)
+            *reply = text.left(replySize - 1);
     }
 
     void close(std::map<QString, Device>::iterator it) {
@@ -179,6 +207,7 @@ private:
     std::shared_ptr<GstHandOver> handOver_;
     std::unique_ptr<QObject> context_;
     std::function<void()> endListener_;
+    double gain_ = 1.0;
     // After runtime_: closed before its worker ends.
     std::vector<std::unique_ptr<GstPlayer>> idle_;
     std::map<QString, Device> devices_;

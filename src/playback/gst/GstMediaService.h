@@ -2,6 +2,7 @@
 
 #include "playback/MediaService.h"
 
+#include <cstddef>
 #include <functional>
 
 namespace tunegrid {
@@ -12,9 +13,16 @@ struct GstServiceOptions {
     std::function<void()> onFirstBufferAtSink;
     // Holds back each file's first read this long: a source as slow as a busy machine's.
     int sourceStallMs = 0;
+    // Called on a streaming thread before each file's first read, which waits until it returns:
+    // a source held for as long as a test needs.
+    std::function<void()> holdSource;
     // Called on the worker thread after each state change it made, with the number of pipelines
     // that then hold an audio output (prerolled or playing).
     std::function<void(int)> onOutputsHeld;
+    // Called on a streaming thread with every buffer that reaches the audio sink, as the
+    // interleaved 32-bit float samples of two channels the output is always given (what the
+    // listener hears, volume included). Not called where that fixed format could not be set up.
+    std::function<void(const float* samples, std::size_t count)> onAudioAtSink;
 };
 
 std::unique_ptr<MediaService> createGstMediaService(GstServiceOptions options);

@@ -1,113 +1,18 @@
 #include "playback/gst/GstPlayer.h"
 
-#include "playback/BlankFreePath.h"
 #include "playback/Logging.h"
-
-#include <QByteArray>
-#include <QUrl>
-
-#include <deque>
 
 namespace tunegrid {
 
 namespace {
 
-constexpr const char* kResetMarker = "tunegrid-reset";
-constexpr const char* kHanded = "tunegrid-handed";
 // playbin flags: audio, software volume. Video and subtitle streams are left alone.
 constexpr int kPlayFlagsAudioOnly = 0x02 | 0x10;
 
 } // namespace
 
-// The messages that matter, taken off the bus as they are posted; the GUI thread is told only
-// once the message is here, so the word never arrives ahead of what it is about.
-struct GstPlayerInbox {
-    std::mutex mutex;
-    std::deque<GstMessagePtr> messages;
-    std::shared_ptr<GstHandOver> handOver;
-
-    GstMessagePtr take() {
-        std::lock_guard lock(mutex);
-        if (messages.empty())
-            return nullptr;
-        GstMessagePtr m = std::move(messages.front());
-        messages.pop_front();
-        return m;
-    }
-};
-
-namespace {
-
-using Inbox = std::shared_ptr<GstPlayerInbox>;
-
-void deleteInbox(gpointer data) {
-    delete static_cast<Inbox*>(data);
-}
-
-void deleteHandOver(gpointer data, GClosure*) {
-    delete static_cast<std::shared_ptr<GstHandOver>*>(data);
-}
-
-void notify(GstHandOver& handOver) {
-    std::lock_guard lock(handOver.mutex);
-    if (handOver.notify)
-        handOver.notify();
-}
-
-// Every message is taken off the bus here; those that do not matter are released at once, which
-// keeps the bus from growing while nobody asks (a device that has ended may stay open for hours).
-// Kept, each one would hold a reference to the element that posted it.
-GstBusSyncReply takeRelevant(GstBus*, GstMessage* message, gpointer data) {
-    GstMessagePtr owned(message);
-    bool tell = false;
-    switch (GST_MESSAGE_TYPE(message)) {
-    case GST_MESSAGE_ERROR:
-    case GST_MESSAGE_EOS:
-    case GST_MESSAGE_STREAM_START:
-        tell = true;
-        [[fallthrough]];
-    case GST_MESSAGE_ASYNC_DONE:
-    case GST_MESSAGE_APPLICATION: {
-        GstPlayerInbox& inbox = **static_cast<Inbox*>(data);
-        {
-            std::lock_guard lock(inbox.mutex);
-            inbox.messages.push_back(std::move(owned));
-        }
-        if (tell)
-            notify(*inbox.handOver);
-        break;
-    }
-    default:
-        break;
-    }
-    return GST_BUS_DROP;
-}
-
-// On a streaming thread, as the loaded file runs out: the next file goes on in the same stream.
-// A file that is clearly no music is not handed over: it fails at its open, as it always did.
-void onAboutToFinish(GstElement* playbin, gpointer data) {
-    GstHandOver& handOver = **static_cast<std::shared_ptr<GstHandOver>*>(data);
-    QString next;
-    {
-        // Handed over once: a short file must not go on into itself before the queue moves on.
-        std::lock_guard lock(handOver.mutex);
-        next = std::exchange(handOver.next, QString());
-    }
-    const QString path = QUrl(next).toLocalFile();
-    if (next.isEmpty() || !isReadableRegularFile(path) || !looksPlayable(path))
-        return;
-    const QByteArray uri = next.toUtf8();
-    gst_element_post_message(
-        playbin, gst_message_new_application(
-                     GST_OBJECT(playbin),
-                     gst_structure_new(kHanded, "uri", G_TYPE_STRING, uri.constData(), nullptr)));
-    g_object_set(playbin, "uri", uri.constData(), nullptr);
-}
-
-} // namespace
-
 std::unique_ptr<GstPlayer> GstPlayer::create(GstRuntime& runtime,
-                                             std::shared_ptr<GstHandOver> handOver) {
+                                             std::shared_ptr<GstHandOver> handOver, double gain) {
     GstRef<GstElement> pipeline =
         GstRef<GstElement>::sink(gst_element_factory_make("playbin", nullptr));
     if (!pipeline)
@@ -115,13 +20,8 @@ std::unique_ptr<GstPlayer> GstPlayer::create(GstRuntime& runtime,
     GstRef<GstBus> bus = GstRef<GstBus>::adopt(gst_element_get_bus(pipeline.get()));
     if (!bus)
         return nullptr;
-    auto inbox = std::make_shared<GstPlayerInbox>();
-    inbox->handOver = handOver;
-    gst_bus_set_sync_handler(bus.get(), takeRelevant, new Inbox(inbox), deleteInbox);
-    g_object_set(pipeline.get(), "flags", kPlayFlagsAudioOnly, nullptr);
-    g_signal_connect_data(pipeline.get(), "about-to-finish", G_CALLBACK(onAboutToFinish),
-                          new std::shared_ptr<GstHandOver>(std::move(handOver)), deleteHandOver,
-                          GConnectFlags(0));
+    g_object_set(pipeline.get(), "flags", kPlayFlagsAudioOnly, "volume", gain, nullptr);
+    auto inbox = attachInbox(pipeline.get(), bus.get(), std::move(handOver));
     std::unique_ptr<GstPlayer> player(new GstPlayer(runtime, std::move(pipeline), std::move(bus)));
     player->inbox_ = std::move(inbox);
     return player;
@@ -129,15 +29,13 @@ std::unique_ptr<GstPlayer> GstPlayer::create(GstRuntime& runtime,
 
 GstPlayer::GstPlayer(GstRuntime& runtime, GstRef<GstElement> pipeline, GstRef<GstBus> bus)
     : runtime_(runtime), tag_(runtime.newTag()), releaseTag_(runtime.newTag()),
-      pipeline_(std::move(pipeline)), bus_(std::move(bus)) {}
+      volumeTag_(runtime.newTag()), pipeline_(std::move(pipeline)), bus_(std::move(bus)) {}
 
 GstPlayer::~GstPlayer() {
     runtime_.cancel(tag_);
     runtime_.cancel(releaseTag_);
-    {
-        std::lock_guard lock(inbox_->mutex);
-        inbox_->messages.clear();
-    }
+    runtime_.cancel(volumeTag_);
+    clearInbox(*inbox_);
     runtime_.post([&runtime = runtime_, pipeline = std::move(pipeline_)] {
         runtime.setState(pipeline.get(), GST_STATE_NULL);
     });
@@ -198,6 +96,11 @@ void GstPlayer::load(const QString& uri) {
     failed_ = false;
     uri_ = uri;
     tag_ = runtime_.newTag();
+    endWhilePaused_ = false;
+    ranOut_ = false;
+    positionMs_ = 0;
+    lengthMs_.reset();
+    levelsFromNow();
     if (!carried_.isEmpty() && carried_ == uri) {
         carried_.clear();
         started_ = true;
@@ -233,8 +136,12 @@ void GstPlayer::unload() {
     // the worker, the clicks in the meantime do not pile up.
     runtime_.cancel(tag_);
     loaded_ = false;
+    // A paused pipeline holds the output even when the stream already went on to the next
+    // file: nobody hears that one, so nobody can take it as it plays.
+    const bool held = mode_ == Mode::Paused;
     mode_ = Mode::NotReady;
-    if (carried_.isEmpty())
+    endWhilePaused_ = false;
+    if (carried_.isEmpty() || held)
         releaseOutput();
 }
 
@@ -244,8 +151,7 @@ void GstPlayer::releaseCarried() {
 }
 
 bool GstPlayer::drain() {
-    while (GstMessagePtr message = inbox_->take())
-        handleMessage(message.get());
+    drainInbox(*inbox_, [this](GstMessage* message) { handleMessage(message); });
     return !failed_;
 }
 
@@ -267,7 +173,7 @@ void GstPlayer::handleMessage(GstMessage* message) {
         if (current && !handed_.isEmpty()) {
             carried_ = std::exchange(handed_, QString());
             if (mode_ == Mode::Playing)
-                mode_ = Mode::Stopped;
+                ended();
         }
         break;
     case GST_MESSAGE_ERROR:
@@ -286,18 +192,27 @@ void GstPlayer::handleMessage(GstMessage* message) {
     case GST_MESSAGE_EOS:
         if (!current)
             break;
+        // Paused, the track has not ended for the listener: that waits for the resume.
+        if (mode_ == Mode::Paused) {
+            endWhilePaused_ = true;
+            break;
+        }
         // Left PLAYING, the stream would stay open and running on the sound server until the
         // next track, and the output could never suspend.
         if (mode_ == Mode::Playing || !carried_.isEmpty()) {
             if (mode_ == Mode::Playing)
-                mode_ = Mode::Stopped;
+                ended();
             releaseOutput();
         }
         break;
     case GST_MESSAGE_ASYNC_DONE:
-        if (current && GST_MESSAGE_SRC(message) == GST_OBJECT(pipeline_.get()) &&
-            mode_ == Mode::NotReady && loaded_)
-            mode_ = Mode::Stopped;
+        if (current && GST_MESSAGE_SRC(message) == GST_OBJECT(pipeline_.get()) && loaded_) {
+            if (mode_ == Mode::NotReady)
+                mode_ = Mode::Stopped;
+            // Asked now, while the stream holds this file only: near its end the next file
+            // may already be in it.
+            lengthMs();
+        }
         break;
     default:
         break;
@@ -319,6 +234,13 @@ void GstPlayer::reportError(GstMessage* message) const {
 void GstPlayer::play() {
     if (mode_ == Mode::Playing)
         return;
+    if (mode_ == Mode::Paused) {
+        resume();
+        return;
+    }
+    ranOut_ = false;
+    positionMs_ = 0;
+    levelsFromNow();
     if (!started_ && carried_.isEmpty()) {
         started_ = true;
         post([](GstRuntime& r, GstElement* p) { r.setState(p, GST_STATE_PLAYING); }, tag_);
@@ -331,11 +253,101 @@ void GstPlayer::play() {
 }
 
 void GstPlayer::stop() {
-    // Once the stream went on to the next file, that one is no longer this device's to stop.
-    if (started_ && carried_.isEmpty())
+    // Once the stream went on to the next file, that one is no longer this device's to stop,
+    // unless it waits unheard in a paused pipeline.
+    const bool held = mode_ == Mode::Paused;
+    if (started_ && (carried_.isEmpty() || held))
         releaseOutput();
-    if (mode_ == Mode::Playing)
+    if (mode_ == Mode::Playing || held) {
         mode_ = Mode::Stopped;
+        ranOut_ = false;
+        positionMs_ = 0;
+    }
+    endWhilePaused_ = false;
+}
+
+void GstPlayer::pause() {
+    if (mode_ != Mode::Playing)
+        return;
+    positionMs_ = positionMs();
+    post([](GstRuntime& r, GstElement* p) { r.setState(p, GST_STATE_PAUSED); }, tag_);
+    mode_ = Mode::Paused;
+}
+
+void GstPlayer::resume() {
+    if (mode_ != Mode::Paused)
+        return;
+    levelsFromNow();
+    if (std::exchange(endWhilePaused_, false)) {
+        ended();
+        releaseOutput();
+    } else {
+        post([](GstRuntime& r, GstElement* p) { r.setState(p, GST_STATE_PLAYING); }, tag_);
+        mode_ = Mode::Playing;
+        // The stream went on to the next file under the pause: that one now plays on.
+        if (!carried_.isEmpty())
+            ended();
+    }
+    if (mode_ != Mode::Playing)
+        tellFromInbox(*inbox_);
+}
+
+void GstPlayer::ended() {
+    mode_ = Mode::Stopped;
+    ranOut_ = true;
+}
+
+void GstPlayer::levelsFromNow() {
+    levelsSince_ = std::chrono::steady_clock::now();
+}
+
+std::optional<qint64> GstPlayer::askOutput(GstFormat format, bool duration) const {
+    const GstRef<GstElement> output = GstRuntime::outputOf(pipeline_.get());
+    gint64 value = -1;
+    if (!output ||
+        !(duration ? gst_element_query_duration(output.get(), format, &value)
+                   : gst_element_query_position(output.get(), format, &value)) ||
+        value < 0)
+        return std::nullopt;
+    return value / gint64(GST_MSECOND);
+}
+
+qint64 GstPlayer::positionMs() {
+    switch (mode_) {
+    case Mode::Playing:
+        if (const auto now = askOutput(GST_FORMAT_TIME, false))
+            positionMs_ = *now;
+        return positionMs_;
+    case Mode::Paused:
+        return positionMs_;
+    case Mode::Stopped:
+        return ranOut_ ? lengthMs().value_or(positionMs_) : 0;
+    case Mode::NotReady:
+        break;
+    }
+    return 0;
+}
+
+std::optional<qint64> GstPlayer::lengthMs() {
+    // Asked again each time: of a file without an index (many an MP3) the framework knows only
+    // an estimate, which gets better as it reads on. Once the next file is in the stream, the
+    // output may speak of that one, and the last answer stands.
+    if (loaded_ && handed_.isEmpty() && carried_.isEmpty() && !ranOut_)
+        if (const auto length = askOutput(GST_FORMAT_TIME, true); length && *length > 0)
+            lengthMs_ = length;
+    return lengthMs_;
+}
+
+void GstPlayer::setVolume(double gain) {
+    runtime_.cancel(volumeTag_);
+    post([gain](GstRuntime&, GstElement* p) { g_object_set(p, "volume", gain, nullptr); },
+         volumeTag_);
+}
+
+std::optional<StereoLevel> GstPlayer::levels() const {
+    if (mode_ != Mode::Playing)
+        return std::nullopt;
+    return levelsSince(*inbox_, levelsSince_);
 }
 
 QString GstPlayer::modeWord(Mode mode) {
@@ -344,6 +356,8 @@ QString GstPlayer::modeWord(Mode mode) {
         return QStringLiteral("playing");
     case Mode::Stopped:
         return QStringLiteral("stopped");
+    case Mode::Paused:
+        return QStringLiteral("paused");
     case Mode::NotReady:
         break;
     }

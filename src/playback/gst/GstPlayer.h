@@ -1,25 +1,19 @@
 #pragma once
 
+#include "playback/MediaService.h"
 #include "playback/gst/GstHandles.h"
+#include "playback/gst/GstPlayerInbox.h"
 #include "playback/gst/GstRuntime.h"
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace tunegrid {
-
-// What the players of one service share with the streaming threads: the file to go on to when a
-// track runs out, and the way to tell the GUI thread that something ended.
-struct GstPlayerInbox;
-
-struct GstHandOver {
-    std::mutex mutex;
-    QString next;                 // file:// URI, empty when nothing follows
-    std::function<void()> notify; // any thread; empty once the service is gone
-};
 
 // One playbin, reused for track after track: a new pipeline per track would leave a little of
 // itself behind in the framework every time, which adds up over a long day. Lives on the GUI
@@ -33,13 +27,17 @@ struct GstHandOver {
 // When the track runs out and the next file is known, that file is handed to the same stream, so
 // it starts with no gap and on the same output: the loaded track then reads as ended, and the
 // player carries the next one on until it is loaded (adopted) or released.
+//
+// A paused track holds its place and its output. Whatever happens in the stream meanwhile (its
+// last buffers, the next file handed over, the end) it reads as paused until it is resumed,
+// stopped or unloaded, and only then is it taken for ended.
 class GstPlayer {
 public:
-    enum class Mode { NotReady, Stopped, Playing };
+    enum class Mode { NotReady, Stopped, Playing, Paused };
 
-    // Null when no player could be built.
+    // Null when no player could be built. `gain` is the stream volume it starts with.
     static std::unique_ptr<GstPlayer> create(GstRuntime& runtime,
-                                             std::shared_ptr<GstHandOver> handOver);
+                                             std::shared_ptr<GstHandOver> handOver, double gain);
     // Hands the pipeline to the worker to be shut down.
     ~GstPlayer();
     GstPlayer(const GstPlayer&) = delete;
@@ -63,12 +61,27 @@ public:
     // reported an error: the device is then of no further use. At the end of the file the output
     // is given back.
     bool drain();
-    // From the start of the file, unless it already plays.
+    // From the start of the file, unless it already plays; a paused track goes on from where it
+    // is.
     void play();
     // Gives back the output; a later play starts from the beginning.
     void stop();
+    // A playing track holds where it is, keeping its output; otherwise nothing changes.
+    void pause();
+    // A paused track goes on; otherwise nothing changes.
+    void resume();
     Mode mode() const { return mode_; }
     static QString modeWord(Mode mode);
+
+    // The time played of the loaded track: held while paused, its length once it ran out, 0
+    // before it starts. Asks the output, never the worker.
+    qint64 positionMs();
+    // Nothing while the framework does not know it (not prerolled yet, or a stream).
+    std::optional<qint64> lengthMs();
+    // For this track and every later one; carried out by the worker, in order with the rest.
+    void setVolume(double gain);
+    // The latest levels of what the loaded track sends to the output, while it plays.
+    std::optional<StereoLevel> levels() const;
 
 private:
     GstPlayer(GstRuntime& runtime, GstRef<GstElement> pipeline, GstRef<GstBus> bus);
@@ -84,10 +97,17 @@ private:
     void handleMessage(GstMessage* message);
     // Logs the framework's words on why the file cannot be played, with the file.
     void reportError(GstMessage* message) const;
+    // What the output says, in milliseconds; nothing when it cannot tell.
+    std::optional<qint64> askOutput(GstFormat format, bool duration) const;
+    // The loaded track ran out (or its end was seen while paused and it was then resumed).
+    void ended();
+    // Levels measured before this moment are of an earlier run.
+    void levelsFromNow();
 
     GstRuntime& runtime_;
     GstWorker::Tag tag_;              // the loaded device's jobs
     const GstWorker::Tag releaseTag_; // at most one release waits on the worker
+    const GstWorker::Tag volumeTag_;  // only the latest volume waits on the worker
     GstRef<GstElement> pipeline_;
     GstRef<GstBus> bus_;
     std::shared_ptr<GstPlayerInbox> inbox_;
@@ -96,9 +116,14 @@ private:
     Mode mode_ = Mode::NotReady;
     bool started_ = false; // play was sent once: the next play must rewind
     bool failed_ = false;
-    bool errorSeen_ = false; // since the last reset: the next one goes through NULL
-    QString handed_;         // handed to the stream, not started yet
-    QString carried_;        // started after the loaded track ran out
+    bool errorSeen_ = false;      // since the last reset: the next one goes through NULL
+    QString handed_;              // handed to the stream, not started yet
+    QString carried_;             // started after the loaded track ran out
+    bool endWhilePaused_ = false; // the stream ended under a paused track
+    bool ranOut_ = false;         // the loaded track played to its end
+    qint64 positionMs_ = 0;       // last known; the place a paused track holds
+    std::optional<qint64> lengthMs_;
+    std::chrono::steady_clock::time_point levelsSince_;
     int awaitedMarker_ = 0;
     int lastMarker_ = 0;
 };

@@ -68,11 +68,27 @@ GstPadProbeReturn onSinkData(GstPad*, GstPadProbeInfo* info, gpointer data) {
 }
 
 constexpr const char* kFittedKey = "tunegrid-fitted-sink";
+constexpr const char* kOutputKey = "tunegrid-output";
+// The meters move about 20 times a second.
+constexpr guint64 kLevelInterval = 50 * GST_MSECOND;
+
+GstPadProbeReturn onSamples(GstPad*, GstPadProbeInfo* info, gpointer data) {
+    const auto* options = static_cast<const GstServiceOptions*>(data);
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    GstMapInfo map;
+    if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        options->onAudioAtSink(reinterpret_cast<const float*>(map.data), map.size / sizeof(float));
+        gst_buffer_unmap(buffer, &map);
+    }
+    return GST_PAD_PROBE_OK;
+}
 
 // The sink behind a converter to one fixed format: a file handed over at the end of another
 // then reaches the output in the format the stream already has, and the sound server's stream
 // goes on instead of being opened anew for the new format (a gap of tens of milliseconds).
-GstRef<GstElement> withSteadyFormat(GstRef<GstElement> sink) {
+// The meters' level element sits right before the sink: after the volume, and after the
+// conversion to two channels, so that a file of one channel moves both meters.
+GstRef<GstElement> withSteadyFormat(GstRef<GstElement> sink, const GstServiceOptions& options) {
     GstRef<GstElement> bin = GstRef<GstElement>::sink(gst_bin_new(nullptr));
     GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
     GstElement* resample = gst_element_factory_make("audioresample", nullptr);
@@ -87,17 +103,40 @@ GstRef<GstElement> withSteadyFormat(GstRef<GstElement> sink) {
         gst_caps_from_string("audio/x-raw,format=F32LE,rate=48000,channels=2,layout=interleaved"));
     g_object_set(format, "caps", caps.get(), nullptr);
     gst_bin_add_many(GST_BIN(bin.get()), convert, resample, format, sink.get(), nullptr);
-    if (!gst_element_link_many(convert, resample, format, sink.get(), nullptr)) {
+    GstElement* last = format;
+    // Without it the meters rest; the music plays all the same.
+    if (GstElement* level = gst_element_factory_make("level", nullptr)) {
+        g_object_set(level, "interval", kLevelInterval, "post-messages", TRUE, nullptr);
+        gst_bin_add(GST_BIN(bin.get()), level);
+        if (gst_element_link(format, level))
+            last = level;
+        else
+            gst_bin_remove(GST_BIN(bin.get()), level);
+    }
+    if (!gst_element_link_many(convert, resample, format, nullptr) ||
+        !gst_element_link(last, sink.get())) {
         gst_bin_remove(GST_BIN(bin.get()), sink.get());
         return sink;
+    }
+    if (options.onAudioAtSink) {
+        GstRef<GstPad> pad = GstRef<GstPad>::adopt(gst_element_get_static_pad(sink.get(), "sink"));
+        if (pad)
+            gst_pad_add_probe(pad.get(), GST_PAD_PROBE_TYPE_BUFFER, onSamples,
+                              const_cast<GstServiceOptions*>(&options), nullptr);
     }
     GstRef<GstPad> in = GstRef<GstPad>::adopt(gst_element_get_static_pad(convert, "sink"));
     gst_element_add_pad(bin.get(), gst_ghost_pad_new("sink", in.get()));
     return bin;
 }
 
+gpointer refOutput(gpointer output, gpointer) {
+    return output ? gst_object_ref(output) : nullptr;
+}
+
 GstPadProbeReturn onFirstSourceBuffer(GstPad*, GstPadProbeInfo*, gpointer data) {
     const auto* options = static_cast<const GstServiceOptions*>(data);
+    if (options->holdSource)
+        options->holdSource();
     g_usleep(gulong(options->sourceStallMs) * 1000);
     return GST_PAD_PROBE_REMOVE;
 }
@@ -180,7 +219,7 @@ GstRef<GstElement> GstRuntime::makeAudioSink() {
 void GstRuntime::startPipeline(GstElement* pipeline, GstState target) {
     const SinkKind kind = audioSinkKind();
     const gpointer fitted = g_object_get_data(G_OBJECT(pipeline), kFittedKey);
-    if (!fitted && options_.sourceStallMs > 0)
+    if (!fitted && (options_.sourceStallMs > 0 || options_.holdSource))
         g_signal_connect(pipeline, "source-setup", G_CALLBACK(onSourceSetup),
                          const_cast<GstServiceOptions*>(&options_));
     if (fitted != GINT_TO_POINTER(int(kind) + 1)) {
@@ -197,7 +236,10 @@ void GstRuntime::startPipeline(GstElement* pipeline, GstState target) {
                                                       GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
                                       onSinkData, new FirstBufferWatch{&options_}, deleteWatch);
             }
-            g_object_set(pipeline, "audio-sink", withSteadyFormat(std::move(sink)).get(), nullptr);
+            GstRef<GstElement> output = withSteadyFormat(std::move(sink), options_);
+            g_object_set(pipeline, "audio-sink", output.get(), nullptr);
+            g_object_set_data_full(G_OBJECT(pipeline), kOutputKey, gst_object_ref(output.get()),
+                                   gst_object_unref);
         }
         g_object_set_data(G_OBJECT(pipeline), kFittedKey, GINT_TO_POINTER(int(kind) + 1));
     }
@@ -243,6 +285,12 @@ void warmMediaFramework(const QStringList& fileUris) {
         gst_element_get_state(pipeline.get(), nullptr, nullptr, 5 * GST_SECOND);
         gst_element_set_state(pipeline.get(), GST_STATE_NULL);
     }
+}
+
+GstRef<GstElement> GstRuntime::outputOf(GstElement* pipeline) {
+    // Taken under the lock of the pipeline's data: the worker may be fitting another output.
+    return GstRef<GstElement>::adopt(static_cast<GstElement*>(
+        g_object_dup_data(G_OBJECT(pipeline), kOutputKey, refOutput, nullptr)));
 }
 
 void GstRuntime::setState(GstElement* pipeline, GstState state) {

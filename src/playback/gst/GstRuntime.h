@@ -42,6 +42,10 @@ public:
     // Worker thread only: every state change of a pipeline goes through here, so that the
     // pipelines holding an audio output (prerolled or playing) are known.
     void setState(GstElement* pipeline, GstState state);
+    // The output fitted to the pipeline (its sink with what precedes it in the steady format),
+    // null before the first start. Any thread: asking it the time played or the length waits on
+    // no state change, as asking the pipeline itself may.
+    static GstRef<GstElement> outputOf(GstElement* pipeline);
 
 private:
     using SinkKind = AudioOutputChoice::Kind;
