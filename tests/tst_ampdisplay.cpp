@@ -260,11 +260,12 @@ private Q_SLOTS:
         }
         const QRegion meters =
             QRegion(f.display.meter(0)->geometry()) + QRegion(f.display.meter(1)->geometry());
-        QVERIFY(log.count[picture] > 0); // the meters are transparent: the picture lies under
+        // The meters draw their own part of the picture: the picture beneath is left alone.
         QCOMPARE(log.region[picture] - meters, QRegion());
+        QCOMPARE(log.count[picture], 0);
         QCOMPARE(log.count[f.display.plate()], 0);
         QCOMPARE(log.count[f.display.knob()], 0);
-        QVERIFY(log.region[picture].boundingRect().width() < picture->width() / 2);
+        QCOMPARE(log.region[f.display.meter(0)], QRegion(f.display.meter(0)->rect()));
     }
 
     void plate_data() {

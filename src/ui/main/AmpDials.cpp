@@ -48,7 +48,12 @@ AmpPictureScale AmpDial::scale() const {
 }
 
 void AmpDial::place() {
+    const QSize pictureSize = parentWidget() ? parentWidget()->size() : QSize();
+    if (pictureSize == pictureSize_)
+        return;
+    pictureSize_ = pictureSize;
     setGeometry(scale().map(area_).toAlignedRect());
+    forgetDrawn();
 }
 
 QPointF AmpDial::local(QPointF picturePoint) const {
@@ -74,6 +79,7 @@ MeterDial::MeterDial(QSvgRenderer& picture, int side, QWidget* ampPicture)
       coverId_(QLatin1String(kMeterCover[side])) {
     setObjectName(side == 0 ? QStringLiteral("meterLeft") : QStringLiteral("meterRight"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void MeterDial::setDeflection(double deflection) {
@@ -83,12 +89,28 @@ void MeterDial::setDeflection(double deflection) {
     update();
 }
 
+void MeterDial::forgetDrawn() {
+    cover_ = QPixmap();
+    ground_ = QPixmap();
+}
+
 void MeterDial::paintEvent(QPaintEvent*) {
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
     if (layer_.size() != pixels || layer_.devicePixelRatio() != ratio) {
         layer_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         layer_.setDevicePixelRatio(ratio);
+        ground_ = QPixmap();
+    }
+    if (ground_.isNull()) {
+        // The whole picture as the picture control draws it, at its size and on its pixel
+        // grid, of which this control keeps its own part.
+        ground_ = QPixmap(pixels);
+        ground_.setDevicePixelRatio(ratio);
+        ground_.fill(Qt::transparent);
+        QPainter ground(&ground_);
+        const QSizeF whole = parentWidget() ? QSizeF(parentWidget()->size()) : QSizeF(size());
+        picture_.render(&ground, QRectF(-QPointF(pos()), whole));
     }
     layer_.fill(Qt::transparent);
     {
@@ -106,6 +128,7 @@ void MeterDial::paintEvent(QPaintEvent*) {
         needle.drawPixmap(0, 0, element(coverId_, cover_));
     }
     QPainter painter(this);
+    painter.drawPixmap(0, 0, ground_);
     painter.drawImage(0, 0, layer_);
 }
 

@@ -36,6 +36,8 @@ public:
     void place();
 
 protected:
+    // The picture's size or place changed: what was drawn of it is of no more use.
+    virtual void forgetDrawn() {}
     AmpPictureScale scale() const;
     // The picture's element `id` alone, drawn where it lies in the picture, on a transparent
     // ground of this control's size; redrawn only when the size changes.
@@ -46,11 +48,14 @@ protected:
 
 private:
     QRectF area_;
+    QSize pictureSize_;
 };
 
 // One VU meter's needle. The meter's pivot housing and glass lie over the needle in the
 // picture; they are drawn again over the needle, and only where the needle is, so that the
-// rest of the glass is not doubled.
+// rest of the glass is not doubled. The meter paints its part of the picture itself, from a
+// copy drawn once per size: it repaints 25 times a second while a track plays, and having the
+// picture control and the window paint beneath it each time was most of that cost.
 class MeterDial : public AmpDial {
     Q_OBJECT
 public:
@@ -61,12 +66,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void forgetDrawn() override;
 
 private:
     QPointF pivot_;
     QString coverId_;
     double deflection_ = 0;
     mutable QPixmap cover_;
+    QPixmap ground_;
     QImage layer_;
 };
 
@@ -82,6 +89,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void forgetDrawn() override { blank_ = QPixmap(); }
 
 private:
     PlateFace face_ = PlateFace::Name;
