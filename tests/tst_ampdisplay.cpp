@@ -268,6 +268,32 @@ private Q_SLOTS:
         QCOMPARE(log.region[f.display.meter(0)], QRegion(f.display.meter(0)->rect()));
     }
 
+    // A steady level: once the needles have settled, the meters keep reading the level but
+    // paint nothing more.
+    void steadyNeedlesPaintNothing() {
+        Amp f;
+        f.media.levelsNow = StereoLevel{-18, -18};
+        f.play();
+        f.window.pollTimer().stop();
+        f.window.ledTimer().stop();
+        // Within a thousandth of the level: still moving, by far less than a pixel a tick.
+        f.stepMeters(12);
+        QTRY_VERIFY(f.display.meter(0)->deflection() > 0.5);
+        QCoreApplication::processEvents();
+        PaintLog log;
+        log.watch(f.display.meter(0));
+        log.watch(f.display.meter(1));
+        log.watch(f.window.ampPicture());
+        f.stepMeters(10);
+        QCoreApplication::processEvents();
+        QVERIFY(f.clock().meterRunning());
+        QCOMPARE(log.total(), 0);
+        // A new level moves them again.
+        f.media.levelsNow = StereoLevel{-3, -3};
+        f.stepMeters(1);
+        QTRY_VERIFY(log.count[f.display.meter(0)] > 0);
+    }
+
     void plate_data() {
         QTest::addColumn<OptionalMs>("position");
         QTest::addColumn<OptionalMs>("length");

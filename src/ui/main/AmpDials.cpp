@@ -7,6 +7,7 @@
 #include <QSvgRenderer>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tunegrid {
@@ -86,7 +87,14 @@ void MeterDial::setDeflection(double deflection) {
     if (deflection == deflection_)
         return;
     deflection_ = deflection;
-    update();
+    // A move of the tip by less than half a pixel would repaint the same picture; the needle
+    // coming to rest always shows.
+    const AmpPictureScale s = scale();
+    const double radians = qDegreesToRadians(needleDegrees(deflection) - needleDegrees(painted_));
+    const double tipPixels =
+        std::abs(radians) * kNeedleTo * std::max(s.sx, s.sy) * devicePixelRatioF();
+    if (tipPixels >= 0.5 || (deflection == 0 && painted_ != 0))
+        update();
 }
 
 void MeterDial::forgetDrawn() {
@@ -120,7 +128,8 @@ void MeterDial::paintEvent(QPaintEvent*) {
         QPen pen(QColor(0x11, 0x11, 0x11), kNeedleWidth * (s.sx + s.sy) / 2);
         pen.setCapStyle(Qt::RoundCap);
         needle.setPen(pen);
-        const double degrees = needleDegrees(deflection_);
+        painted_ = deflection_;
+        const double degrees = needleDegrees(painted_);
         needle.drawLine(local(onCircle(pivot_, kNeedleFrom, degrees)),
                         local(onCircle(pivot_, kNeedleTo, degrees)));
         // The housing and the glass over the needle, where the needle is and as much as it is.

@@ -72,6 +72,7 @@ private:
     QPointF pivot_;
     QString coverId_;
     double deflection_ = 0;
+    double painted_ = 0; // the deflection last drawn
     mutable QPixmap cover_;
     QPixmap ground_;
     QImage layer_;
