@@ -230,13 +230,15 @@ double sliceCpuPercent(int ms) {
 struct PairFigure {
     double with = -1;    // median % of one core with the read-outs at work
     double without = -1; // the same run, without them
+    double still = -1;   // playing only: the amplifier shown, its read-outs stopped
     bool ok = false;     // both halves ran as meant
     std::string note;
 };
 
 constexpr int kSettleMs = 500;
 
-// One track playing; slices with the amplifier shown and hidden alternate.
+// One track playing; slices with the amplifier shown, shown with its read-outs stopped (what
+// the LED chaser and the still picture cost) and hidden take turns.
 PairFigure measureAmpPlaying(const QString& wav, qint64 lengthMs, const QString& settingsPath) {
     std::atomic<int> buffers{0};
     GstServiceOptions options;
@@ -252,27 +254,29 @@ PairFigure measureAmpPlaying(const QString& wav, qint64 lengthMs, const QString&
     program.playback().cellActions().lblTrackName_MouseDown(0, 1, 0);
     runEventsMs(2000);
     AmpDisplay& amp = *program.amp();
-    std::vector<double> shown, hidden;
+    std::vector<double> shown, still, hidden;
     bool moved = true, counted = true, hiddenStill = true;
-    for (int i = 0; i < 2 * kSlices; ++i) {
-        const bool show = i % 2 == 0;
-        if (window.model().Grid.AmpGraphic != show)
+    for (int i = 0; i < 3 * kSlices; ++i) {
+        const int state = i % 3; // shown, still, hidden
+        if (window.model().Grid.AmpGraphic != (state != 2))
             window.toggleAmpGraphic();
+        amp.clock().setShown(state == 0);
         runEventsMs(kSettleMs);
         const QString plateBefore = amp.plate()->text();
         const double percent = sliceCpuPercent(kSliceMs);
-        if (show) {
+        if (state == 0) {
             shown.push_back(percent);
             moved = moved && amp.clock().meterRunning() && amp.meter(0)->deflection() > 0;
             counted = counted && amp.plate()->text() != plateBefore;
         } else {
-            hidden.push_back(percent);
+            (state == 1 ? still : hidden).push_back(percent);
             hiddenStill = hiddenStill && !amp.clock().meterRunning() && !amp.clock().isShown();
         }
     }
     PairFigure figure;
     figure.with = benchreport::median(shown);
     figure.without = benchreport::median(hidden);
+    figure.still = benchreport::median(still);
     const bool played = buffers.load() == 1 && window.channel().IsPlaying();
     figure.ok = played && moved && counted && hiddenStill;
     figure.note =
@@ -282,9 +286,10 @@ PairFigure measureAmpPlaying(const QString& wav, qint64 lengthMs, const QString&
         "same track, alternating slices; levels " +
         (feed.filledLevels ? "made up by the bench (the service gave none)"
                            : "from the media service") +
-        ", time " + (feed.filledTimes ? "from the bench's clock" : "from the media service");
-    window.toggleAmpGraphic(); // leave the settings as they were found
-    if (!window.model().Grid.AmpGraphic)
+        ", time " + (feed.filledTimes ? "from the bench's clock" : "from the media service") +
+        "; shown with the read-outs stopped: " +
+        QString::number(figure.still, 'f', 3).toStdString() + " %";
+    if (!window.model().Grid.AmpGraphic) // leave the settings as they were found
         window.toggleAmpGraphic();
     program.playback().StopPlaying();
     window.ShutDown();
@@ -390,8 +395,9 @@ int main(int argc, char* argv[]) {
                         bare.medianPercent, "< 2 % of one core",
                         played && playing.medianPercent < 2,
                         played ? note : "the track did not play through");
-    std::printf("  amplifier shown while playing:         %.3f %%, hidden: %.3f %% (getrusage)\n",
-                ampPlaying.with, ampPlaying.without);
+    std::printf("  amplifier shown while playing:         %.3f %%, read-outs stopped: %.3f %%, "
+                "hidden: %.3f %% (getrusage)\n",
+                ampPlaying.with, ampPlaying.still, ampPlaying.without);
     std::printf("  idle with the amplifier's read-outs:   %.3f %%, without: %.3f %% (getrusage)\n",
                 ampIdle.with, ampIdle.without);
     const double playRatio = ampPlaying.without > 0 ? ampPlaying.with / ampPlaying.without : -1;
