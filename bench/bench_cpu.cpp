@@ -363,7 +363,7 @@ int main(int argc, char* argv[]) {
         measurePlaying(wav, dir.filePath(QStringLiteral("play.ini")), &played);
     const CpuFigure pipeline = measureServiceOnly(wav, &pipelinePlayed);
     const QString ampWav = dir.filePath(QStringLiteral("amp.wav"));
-    constexpr int kAmpWavSeconds = 90;
+    constexpr int kAmpWavSeconds = 120; // three turns of six slices, and the start
     PairFigure ampPlaying, ampIdle;
     if (makeLongWav(ampWav, kAmpWavSeconds))
         ampPlaying = measureAmpPlaying(ampWav, kAmpWavSeconds * 1000LL,
