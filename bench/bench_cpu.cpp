@@ -13,12 +13,21 @@
 // (/proc/<pid>/task/*/schedstat, nanoseconds): the tick counts of /proc/<pid>/stat are too
 // coarse for a fraction of a percent over five seconds; their 30-second total is printed beside
 // as a check.
+//
+// The amplifier's read-outs: the same track playing with the amplifier shown (meters moving,
+// plate counting) and hidden (Amp Graphic off), in alternating slices of the same run; and the
+// idle window with the read-outs and without them, likewise alternating. These figures are the
+// process's processor time from getrusage.
 #include "app/Application.h"
 #include "playback/MediaChannel.h"
 #include "playback/gst/GstMediaService.h"
+#include "ui/main/AmpDials.h"
+#include "ui/main/AmpDisplay.h"
 
 #include "BenchReport.h"
 #include "FakeChannelView.h"
+#include "FakeMediaService.h"
+#include "ReadoutFeed.h"
 #include "ShownChild.h"
 
 #include <QApplication>
@@ -201,6 +210,120 @@ CpuFigure measureServiceOnly(const QString& wav, bool* played) {
     return figure;
 }
 
+// Processor time of this process, all its threads, in seconds.
+double processCpuSeconds() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// This process's processor time over `ms` of running events, in % of one core.
+double sliceCpuPercent(int ms) {
+    QElapsedTimer t;
+    t.start();
+    const double before = processCpuSeconds();
+    runEventsMs(ms);
+    return 100.0 * (processCpuSeconds() - before) / (double(t.nsecsElapsed()) / 1e9);
+}
+
+struct PairFigure {
+    double with = -1;    // median % of one core with the read-outs at work
+    double without = -1; // the same run, without them
+    double still = -1;   // playing only: the amplifier shown, its read-outs stopped
+    bool ok = false;     // both halves ran as meant
+    std::string note;
+};
+
+constexpr int kSettleMs = 500;
+
+// One track playing; slices with the amplifier shown, shown with its read-outs stopped (what
+// the LED chaser and the still picture cost) and hidden take turns.
+PairFigure measureAmpPlaying(const QString& wav, qint64 lengthMs, const QString& settingsPath) {
+    std::atomic<int> buffers{0};
+    GstServiceOptions options;
+    options.onFirstBufferAtSink = [&buffers] { ++buffers; };
+    std::unique_ptr<MediaService> media = createGstMediaService(std::move(options));
+    ReadoutFeed feed(*media, lengthMs);
+    Application program({.settingsPath = settingsPath, .media = &feed});
+    frmMain& window = program.window();
+    window.show();
+    runEventsMs(500);
+    program.model().Tracks[0] = TrackEntry{QStringLiteral("Long tone"), wav, 0};
+    window.ScrollPage(PageNavigator::Refresh);
+    program.playback().cellActions().lblTrackName_MouseDown(0, 1, 0);
+    runEventsMs(2000);
+    AmpDisplay& amp = *program.amp();
+    std::vector<double> shown, still, hidden;
+    bool moved = true, counted = true, hiddenStill = true;
+    for (int i = 0; i < 3 * kSlices; ++i) {
+        const int state = i % 3; // shown, still, hidden
+        if (window.model().Grid.AmpGraphic != (state != 2))
+            window.toggleAmpGraphic();
+        amp.clock().setShown(state == 0);
+        runEventsMs(kSettleMs);
+        const QString plateBefore = amp.plate()->text();
+        const double percent = sliceCpuPercent(kSliceMs);
+        if (state == 0) {
+            shown.push_back(percent);
+            moved = moved && amp.clock().meterRunning() && amp.meter(0)->deflection() > 0;
+            counted = counted && amp.plate()->text() != plateBefore;
+        } else {
+            (state == 1 ? still : hidden).push_back(percent);
+            hiddenStill = hiddenStill && !amp.clock().meterRunning() && !amp.clock().isShown();
+        }
+    }
+    PairFigure figure;
+    figure.with = benchreport::median(shown);
+    figure.without = benchreport::median(hidden);
+    figure.still = benchreport::median(still);
+    const bool played = buffers.load() == 1 && window.channel().IsPlaying();
+    figure.ok = played && moved && counted && hiddenStill;
+    figure.note =
+        std::string(played ? "" : "THE TRACK DID NOT PLAY THROUGH; ") +
+        (moved ? "" : "THE METERS DID NOT MOVE; ") + (counted ? "" : "THE PLATE DID NOT COUNT; ") +
+        (hiddenStill ? "" : "THE HIDDEN AMPLIFIER TICKED; ") +
+        "same track, alternating slices; levels " +
+        (feed.filledLevels ? "made up by the bench (the service gave none)"
+                           : "from the media service") +
+        ", time " + (feed.filledTimes ? "from the bench's clock" : "from the media service") +
+        "; shown with the read-outs stopped: " +
+        QString::number(figure.still, 'f', 3).toStdString() + " %";
+    if (!window.model().Grid.AmpGraphic) // leave the settings as they were found
+        window.toggleAmpGraphic();
+    program.playback().StopPlaying();
+    window.ShutDown();
+    return figure;
+}
+
+// Nothing playing: the window with the read-outs and without them, built afresh for each slice.
+PairFigure measureIdleReadouts(const QString& settingsPath) {
+    std::vector<double> with, without;
+    bool quiet = true;
+    for (int i = 0; i < 2 * kSlices; ++i) {
+        const bool readouts = i % 2 == 0;
+        FakeMediaService media;
+        Application program(
+            {.settingsPath = settingsPath, .media = &media, .ampReadouts = readouts});
+        program.window().show();
+        runEventsMs(1000);
+        const double percent = sliceCpuPercent(kSliceMs);
+        (readouts ? with : without).push_back(percent);
+        if (AmpDisplay* amp = program.amp())
+            quiet = quiet && amp->clock().isShown() && !amp->clock().meterRunning() &&
+                    !amp->clock().plateRunning() && !amp->clock().blinkRunning();
+        program.window().ShutDown();
+    }
+    PairFigure figure;
+    figure.with = benchreport::median(with);
+    figure.without = benchreport::median(without);
+    figure.ok = quiet;
+    figure.note = quiet ? "window in the bench process, alternating slices; baseline: the same "
+                          "window with the amplifier a still picture"
+                        : "A READ-OUT TIMER RAN WHILE IDLE";
+    return figure;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -239,6 +362,13 @@ int main(int argc, char* argv[]) {
     const CpuFigure playing =
         measurePlaying(wav, dir.filePath(QStringLiteral("play.ini")), &played);
     const CpuFigure pipeline = measureServiceOnly(wav, &pipelinePlayed);
+    const QString ampWav = dir.filePath(QStringLiteral("amp.wav"));
+    constexpr int kAmpWavSeconds = 120; // three turns of six slices, and the start
+    PairFigure ampPlaying, ampIdle;
+    if (makeLongWav(ampWav, kAmpWavSeconds))
+        ampPlaying = measureAmpPlaying(ampWav, kAmpWavSeconds * 1000LL,
+                                       dir.filePath(QStringLiteral("amp.ini")));
+    ampIdle = measureIdleReadouts(dir.filePath(QStringLiteral("idle.ini")));
 
     std::printf("processor time over %d s, %% of one core (median of %d slices of %d s; "
                 "whole span from tick counts):\n",
@@ -265,5 +395,18 @@ int main(int argc, char* argv[]) {
                         bare.medianPercent, "< 2 % of one core",
                         played && playing.medianPercent < 2,
                         played ? note : "the track did not play through");
-    return played ? 0 : 2;
+    std::printf("  amplifier shown while playing:         %.3f %%, read-outs stopped: %.3f %%, "
+                "hidden: %.3f %% (getrusage)\n",
+                ampPlaying.with, ampPlaying.still, ampPlaying.without);
+    std::printf("  idle with the amplifier's read-outs:   %.3f %%, without: %.3f %% (getrusage)\n",
+                ampIdle.with, ampIdle.without);
+    const double playRatio = ampPlaying.without > 0 ? ampPlaying.with / ampPlaying.without : -1;
+    const double idleRatio = ampIdle.without > 0 ? ampIdle.with / ampIdle.without : -1;
+    benchreport::result("CPU playing, amplifier shown vs hidden", ampPlaying.with, "% core",
+                        ampPlaying.without, "ratio <= 1.3",
+                        ampPlaying.ok && playRatio >= 0 && playRatio <= 1.3, ampPlaying.note);
+    benchreport::result("Idle CPU, amplifier read-outs vs still picture", ampIdle.with, "% core",
+                        ampIdle.without, "ratio <= 1.1",
+                        ampIdle.ok && idleRatio >= 0 && idleRatio <= 1.1, ampIdle.note);
+    return played && ampPlaying.ok && ampIdle.ok ? 0 : 2;
 }

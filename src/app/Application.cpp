@@ -45,6 +45,8 @@ Application::Application(const Parts& parts)
       ownMedia_(gstreamerUnlessGiven(parts.media)), tap_(parts.media ? *parts.media : *ownMedia_),
       window_(model_, settings_, tap_, parts.prompter),
       playback_(window_, parts.dialogs, parts.editorPrompts, parts.probes),
+      amp_(parts.ampReadouts ? std::make_unique<AmpDisplay>(window_, playback_.transport())
+                             : nullptr),
       keys_(window_, playback_), mprisControl_(window_, playback_, tap_), mpris_(mprisControl_) {
     connect(&window_, &frmMain::programEnded, this, &Application::ended);
     connect(termination_.get(), &TerminationSignals::terminationRequested, this, [this](int) {

@@ -5,6 +5,7 @@
 #include "desktop/Mpris.h"
 #include "desktop/MprisWindowControl.h"
 #include "playback/OpenedTrackTap.h"
+#include "ui/main/AmpDisplay.h"
 #include "ui/main/MainWindowKeys.h"
 #include "ui/main/PlaybackController.h"
 #include "ui/main/frmMain.h"
@@ -38,6 +39,7 @@ public:
         CellDialogs* dialogs = nullptr;         // null: the real confirmations and editor
         EditorPrompts* editorPrompts = nullptr; // null: the real editor's own dialogs
         MediaProbeFactory probes = {};          // empty: dropped files looked into by GStreamer
+        bool ampReadouts = true; // false: the amplifier is a still picture (a benchmark baseline)
     };
 
     Application();
@@ -56,6 +58,8 @@ public:
     frmMain& window() { return window_; }
     PlaybackController& playback() { return playback_; }
     MainWindowKeys& keys() { return keys_; }
+    // Null when the parts said so.
+    AmpDisplay* amp() { return amp_.get(); }
     MprisService& mpris() { return mpris_; }
 
 Q_SIGNALS:
@@ -72,6 +76,8 @@ private:
     frmMain window_;
     // Cell clicks, the cue queue, the editor and file drops.
     PlaybackController playback_;
+    // The amplifier's meters, name plate and volume knob.
+    std::unique_ptr<AmpDisplay> amp_;
     // Paging, Stop Playing and the track-code window from the keyboard.
     MainWindowKeys keys_;
     // Media keys and the desktop's player controls, over the session bus when there is one.

@@ -32,6 +32,36 @@ QString plateText(bool playing, std::optional<qint64> positionMs,
     return QLatin1Char('-') + clock((left + 999) / 1000);
 }
 
+int plateRefreshMs(std::optional<qint64> positionMs, std::optional<qint64> durationMs) {
+    // A little past the change, so that a timer that fires a few milliseconds early does not
+    // read the second that is ending.
+    constexpr int kMargin = 15;
+    const qint64 position = std::max<qint64>(0, positionMs.value_or(0));
+    qint64 toChange = 1000 - position % 1000;
+    if (durationMs && *durationMs > 0) {
+        const qint64 left = *durationMs - position;
+        if (left <= 0)
+            return 1000;
+        toChange = left % 1000 == 0 ? 1000 : left % 1000;
+    }
+    return int(toChange) + kMargin;
+}
+
+double needleDegrees(double deflection) {
+    return -48 + 96 * std::clamp(deflection, 0.0, 1.0);
+}
+
+double knobDegrees(int percent) {
+    return -135 + 270 * std::clamp(percent, 0, 100) / 100.0;
+}
+
+int knobDragPercent(int startPercent, double upPixels, double knobPixels) {
+    if (knobPixels <= 0)
+        return std::clamp(startPercent, 0, 100);
+    const double change = upPixels * 100 / (2 * knobPixels);
+    return std::clamp(int(std::lround(startPercent + change)), 0, 100);
+}
+
 double vuDeflection(double levelDb) {
     if (!std::isfinite(levelDb))
         return 0;

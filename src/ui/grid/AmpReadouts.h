@@ -16,6 +16,20 @@ QString plateText(bool playing, std::optional<qint64> positionMs, std::optional<
 // linear in amplitude, as the meter's own printed scale.
 double vuDeflection(double levelDb);
 
+// How long the plate's text stands before it changes, for a track at `positionMs`: the time
+// to the next whole second of time left (or of time played, when the length is unknown), so
+// that the plate counts as a clock does rather than up to a second late.
+int plateRefreshMs(std::optional<qint64> positionMs, std::optional<qint64> durationMs);
+
+// The angles of the picture's moving parts, in degrees clockwise from straight up: a needle
+// swings from -48 (the left stop, -20 VU) to +48 (+3 VU); the volume knob's pointer from -135
+// (silence) to +135 (full volume), over the eleven dots of its scale.
+double needleDegrees(double deflection);
+double knobDegrees(int percent);
+// The level a drag on the knob sets: `upPixels` upwards from where the button went down, at
+// `startPercent`; twice the knob's height spans the whole scale.
+int knobDragPercent(int startPercent, double upPixels, double knobPixels);
+
 // A needle's ballistics: it follows its target as a VU meter does, reaching 99 % of a step in
 // about 300 ms, rising and falling alike.
 class VuNeedle {

@@ -335,6 +335,7 @@ void frmMain::setPollTimerEnabled(bool enabled) {
         tmrPlayMP3.start();
     else if (!enabled)
         tmrPlayMP3.stop();
+    Q_EMIT pollTimerSwitched(enabled);
 }
 
 void frmMain::hideCdFrame(int frame) {

@@ -101,6 +101,8 @@ public:
 Q_SIGNALS:
     // A mouse button went down on cell `index` of the page.
     void cellMouseDown(int index, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    // The poll timer was started or stopped: a track was opened, stopped or closed.
+    void pollTimerSwitched(bool enabled);
     // ShutDown has run because the user closed the window or chose Exit: end the program.
     void programEnded();
 
