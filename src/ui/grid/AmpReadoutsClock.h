@@ -38,7 +38,9 @@ public:
 class AmpReadoutsClock : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kMeterMs = 40;
+    // As often as the media service renews the levels (every 50 ms): a faster frame would only
+    // redraw the same reading, and each frame's wake-up costs more than its drawing.
+    static constexpr int kMeterMs = 50;
     static constexpr int kBlinkMs = 250;
     // The longest step the needles take at once: after a stall they move on, not jump.
     static constexpr int kLongestStepMs = 200;
