@@ -122,6 +122,10 @@ public:
     void warmUp(const QStringList& fileUris) override {
         if (!available_)
             return;
+        // First the decoders of every kind of file: one loaded after the player's run could
+        // change the registry, and the player's pipeline would sort its lists anew at the first
+        // click.
+        runtime_.post([fileUris] { warmMediaFramework(fileUris); });
         if (idle_.empty() && devices_.empty()) {
             if (auto player = GstPlayer::create(runtime_, handOver_, gain_)) {
                 if (!fileUris.isEmpty())
@@ -129,7 +133,6 @@ public:
                 idle_.push_back(std::move(player));
             }
         }
-        runtime_.post([fileUris] { warmMediaFramework(fileUris); });
     }
 
 private:

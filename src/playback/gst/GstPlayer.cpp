@@ -119,11 +119,21 @@ void GstPlayer::warm(const QString& uri) {
             // Muted, it runs for a moment as a click's track would, so that the threads and
             // the clock of a running pipeline are made once here too; nothing is heard.
             g_object_set(p, "uri", uri.constData(), "mute", TRUE, nullptr);
-            r.startPipeline(p, GST_STATE_PAUSED);
-            gst_element_get_state(p, nullptr, nullptr, kPrerollWait);
-            r.setState(p, GST_STATE_PLAYING);
-            gst_element_get_state(p, nullptr, nullptr, kPrerollWait);
-            r.setState(p, GST_STATE_READY);
+            // Some plugins change the registry as they load (a decoder library that brings type
+            // finders of its own), and playbin then sorts its list of decoders and sinks anew at
+            // its next start: several milliseconds that the first click would pay. A run that
+            // changed the registry is run again, so that the list is sorted here.
+            constexpr int kMostRuns = 3;
+            for (int run = 0; run < kMostRuns; ++run) {
+                const guint32 before = gst_registry_get_feature_list_cookie(gst_registry_get());
+                r.startPipeline(p, GST_STATE_PAUSED);
+                gst_element_get_state(p, nullptr, nullptr, kPrerollWait);
+                r.setState(p, GST_STATE_PLAYING);
+                gst_element_get_state(p, nullptr, nullptr, kPrerollWait);
+                r.setState(p, GST_STATE_READY);
+                if (gst_registry_get_feature_list_cookie(gst_registry_get()) == before)
+                    break;
+            }
             g_object_set(p, "mute", FALSE, nullptr);
         },
         releaseTag_);
