@@ -350,6 +350,30 @@ private Q_SLOTS:
         QVERIFY(live.guard.longestMs() < kHangBoundMs);
     }
 
+    // The words of starts and ends come from streaming threads while the service's own thread
+    // may be busy elsewhere: however many tracks start and end meanwhile, one word waits in its
+    // queue (a word each would pile up for as long as that thread turns no loop), and a track
+    // that ends after that word was taken is told of with a word of its own.
+    void wordsOfEndsWaitingForTheLoopAreOne() {
+        Live live;
+        int ends = 0;
+        live.service->setEndListener([&] { ++ends; });
+        constexpr int kTracks = 4;
+        for (int i = 0; i < kTracks; ++i) {
+            QVERIFY(live.openAndPlay(file("tone.wav")));
+            QVERIFY(live.waitUntilNotPlaying()); // polls without turning the loop
+            live.guard([&] { live.channel->StopAll(); });
+        }
+        QCOMPARE(live.firstBuffers.load(), kTracks);
+        QCOMPARE(ends, 0);
+        QTRY_COMPARE(ends, 1);
+
+        QVERIFY(live.openAndPlay(file("tone.wav")));
+        QTRY_VERIFY_WITH_TIMEOUT(ends > 1 && !live.isPlaying(), kEndDeadlineMs);
+        QVERIFY(live.deviceId() != 0); // ended, not failed
+        QVERIFY(live.guard.longestMs() < kHangBoundMs);
+    }
+
     // What was named next and is not opened after all is dropped with the output: the track
     // stopped while the next one gets ready, the next one named no longer, a file named next
     // that is no music (it fails at its own open, as it always did).

@@ -20,8 +20,14 @@ public:
     explicit GstMediaService(GstServiceOptions options)
         : available_(ensureGstInitialized()), runtime_(std::move(options)),
           handOver_(std::make_shared<GstHandOver>()), context_(std::make_unique<QObject>()) {
-        // Streaming threads post the word of an end to the thread that made the service.
+        // Streaming threads post the word of an end to the thread that made the service. One
+        // word on its way is enough, as it drains all that came before it: a word for every
+        // stream start would pile up in the queue for as long as that thread turns no loop.
+        // Called under the hand-over's mutex, which guards `endWordQueued_`.
         handOver_->notify = [context = context_.get(), this] {
+            if (endWordQueued_)
+                return;
+            endWordQueued_ = true;
             QMetaObject::invokeMethod(
                 context, [this] { endSeen(); }, Qt::QueuedConnection);
         };
@@ -200,6 +206,11 @@ private:
     }
 
     void endSeen() {
+        {
+            // Before the drain: a word posted from here on is about something not drained yet.
+            std::lock_guard lock(handOver_->mutex);
+            endWordQueued_ = false;
+        }
         drainAll();
         if (endListener_)
             endListener_();
@@ -215,6 +226,7 @@ private:
     std::vector<std::unique_ptr<GstPlayer>> idle_;
     std::map<QString, Device> devices_;
     int nextId_ = 1;
+    bool endWordQueued_ = false; // under handOver_->mutex
 };
 
 } // namespace
