@@ -221,15 +221,21 @@ void benchMemory(const QString& path) {
     for (int i = 0; i < 500; ++i)
         played += clickMs(channel, first, path) >= 0 ? 1 : 0;
     const qint64 warm = probes::residentKiB();
+    const qint64 heapWarm = probes::heapInUseKiB();
     constexpr int kRounds = 10000;
     for (int i = 0; i < kRounds; ++i)
         played += clickMs(channel, first, path) >= 0 ? 1 : 0;
     const qint64 end = probes::residentKiB();
+    const qint64 heapEnd = probes::heapInUseKiB();
     const double growthMiB = double(end - warm) / 1024;
     std::printf("resident memory over %d open/play/close rounds: %lld -> %lld KiB after a warm-up "
                 "of 500 (%.2f MiB, %.3f KiB a round); %d rounds played\n",
                 kRounds, static_cast<long long>(warm), static_cast<long long>(end), growthMiB,
                 double(end - warm) / kRounds, played);
+    // Growth here is memory still held; resident growth without it is the allocator's keeping.
+    std::printf("heap in use over the same rounds: %lld -> %lld KiB (%.3f KiB a round)\n",
+                static_cast<long long>(heapWarm), static_cast<long long>(heapEnd),
+                double(heapEnd - heapWarm) / kRounds);
     benchreport::result("Resident growth over 10,000 tracks", growthMiB, "MiB", double(warm) / 1024,
                         "<= 2 MiB", played == kRounds + 500 && growthMiB <= 2,
                         "baseline: resident after a warm-up of 500 tracks");

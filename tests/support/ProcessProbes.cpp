@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QMap>
 
+#include <malloc.h>
+
 namespace probes {
 
 namespace {
@@ -23,6 +25,10 @@ qint64 residentKiB() {
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').first().toLongLong();
     return -1;
+}
+
+qint64 heapInUseKiB() {
+    return qint64(mallinfo2().uordblks / 1024);
 }
 
 void listDescriptors() {
