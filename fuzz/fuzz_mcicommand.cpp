@@ -31,10 +31,18 @@ QString spelledOut(const MciCommand& cmd) {
         return QStringLiteral("play ") + cmd.alias;
     case MciCommand::Verb::Stop:
         return QStringLiteral("stop ") + cmd.alias;
+    case MciCommand::Verb::Pause:
+        return QStringLiteral("pause ") + cmd.alias;
+    case MciCommand::Verb::Resume:
+        return QStringLiteral("resume ") + cmd.alias;
     case MciCommand::Verb::CloseAll:
         return QStringLiteral("close all");
     case MciCommand::Verb::StatusMode:
         return QStringLiteral("status %1 mode").arg(cmd.alias);
+    case MciCommand::Verb::StatusPosition:
+        return QStringLiteral("status %1 position").arg(cmd.alias);
+    case MciCommand::Verb::StatusLength:
+        return QStringLiteral("status %1 length").arg(cmd.alias);
     }
     return {};
 }
