@@ -2,6 +2,7 @@
 // column letters and the track-code window, paging, Escape, pause and the volume keys, where the
 // window opens, and keys left alone while a modal window is open.
 #include "ActiveApplication.h"
+#include "PlaceholderTracks.h"
 
 #include "app/Application.h"
 #include "playback/BlankFreePath.h"
@@ -25,26 +26,9 @@ using namespace tunegrid;
 
 namespace {
 
-QTemporaryDir gMusic;
-QString music(int track) {
-    const QString path = gMusic.filePath(QStringLiteral("track %1.mp3").arg(track));
-    if (!QFile::exists(path)) {
-        QFile f(path);
-        if (f.open(QIODevice::WriteOnly))
-            f.write("x");
-    }
-    return path;
-}
-
 // Tracks 4, 26 and 29 of a 10 x 3 grid hold files; `extra` adds grid options.
 QByteArray tracks(const QByteArray& extra = {}) {
-    QByteArray ini = "[Track Description]\n";
-    for (int t : {4, 26, 29})
-        ini += "Number#" + QByteArray::number(t) + "=Track " + QByteArray::number(t) + "\n";
-    ini += "[Track Location]\n";
-    for (int t : {4, 26, 29})
-        ini += "Number#" + QByteArray::number(t) + "=" + music(t).toUtf8() + "\n";
-    return ini + "[File Description]\nBoundry Limit=29\n" + extra;
+    return placeholderTable({4, 26, 29}, 29, extra);
 }
 
 struct Fixture : ActiveApplication {
@@ -73,7 +57,7 @@ class TestKeyControl : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(gMusic.isValid()); }
+    void initTestCase() { QVERIFY(placeholderFolder().isValid()); }
 
     void columnLettersOpen_data() {
         QTest::addColumn<int>("key");
@@ -134,7 +118,7 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(f.opens(), 1);
-        QCOMPARE(f.media.openUri, blankFreePath(music(cell)));
+        QCOMPARE(f.media.openUri, blankFreePath(placeholderTrack(cell)));
         QCOMPARE(f.model.Grid.SelectedCell, qint16(cell));
         QCOMPARE(f.model.Grid.PlayingCell, qint16(cell));
         QCOMPARE(f.window->ampCaption(), QStringLiteral("Track %1").arg(cell));
@@ -172,7 +156,7 @@ private Q_SLOTS:
         f.key(Qt::Key_B);
         f.type("10\r");
         QVERIFY(f.ledGone());
-        QCOMPARE(f.media.openUri, blankFreePath(music(29)));
+        QCOMPARE(f.media.openUri, blankFreePath(placeholderTrack(29)));
         QCOMPARE(f.model.Grid.SelectedCell, qint16(19));
     }
 
@@ -220,7 +204,7 @@ private Q_SLOTS:
         QCOMPARE(f.opens(), 1);
         f.key(Qt::Key_Escape);
         QCOMPARE(f.opens(), 2);
-        QCOMPARE(f.media.openUri, blankFreePath(music(4))); // the queued track follows
+        QCOMPARE(f.media.openUri, blankFreePath(placeholderTrack(4))); // the queued track follows
         QCOMPARE(list->count(), 0);
         f.key(Qt::Key_Escape);
         QVERIFY(!f.media.isOpen()); // the queue was empty: playback stops

@@ -2,6 +2,7 @@
 // Space in every state of the queue and the commands that end, queue behind or close a paused
 // track; the knob's level read from the settings file at start and written back at shutdown.
 #include "ActiveApplication.h"
+#include "PlaceholderTracks.h"
 
 #include "playback/BlankFreePath.h"
 #include "playback/Volume.h"
@@ -16,26 +17,9 @@ using namespace tunegrid;
 
 namespace {
 
-QTemporaryDir gMusic;
-QString music(int track) {
-    const QString path = gMusic.filePath(QStringLiteral("track %1.mp3").arg(track));
-    if (!QFile::exists(path)) {
-        QFile f(path);
-        if (f.open(QIODevice::WriteOnly))
-            f.write("x");
-    }
-    return path;
-}
-
 // Tracks 0, 1 and 2 of a 10 x 3 grid hold files; `extra` adds sections.
 QByteArray tracks(const QByteArray& extra = {}) {
-    QByteArray descriptions = "[Track Description]\n", locations = "[Track Location]\n";
-    for (int t : {0, 1, 2}) {
-        const QByteArray key = "Number#" + QByteArray::number(t) + "=";
-        descriptions += key + "Track " + QByteArray::number(t) + "\n";
-        locations += key + music(t).toUtf8() + "\n";
-    }
-    return descriptions + locations + "[File Description]\nBoundry Limit=2\n" + extra;
+    return placeholderTable({0, 1, 2}, 2, extra);
 }
 
 struct Fixture : ActiveApplication {
@@ -49,7 +33,7 @@ struct Fixture : ActiveApplication {
     // The track whose file the service has open, -1 for none.
     int openTrack() const {
         for (int t : {0, 1, 2})
-            if (media.isOpen() && media.openUri == blankFreePath(music(t)))
+            if (media.isOpen() && media.openUri == blankFreePath(placeholderTrack(t)))
                 return t;
         return -1;
     }
@@ -97,7 +81,7 @@ class TestTransport : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(gMusic.isValid()); }
+    void initTestCase() { QVERIFY(placeholderFolder().isValid()); }
 
     // Steps: cN a left click on cell N, space and esc the keys, stop and clear the menu's Stop
     // Playing and Clear Cue, tick a poll tick, hint the service's word of an end with none
