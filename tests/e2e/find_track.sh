@@ -10,10 +10,7 @@ e2e_begin "$@"
 wav="$work/evening tone.wav"
 decoy="$work/morning tone.wav"
 for f in "$wav" "$decoy"; do
-    gst-launch-1.0 -q audiotestsrc num-buffers=200 samplesperbuffer=1024 \
-        ! audio/x-raw,rate=8000,channels=1 ! wavenc ! filesink location="$f" ||
-        fail "could not make the test tone"
-    [ -s "$f" ] || fail "the test tone is empty"
+    e2e_make_tone "$f" 200 8000
 done
 
 export XDG_CONFIG_HOME="$work/config"

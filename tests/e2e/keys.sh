@@ -8,10 +8,7 @@ e2e_begin "$@"
 
 # A tone long enough to be still playing while it is looked for.
 wav="$work/tone.wav"
-gst-launch-1.0 -q audiotestsrc num-buffers=200 samplesperbuffer=1024 \
-    ! audio/x-raw,rate=8000,channels=1 ! wavenc ! filesink location="$wav" ||
-    fail "could not make the test tone"
-[ -s "$wav" ] || fail "the test tone is empty"
+e2e_make_tone "$wav" 200 8000
 
 export XDG_CONFIG_HOME="$work/config"
 export QT_QPA_PLATFORM=xcb

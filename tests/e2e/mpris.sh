@@ -15,9 +15,7 @@ e2e_begin "$@"
 music="$work/music dir"
 mkdir -p "$music"
 wav="$music/tone one.wav"
-gst-launch-1.0 -q audiotestsrc num-buffers=215 samplesperbuffer=1024 ! audioconvert ! \
-    audio/x-raw,rate=44100,channels=1 ! wavenc ! filesink location="$wav" >/dev/null 2>&1 ||
-    fail "could not make the test WAV file"
+e2e_make_tone "$wav" 215
 
 # One cell on the page, so that it fills the grid and a click on the grid lands on it.
 mkdir -p "$work/config/tunegrid"

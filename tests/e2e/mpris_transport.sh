@@ -13,9 +13,7 @@ e2e_begin "$@"
 
 # Twenty seconds of tone (861 buffers of 1024 samples at 44.1 kHz: 19.99 s).
 wav="$work/tone.wav"
-gst-launch-1.0 -q audiotestsrc num-buffers=861 samplesperbuffer=1024 ! audioconvert ! \
-    audio/x-raw,rate=44100,channels=1 ! wavenc ! filesink location="$wav" >/dev/null 2>&1 ||
-    fail "could not make the test tone"
+e2e_make_tone "$wav" 861
 
 export XDG_CONFIG_HOME="$work/config"
 export QT_QPA_PLATFORM=xcb

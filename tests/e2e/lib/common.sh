@@ -61,6 +61,15 @@ wait_for() {
     done
 }
 
+# Writes the WAV file $1: a mono sine tone of $2 buffers of 1024 samples at $3 Hz (44100 unless
+# given), or fails the script.
+e2e_make_tone() {
+    gst-launch-1.0 -q audiotestsrc num-buffers="$2" samplesperbuffer=1024 \
+        ! audio/x-raw,rate="${3:-44100}",channels=1 ! wavenc ! filesink location="$1" \
+        >/dev/null 2>&1 || fail "could not make the test tone $1"
+    [ -s "$1" ] || fail "the test tone $1 is empty"
+}
+
 # True once process $1 has ended.
 process_gone() { ! kill -0 "$1" 2>/dev/null; }
 
