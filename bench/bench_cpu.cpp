@@ -27,7 +27,6 @@
 #include "BenchReport.h"
 #include "FakeChannelView.h"
 #include "FakeMediaService.h"
-#include "ReadoutFeed.h"
 #include "ShownChild.h"
 
 #include <QApplication>
@@ -239,13 +238,12 @@ constexpr int kSettleMs = 500;
 
 // One track playing; slices with the amplifier shown, shown with its read-outs stopped (what
 // the LED chaser and the still picture cost) and hidden take turns.
-PairFigure measureAmpPlaying(const QString& wav, qint64 lengthMs, const QString& settingsPath) {
+PairFigure measureAmpPlaying(const QString& wav, const QString& settingsPath) {
     std::atomic<int> buffers{0};
     GstServiceOptions options;
     options.onFirstBufferAtSink = [&buffers] { ++buffers; };
     std::unique_ptr<MediaService> media = createGstMediaService(std::move(options));
-    ReadoutFeed feed(*media, lengthMs);
-    Application program({.settingsPath = settingsPath, .media = &feed});
+    Application program({.settingsPath = settingsPath, .media = media.get()});
     frmMain& window = program.window();
     window.show();
     runEventsMs(500);
@@ -283,11 +281,8 @@ PairFigure measureAmpPlaying(const QString& wav, qint64 lengthMs, const QString&
         std::string(played ? "" : "THE TRACK DID NOT PLAY THROUGH; ") +
         (moved ? "" : "THE METERS DID NOT MOVE; ") + (counted ? "" : "THE PLATE DID NOT COUNT; ") +
         (hiddenStill ? "" : "THE HIDDEN AMPLIFIER TICKED; ") +
-        "same track, alternating slices; levels " +
-        (feed.filledLevels ? "made up by the bench (the service gave none)"
-                           : "from the media service") +
-        ", time " + (feed.filledTimes ? "from the bench's clock" : "from the media service") +
-        "; shown with the read-outs stopped: " +
+        "same track, alternating slices; levels and time from the media service; shown with the "
+        "read-outs stopped: " +
         QString::number(figure.still, 'f', 3).toStdString() + " %";
     if (!window.model().Grid.AmpGraphic) // leave the settings as they were found
         window.toggleAmpGraphic();
@@ -366,8 +361,7 @@ int main(int argc, char* argv[]) {
     constexpr int kAmpWavSeconds = 120; // three turns of six slices, and the start
     PairFigure ampPlaying, ampIdle;
     if (makeLongWav(ampWav, kAmpWavSeconds))
-        ampPlaying = measureAmpPlaying(ampWav, kAmpWavSeconds * 1000LL,
-                                       dir.filePath(QStringLiteral("amp.ini")));
+        ampPlaying = measureAmpPlaying(ampWav, dir.filePath(QStringLiteral("amp.ini")));
     ampIdle = measureIdleReadouts(dir.filePath(QStringLiteral("idle.ini")));
 
     std::printf("processor time over %d s, %% of one core (median of %d slices of %d s; "
