@@ -5,7 +5,9 @@
 // uses, and with playbin's own automatic sink). Goal: ratio <= 1.1.
 // First click: in a new process, the first OpenTrack + PlayTrack after the start (with the
 // warm-up the program runs once its window shows, and a second later, as a hand is no quicker)
-// to the first buffer, against a later click of the same run. Goal: ratio <= 1.2.
+// to the first buffer, against a later click of the same process after the same second's pause.
+// Goal: ratio <= 1.2. Clicks straight after one another are printed beside it: they find the
+// machine busy already, which no click of a hand does.
 // Memory: resident memory after 10,000 open/play/close rounds through the real media service,
 // against the figure after a warm-up of 500 rounds. Goal: growth <= 2 MB.
 // Poll: one IsPlaying on a playing track, against the channel over the tests' fake service,
@@ -32,6 +34,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -168,26 +171,41 @@ double clickMs(MediaChannel& channel, FirstBuffer& first, const QString& path) {
     return ok ? std::chrono::duration<double, std::milli>(at - start).count() : -1;
 }
 
-// Run in a new process: prints "clicks <first> <median of the later ones>".
+// How long a hand takes at least between two clicks, and between the window showing and the
+// first click.
+constexpr unsigned long kPauseMs = 1000;
+
+std::vector<double> played(const std::vector<double>& ms) {
+    std::vector<double> kept;
+    std::copy_if(ms.begin(), ms.end(), std::back_inserter(kept), [](double v) { return v >= 0; });
+    return kept;
+}
+
+// Run in a new process: prints "clicks <first> <after a pause> <straight after another>", the
+// last two medians of the later clicks.
 int firstClickChild(const QString& path, bool warm) {
     LiveChannel live;
     FirstBuffer& first = live.first;
     MediaChannel& channel = live.channel;
     if (warm)
         channel.WarmUp({path});
-    QThread::msleep(1000);
+    QThread::msleep(kPauseMs);
     const double firstMs = clickMs(channel, first, path);
-    std::vector<double> later;
-    for (int i = 0; i < 7; ++i)
-        later.push_back(clickMs(channel, first, path));
-    std::printf("clicks %.3f %.3f\n", firstMs, median(later));
+    std::vector<double> afterPause, backToBack;
+    for (int i = 0; i < 5; ++i) {
+        QThread::msleep(kPauseMs);
+        afterPause.push_back(clickMs(channel, first, path));
+        backToBack.push_back(clickMs(channel, first, path));
+    }
+    std::printf("clicks %.3f %.3f %.3f\n", firstMs, median(played(afterPause)),
+                median(played(backToBack)));
     return firstMs >= 0 ? 0 : 1;
 }
 
 void benchFirstClick(const char* self, const QString& path) {
-    std::vector<double> firsts, laters, colds;
-    for (int run = 0; run < 10; ++run) {
-        const bool warm = run % 5 != 4; // every fifth without the warm-up, for comparison
+    std::vector<double> firsts, afterPause, backToBack, colds;
+    for (int run = 0; run < 16; ++run) {
+        const bool warm = run % 8 != 7; // every eighth without the warm-up, for comparison
         QProcess child;
         child.start(
             QString::fromLocal8Bit(self),
@@ -197,20 +215,27 @@ void benchFirstClick(const char* self, const QString& path) {
         const QStringList w = QString::fromUtf8(child.readAllStandardOutput())
                                   .section(QStringLiteral("clicks "), 1)
                                   .split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (w.size() < 2)
+        if (w.size() < 3)
             continue;
         (warm ? firsts : colds).push_back(w[0].toDouble());
-        if (warm)
-            laters.push_back(w[1].toDouble());
+        if (warm) {
+            afterPause.push_back(w[1].toDouble());
+            backToBack.push_back(w[2].toDouble());
+        }
     }
-    const double f = median(firsts), l = median(laters), c = median(colds);
+    const double f = median(firsts), p = median(afterPause), b = median(backToBack),
+                 c = median(colds);
     std::printf("first click after the start -> first buffer: median %.2f ms over %zu starts; a "
-                "later click %.2f ms; ratio %.2f; without the warm-up %.2f ms\n",
-                f, firsts.size(), l, l > 0 ? f / l : 0.0, c);
-    benchreport::result(
-        "First click after start to first buffer", f, "ms", l, "ratio <= 1.2",
-        f > 0 && l > 0 && f / l <= 1.2,
-        "baseline: a later click, same process; mp3, warm-up as after the window shows");
+                "later click after the same pause %.2f ms, ratio %.2f; clicks straight after "
+                "another %.2f ms, ratio %.2f; without the warm-up %.2f ms\n",
+                f, firsts.size(), p, p > 0 ? f / p : 0.0, b, b > 0 ? f / b : 0.0, c);
+    char note[200];
+    std::snprintf(note, sizeof note,
+                  "baseline: a later click after the same %lu ms pause, same process; mp3, "
+                  "warm-up as after the window shows; clicks straight after another %.2f ms",
+                  kPauseMs, b);
+    benchreport::result("First click after start to first buffer", f, "ms", p, "ratio <= 1.2",
+                        f > 0 && p > 0 && f / p <= 1.2, note);
 }
 
 void benchMemory(const QString& path) {
