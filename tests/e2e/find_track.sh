@@ -31,16 +31,12 @@ Number#4=$decoy
 Number#75=$wav
 INI
 
-"$binary" >"$work/out.log" 2>&1 &
-pid=$!
-wid=$(timeout 30 xdotool search --sync --name "Tunegrid: Tracks 1 To30" | head -n1)
-[ -n "$wid" ] || fail "the main window did not appear"
+e2e_start_window "$work/out.log"
 
 holds() { ls -l "/proc/$pid/fd" 2>/dev/null | grep -qF -- "$1"; }
 holds_tone() { holds "$wav"; }
 
-xdotool windowfocus --sync "$wid" 2>/dev/null
-wait_for 10 focused_is "$wid" || fail "the main window did not take the focus"
+e2e_focus_window
 xdotool key F3
 # Letters typed into the box are the query. The "a" is column A's letter: were it to reach the
 # window's keys, a track-code window would open and take the focus.

@@ -28,15 +28,11 @@ Number#29=Tone
 Number#29=$wav
 INI
 
-"$binary" >"$work/out.log" 2>&1 &
-pid=$!
-wid=$(timeout 30 xdotool search --sync --name "Tunegrid: Tracks 1 To30" | head -n1)
-[ -n "$wid" ] || fail "the main window did not appear"
+e2e_start_window "$work/out.log"
 
 holds_tone() { ls -l "/proc/$pid/fd" 2>/dev/null | grep -qF -- "$wav"; }
 
-xdotool windowfocus --sync "$wid" 2>/dev/null
-wait_for 10 focused_is "$wid" || fail "the main window did not take the focus"
+e2e_focus_window
 xdotool key c
 # The track-code window takes the focus when it opens.
 wait_for 10 focused_is_not "$wid" || fail "the letter C opened no track-code window"

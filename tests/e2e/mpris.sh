@@ -31,10 +31,7 @@ INI
 
 export XDG_CONFIG_HOME="$work/config"
 export QT_QPA_PLATFORM=xcb
-"$binary" >"$work/out.log" 2>&1 &
-pid=$!
-window=$(timeout 30 xdotool search --sync --name "^Tunegrid: Tracks" | head -n1)
-[ -n "$window" ] || fail "the main window did not appear"
+e2e_start_window "$work/out.log"
 
 wait_for 10 bus_name_owned || fail "$bus never appeared on the session bus"
 # Player controls follow the PropertiesChanged signals rather than asking.
@@ -53,8 +50,8 @@ esac
 wait_status Stopped 10 || fail "status before any click is not Stopped: $(status)"
 
 # The cell sits in the window's upper left quarter, under the menu bar and the column letter.
-eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool mousemove --window "$window" $((WIDTH / 4)) $((HEIGHT / 6)) click 1
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+xdotool mousemove --window "$wid" $((WIDTH / 4)) $((HEIGHT / 6)) click 1
 wait_status Playing 50 || fail "status did not turn Playing after the click: $(status)"
 
 metadata=$(property org.mpris.MediaPlayer2.Player Metadata)

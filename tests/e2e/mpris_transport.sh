@@ -32,10 +32,7 @@ Volume=50
 INI
 
 start() { # run number
-    "$binary" >"$work/out$1.log" 2>&1 &
-    pid=$!
-    wid=$(timeout 30 xdotool search --sync --name "^Tunegrid: Tracks" | head -n1)
-    [ -n "$wid" ] || fail "the main window did not appear"
+    e2e_start_window "$work/out$1.log"
     wait_for 10 bus_name_owned || fail "$bus never appeared on the session bus"
     signals="$work/signals$1.log"
     stdbuf -oL gdbus monitor --session --dest "$bus" --object-path "$path" >"$signals" 2>&1 &
@@ -69,8 +66,7 @@ gdbus call --session --dest "$bus" --object-path "$path" \
     fail "Volume could not be written"
 wait_for 10 volume_is 0.25 || fail "Volume reads $(property "$player" Volume) after writing 0.25"
 wait_for 10 announced_volume 0.25 || fail "no PropertiesChanged with Volume 0.25"
-xdotool windowfocus --sync "$wid" 2>/dev/null
-wait_for 10 focused_is "$wid" || fail "the main window did not take the focus"
+e2e_focus_window
 xdotool key minus
 wait_for 10 volume_is 0.2 || fail "the - key left Volume at $(property "$player" Volume)"
 wait_for 10 announced_volume 0.2 || fail "no PropertiesChanged with Volume 0.2 after the - key"

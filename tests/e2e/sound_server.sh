@@ -65,25 +65,14 @@ mkdir -p "$XDG_CONFIG_HOME/tunegrid"
 
 # --- Tunegrid first, the sound server later ---------------------------------------------------
 export QT_QPA_PLATFORM=xcb
-start_tunegrid() {
-    "$binary" >>"$work/tunegrid.log" 2>&1 &
-    pid=$!
-    wid=$(timeout 30 xdotool search --sync --pid "$pid" --name "^Tunegrid: Tracks 1 To4\$" |
-        head -n1)
-    [ -n "$wid" ] || fail "the main window did not appear"
-}
-start_tunegrid
+e2e_start_window "$work/tunegrid.log"
 
 title_is() { [ "$(xdotool getwindowname "$wid" 2>/dev/null)" = "$1" ]; }
-focus_main() {
-    xdotool windowfocus --sync "$wid" 2>/dev/null
-    wait_for 10 focused_is "$wid" || fail "the main window did not take the focus"
-}
 key() { xdotool key --delay 0 "$@"; }
 # Plays the cell of row $1 with the track-code keys; `clicked` is the wall clock (ns) once Enter
 # was sent to the X server.
 play_row() {
-    focus_main
+    e2e_focus_window
     key a
     wait_for 10 focused_is_not "$wid" || fail "the letter A opened no track-code window"
     key "$1"
@@ -92,7 +81,7 @@ play_row() {
     wait_for 10 focused_is "$wid" || fail "the track-code window did not close after Enter"
 }
 stop_playing() {
-    focus_main
+    e2e_focus_window
     key Escape
 }
 holds_file() { ls -l "/proc/$pid/fd" 2>/dev/null | grep -qF -- "$1"; }
@@ -273,7 +262,7 @@ echo "PASS: after the server was killed and started again the next click played"
 terminate_cleanly || fail "exit status $exit_status after SIGTERM"
 
 # --- Started with the server there, as on most desktops ------------------------------------------
-start_tunegrid
+e2e_start_window "$work/tunegrid.log"
 record_start fourth
 play_row "${row[wav]}"
 watch_track "the first click after the start" "${secs[wav]}" "$work/tone.wav"

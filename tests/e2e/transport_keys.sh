@@ -37,13 +37,9 @@ INI
 cp "$ini" "$work/before.ini"
 
 start() {
-    "$binary" >"$work/out$1.log" 2>&1 &
-    pid=$!
-    wid=$(timeout 30 xdotool search --sync --name "^Tunegrid: Tracks" | head -n1)
-    [ -n "$wid" ] || fail "the main window did not appear"
+    e2e_start_window "$work/out$1.log"
     wait_for 10 bus_name_owned || fail "$bus never appeared on the session bus"
-    xdotool windowfocus --sync "$wid" 2>/dev/null
-    wait_for 10 focused_is "$wid" || fail "the main window did not take the focus"
+    e2e_focus_window
 }
 
 # 1. The knob from the keyboard.

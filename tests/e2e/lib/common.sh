@@ -70,6 +70,21 @@ e2e_make_tone() {
     [ -s "$1" ] || fail "the test tone $1 is empty"
 }
 
+# Starts $binary as $pid, its output added to the log $1, and waits up to 30 s for its main window
+# ("Tunegrid: Tracks ...") as $wid, or fails the script.
+e2e_start_window() {
+    "$binary" >>"$1" 2>&1 &
+    pid=$!
+    wid=$(timeout 30 xdotool search --sync --pid "$pid" --name "^Tunegrid: Tracks" | head -n1)
+    [ -n "$wid" ] || fail "the main window did not appear"
+}
+
+# Gives the main window $wid the X input focus, or fails the script.
+e2e_focus_window() {
+    xdotool windowfocus --sync "$wid" 2>/dev/null
+    wait_for 10 focused_is "$wid" || fail "the main window did not take the focus"
+}
+
 # True once process $1 has ended.
 process_gone() { ! kill -0 "$1" 2>/dev/null; }
 
