@@ -1,16 +1,17 @@
 // The gap between the end of one queued track and the first audio buffer of the next, through
 // the real media service and the cue player as the main window drives it (the service's word of
-// the end, the 200 ms poll as the safety net): median over 49 gaps of 50 short tracks.
-// Goal: at most 15 ms.
+// the end, the 200 ms poll as the safety net): median over 49 gaps of 50 tracks of 1.5 s queued
+// at once, and of 50 tracks of 0.5 s, each queued 100 ms after the one before started (read
+// through before it is queued, as a short track is). Goal: at most 15 ms.
 //
 // A track's end is taken as its first buffer at the sink plus its length: the sink keeps to
 // the clock, so the last sample leaves that long after the first. Baseline, measured in the same
 // run: a bare playbin on the same file and sink, handed the file again at each about-to-finish.
 //
-// A second row measures the same at a real desktop sound server (a private PipeWire with a null
-// sink, tests/e2e/lib/sound_server.sh), from what its sink's monitor recorded: the end of one
-// tone to the start of the next, two pitches taking turns so that each tone stands apart. Goal:
-// at most 30 ms. The row is left out when no such server can start here.
+// Two more rows measure the same two ways at a real desktop sound server (a private PipeWire
+// with a null sink, tests/e2e/lib/sound_server.sh), from what its sink's monitor recorded: the
+// end of one tone to the start of the next, two pitches taking turns so that each tone stands
+// apart. Goal: at most 30 ms. The rows are left out when no such server can start here.
 #include "core/Model.h"
 #include "playback/BlankFreePath.h"
 #include "playback/ChannelView.h"
@@ -45,10 +46,12 @@ namespace {
 
 constexpr int kTracks = 50;
 constexpr int kTracksAtServer = 20;
-// Longer than the stretch a playbin reads ahead of its output (about a second): a shorter file
-// has been read through before the queue can name the next one, and goes the way of a track
-// queued that late (its end seen at once, the next opened then).
+// Longer than the stretch a playbin reads ahead of its output (about a second), so the next one
+// is named before the file is read through.
 constexpr double kSeconds = 1.5;
+// Read through at once, before a hand can queue the next file: the stream waits for it.
+constexpr double kShortSeconds = 0.5;
+constexpr int kQueuedAfterMs = 100;
 constexpr int kSkipped = 77; // the sound server runner's word for "no server here"
 
 bool makeWav(const QString& path, double seconds, int pitch = 440) {
@@ -120,6 +123,23 @@ struct QueueRig {
         waitUntilIdle(120000);
         channel.StopAll();
     }
+    // The cells in turn, each queued `afterMs` after the one before started, as a hand clicks
+    // while a track plays.
+    void playQueuedLate(const std::vector<int>& cells, int afterMs) {
+        cue.PlayCell(cells.front());
+        for (size_t i = 1; i < cells.size(); ++i) {
+            QElapsedTimer since;
+            since.start();
+            while (cue.queuedCount() > 0 && since.elapsed() < 10000)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            since.restart();
+            while (since.elapsed() < afterMs)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            cue.Append(cells[i]);
+        }
+        waitUntilIdle(120000);
+        channel.StopAll();
+    }
 
     Model model;
     TimerView view;
@@ -128,25 +148,27 @@ struct QueueRig {
 };
 
 // The median gap of a bare playbin handed the same file again at each about-to-finish.
-double bareHandOverGapMs(const QString& file, int times) {
-    return median(barePlaybinHandOverGapsMs(blankFreePath(file), kSeconds * 1000, times,
-                                            int(times * kSeconds * 1000) + 30000));
+double bareHandOverGapMs(const QString& file, int times, double seconds = kSeconds) {
+    return median(barePlaybinHandOverGapsMs(blankFreePath(file), seconds * 1000, times,
+                                            int(times * seconds * 1000) + 30000));
 }
 
 // Run by the sound server runner, with XDG_RUNTIME_DIR pointing at its server.
-int measureAtServer() {
+// One row at the server: tones of `seconds` taking turns in pitch, queued at once or each
+// `queuedAfterMs` after the one before started. False when a tone was missing.
+bool gapsAtServer(double seconds, int queuedAfterMs, const char* what) {
     QTemporaryDir dir;
     const QStringList files{dir.filePath(QStringLiteral("low.wav")),
                             dir.filePath(QStringLiteral("high.wav"))};
-    if (!makeWav(files[0], kSeconds, 440) || !makeWav(files[1], kSeconds, 660)) {
+    if (!makeWav(files[0], seconds, 440) || !makeWav(files[1], seconds, 660)) {
         std::fprintf(stderr, "bench_cue: could not make the test files\n");
-        return 1;
+        return false;
     }
     toneanalysis::MonitorRecorder recorder;
     if (!recorder.start(qEnvironmentVariable("SOUND_SERVER_SINK")) ||
         !recorder.waitForFirstFrames(10000)) {
         std::fprintf(stderr, "bench_cue: nothing recorded at the sound server\n");
-        return 1;
+        return false;
     }
     std::unique_ptr<MediaService> service = createGstMediaService(GstServiceOptions{});
     QueueRig rig(*service, files);
@@ -154,7 +176,10 @@ int measureAtServer() {
     std::vector<int> cells;
     for (int i = 0; i < kTracksAtServer; ++i)
         cells.push_back(i % 2);
-    rig.playQueue(cells);
+    if (queuedAfterMs > 0)
+        rig.playQueuedLate(cells, queuedAfterMs);
+    else
+        rig.playQueue(cells);
     recorder.stop();
 
     const std::vector<toneanalysis::Tone> tones =
@@ -164,10 +189,11 @@ int measureAtServer() {
     for (size_t i = 2; i < tones.size(); ++i)
         gaps.push_back((tones[i].startS - tones[i - 1].endS) * 1000);
     const double gap = median(gaps);
-    const double base = bareHandOverGapMs(files[0], kTracksAtServer);
-    std::printf("queue advance at the sound server: end of a tone -> start of the next in the "
-                "recording: median %.1f ms over %zu gaps (min %.1f, max %.1f)\n",
-                gap, gaps.size(), gaps.empty() ? 0.0 : *std::min_element(gaps.begin(), gaps.end()),
+    const double base = bareHandOverGapMs(files[0], kTracksAtServer, seconds);
+    std::printf("queue advance at the sound server, %.1f s tones%s: end of a tone -> start of the "
+                "next in the recording: median %.1f ms over %zu gaps (min %.1f, max %.1f)\n",
+                seconds, queuedAfterMs > 0 ? " queued late" : "", gap, gaps.size(),
+                gaps.empty() ? 0.0 : *std::min_element(gaps.begin(), gaps.end()),
                 gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end()));
     const bool whole = gaps.size() + 1 == size_t(kTracksAtServer);
     char note[128];
@@ -175,9 +201,17 @@ int measureAtServer() {
                   "%zu gaps, PipeWire null sink recorded; baseline: bare playbin handed the next "
                   "file, at its sink",
                   gaps.size());
-    benchreport::result("Gap between queued tracks at a sound server", gap, "ms", base, "<= 30 ms",
-                        whole && gap <= 30, note);
-    return whole ? 0 : 2;
+    benchreport::result(what, gap, "ms", std::max(base, 0.0), "<= 30 ms", whole && gap <= 30, note);
+    return whole;
+}
+
+int measureAtServer() {
+    const bool whole = gapsAtServer(kSeconds, 0, "Gap between queued tracks at a sound server");
+    const bool wholeShort =
+        gapsAtServer(kShortSeconds, kQueuedAfterMs,
+                     "Gap between queued tracks at a sound server, 0.5 s each, queued 100 ms into "
+                     "the one before");
+    return whole && wholeShort ? 0 : 2;
 }
 
 // The row at the server, from this program run again under the sound server runner.
@@ -196,19 +230,11 @@ bool measureAtServerInChild(const char* self) {
     return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
 }
 
-} // namespace
-
-int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
-    if (argc == 2 && std::strcmp(argv[1], "--at-server") == 0)
-        return measureAtServer();
-    QTemporaryDir dir;
-    const QString wav = dir.filePath(QStringLiteral("short.wav"));
-    if (!makeWav(wav, kSeconds)) {
-        std::fprintf(stderr, "bench_cue: could not make the test file\n");
-        return 1;
-    }
-
+// The queue's gaps at the sink for tracks of `seconds`, as a row of the table; false when a track
+// did not play.
+// With `queuedAfterMs`, each track is queued that long after the one before started; otherwise
+// all of them are queued at once.
+bool measureAtSink(const QString& wav, double seconds, int queuedAfterMs, const char* what) {
     std::mutex mutex;
     std::vector<Clock::time_point> firsts;
     GstServiceOptions options;
@@ -223,7 +249,10 @@ int main(int argc, char* argv[]) {
         std::lock_guard lock(mutex);
         firsts.clear();
     }
-    rig.playQueue(std::vector<int>(kTracks, 0));
+    if (queuedAfterMs > 0)
+        rig.playQueuedLate(std::vector<int>(kTracks, 0), queuedAfterMs);
+    else
+        rig.playQueue(std::vector<int>(kTracks, 0));
 
     std::vector<double> gaps;
     {
@@ -231,15 +260,16 @@ int main(int argc, char* argv[]) {
         for (size_t i = 1; i < firsts.size(); ++i) {
             const double ms =
                 std::chrono::duration<double, std::milli>(firsts[i] - firsts[i - 1]).count();
-            gaps.push_back(ms - kSeconds * 1000);
+            gaps.push_back(ms - seconds * 1000);
         }
     }
-    const double base = bareHandOverGapMs(wav, kTracks);
+    const double base = bareHandOverGapMs(wav, kTracks, seconds);
 
     const double gap = median(gaps);
-    std::printf("queue advance: end of track -> first buffer of the next: median %.1f ms over "
-                "%zu gaps (min %.1f, max %.1f); goal <= 15 ms\n",
-                gap, gaps.size(), gaps.empty() ? 0.0 : *std::min_element(gaps.begin(), gaps.end()),
+    std::printf("queue advance, %.1f s tracks%s: end of track -> first buffer of the next: "
+                "median %.1f ms over %zu gaps (min %.1f, max %.1f); goal <= 15 ms\n",
+                seconds, queuedAfterMs > 0 ? " queued late" : "", gap, gaps.size(),
+                gaps.empty() ? 0.0 : *std::min_element(gaps.begin(), gaps.end()),
                 gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end()));
     std::printf("baseline: bare playbin handed the same file at each about-to-finish: median "
                 "%.1f ms\n",
@@ -248,8 +278,29 @@ int main(int argc, char* argv[]) {
     char note[96];
     std::snprintf(note, sizeof note, "%zu gaps; baseline: bare playbin handed the next file",
                   gaps.size());
-    benchreport::result("Gap between queued tracks", gap, "ms", base, "<= 15 ms",
-                        whole && gap <= 15, note);
+    // A gap can come out a hair below zero (the sink's clock against this thread's); no
+    // baseline is less than none.
+    benchreport::result(what, gap, "ms", std::max(base, 0.0), "<= 15 ms", whole && gap <= 15, note);
+    return whole;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    if (argc == 2 && std::strcmp(argv[1], "--at-server") == 0)
+        return measureAtServer();
+    QTemporaryDir dir;
+    const QString wav = dir.filePath(QStringLiteral("track.wav"));
+    const QString shortWav = dir.filePath(QStringLiteral("short.wav"));
+    if (!makeWav(wav, kSeconds) || !makeWav(shortWav, kShortSeconds)) {
+        std::fprintf(stderr, "bench_cue: could not make the test files\n");
+        return 1;
+    }
+    const bool whole = measureAtSink(wav, kSeconds, 0, "Gap between queued tracks");
+    const bool wholeShort =
+        measureAtSink(shortWav, kShortSeconds, kQueuedAfterMs,
+                      "Gap between queued tracks, 0.5 s each, queued 100 ms into the one before");
     const bool atServer = measureAtServerInChild(argv[0]);
-    return whole && atServer ? 0 : 2;
+    return whole && wholeShort && atServer ? 0 : 2;
 }

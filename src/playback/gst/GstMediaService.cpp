@@ -98,10 +98,7 @@ public:
     }
 
     void prepareNext(const QString& fileUri) override {
-        {
-            std::lock_guard lock(handOver_->mutex);
-            handOver_->next = fileUri;
-        }
+        handOver_->name(fileUri);
         drainAll();
         // A track the stream went on to that nobody took and that is no longer wanted.
         for (const auto& player : idle_)
