@@ -49,7 +49,8 @@ constexpr int kTracksAtServer = 20;
 // Longer than the stretch a playbin reads ahead of its output (about a second), so the next one
 // is named before the file is read through.
 constexpr double kSeconds = 1.5;
-// Read through at once, before a hand can queue the next file: the stream waits for it.
+// Read through at once, before a hand can queue the next file: that one is not handed over but
+// opened when the track ends.
 constexpr double kShortSeconds = 0.5;
 constexpr int kQueuedAfterMs = 100;
 constexpr int kSkipped = 77; // the sound server runner's word for "no server here"

@@ -350,49 +350,6 @@ private Q_SLOTS:
         QVERIFY(live.guard.longestMs() < kHangBoundMs);
     }
 
-    // A track is read through well before it is heard to the end (a short one at once): a file
-    // named after that still follows in the same stream, as long as the track is heard. A track
-    // stopped or paused meanwhile no longer waits for one, and ends as it did.
-    void aFileNamedAfterTheTrackWasReadThrough_data() {
-        QTest::addColumn<QString>("before");
-        QTest::addColumn<int>("firstBuffers");
-        QTest::newRow("named while the track plays on") << "" << 2;
-        QTest::newRow("the track stopped first") << "stop" << 1;
-        QTest::newRow("the track paused first") << "pause" << 1;
-    }
-    void aFileNamedAfterTheTrackWasReadThrough() {
-        QFETCH(QString, before);
-        QFETCH(int, firstBuffers);
-        QVERIFY(testaudio::makeTone(file("second.wav"), 1.0));
-        Live live;
-        QVERIFY(live.openAndPlay(file("second.wav")));
-        QTRY_VERIFY_WITH_TIMEOUT(live.firstBuffers > 0, kEndDeadlineMs);
-        // By now the whole second has been read and the stream knew of no file to follow.
-        QTest::qWait(100);
-        if (before == "stop")
-            live.guard([&] { live.channel->StopAll(); });
-        else if (before == "pause")
-            QCOMPARE(live.send("pause mp3play"), int(MediaOk));
-        if (!before.isEmpty())
-            QTest::qWait(200); // the stream has stopped waiting: what is named now comes too late
-        live.service->prepareNext(blankFreePath(file("tone.ogg")));
-        if (before == "pause") {
-            QTest::qWait(1000);
-            QCOMPARE(live.send("resume mp3play"), int(MediaOk));
-        }
-        if (firstBuffers == 2) {
-            QTRY_COMPARE_WITH_TIMEOUT(live.firstBuffers.load(), 2, kEndDeadlineMs);
-            QVERIFY(live.openAndPlay(file("tone.ogg")));
-            QCOMPARE(live.mode(), QStringLiteral("playing"));
-            live.service->prepareNext(QString());
-        }
-        QVERIFY(live.waitUntilNotPlaying());
-        QTRY_COMPARE(live.outputsHeld.load(), 0);
-        QCOMPARE(live.firstBuffers.load(), firstBuffers);
-        QCOMPARE(live.outputTakes.load(), 1);
-        QVERIFY(live.guard.longestMs() < kHangBoundMs);
-    }
-
     // The words of starts and ends come from streaming threads while the service's own thread
     // may be busy elsewhere: however many tracks start and end meanwhile, one word waits in its
     // queue (a word each would pile up for as long as that thread turns no loop), and a track

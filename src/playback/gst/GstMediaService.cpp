@@ -98,7 +98,10 @@ public:
     }
 
     void prepareNext(const QString& fileUri) override {
-        handOver_->name(fileUri);
+        {
+            std::lock_guard lock(handOver_->mutex);
+            handOver_->next = fileUri;
+        }
         drainAll();
         // A track the stream went on to that nobody took and that is no longer wanted.
         for (const auto& player : idle_)

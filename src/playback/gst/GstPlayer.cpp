@@ -35,7 +35,6 @@ GstPlayer::~GstPlayer() {
     runtime_.cancel(tag_);
     runtime_.cancel(releaseTag_);
     runtime_.cancel(volumeTag_);
-    setHeard(*inbox_, false);
     clearInbox(*inbox_);
     runtime_.post([&runtime = runtime_, pipeline = std::move(pipeline_)] {
         runtime.setState(pipeline.get(), GST_STATE_NULL);
@@ -106,10 +105,8 @@ void GstPlayer::load(const QString& uri) {
         carried_.clear();
         started_ = true;
         mode_ = Mode::Playing;
-        setHeard(*inbox_, true);
         return;
     }
-    setHeard(*inbox_, false);
     started_ = false;
     mode_ = Mode::NotReady;
     reset(GST_STATE_PAUSED);
@@ -145,9 +142,6 @@ void GstPlayer::warm(const QString& uri) {
 
 void GstPlayer::unload() {
     drain();
-    // Before any state change reaches the worker: a stream waiting for a file to be named would
-    // hold that change up.
-    setHeard(*inbox_, false);
     // Whatever of the device's work has not begun is taken back: while a hung sound server holds
     // the worker, the clicks in the meantime do not pile up.
     runtime_.cancel(tag_);
@@ -266,11 +260,9 @@ void GstPlayer::play() {
         reset(GST_STATE_PLAYING);
     }
     mode_ = Mode::Playing;
-    setHeard(*inbox_, true);
 }
 
 void GstPlayer::stop() {
-    setHeard(*inbox_, false);
     // Once the stream went on to the next file, that one is no longer this device's to stop,
     // unless it waits unheard in a paused pipeline.
     const bool held = mode_ == Mode::Paused;
@@ -287,7 +279,6 @@ void GstPlayer::stop() {
 void GstPlayer::pause() {
     if (mode_ != Mode::Playing)
         return;
-    setHeard(*inbox_, false);
     positionMs_ = positionMs();
     post([](GstRuntime& r, GstElement* p) { r.setState(p, GST_STATE_PAUSED); }, tag_);
     mode_ = Mode::Paused;
@@ -307,7 +298,6 @@ void GstPlayer::resume() {
         if (!carried_.isEmpty())
             ended();
     }
-    setHeard(*inbox_, mode_ == Mode::Playing);
     if (mode_ != Mode::Playing)
         tellFromInbox(*inbox_);
 }

@@ -26,9 +26,7 @@ namespace tunegrid {
 //
 // When the track runs out and the next file is known, that file is handed to the same stream, so
 // it starts with no gap and on the same output: the loaded track then reads as ended, and the
-// player carries the next one on until it is loaded (adopted) or released. A file named only
-// after the track was read through (a short track, or one queued in a track's last second) is
-// handed over all the same, while the track plays and enough of it is left to hear.
+// player carries the next one on until it is loaded (adopted) or released.
 //
 // A paused track holds its place and its output. Whatever happens in the stream meanwhile (its
 // last buffers, the next file handed over, the end) it reads as paused until it is resumed,

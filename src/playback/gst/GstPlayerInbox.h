@@ -6,7 +6,6 @@
 #include <QString>
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -25,16 +24,9 @@ struct GstHandOver {
     std::mutex mutex;
     QString next;                 // file:// URI, empty when nothing follows
     std::function<void()> notify; // any thread; empty once the service is gone
-    // Woken when a file is named, and when a track stops playing for the listener: a stream
-    // may be waiting for either.
-    std::condition_variable changed;
 
     // Any thread.
     void tell();
-    // GUI thread: `uri` follows the track that plays (nothing, when empty).
-    void name(const QString& uri);
-    // GUI thread: a stream waiting for a file to be named looks again whether it may still wait.
-    void wake();
 };
 
 // The messages of one player's bus that matter, taken off the bus as they are posted; the GUI
@@ -53,9 +45,6 @@ void drainInbox(GstPlayerInbox& inbox, const std::function<void(GstMessage*)>& h
 void clearInbox(GstPlayerInbox& inbox);
 // Tells the GUI thread to look again, as after an end.
 void tellFromInbox(GstPlayerInbox& inbox);
-// Whether the player's track plays for the listener: only then may its stream, read through
-// before the next file was named, wait for one (a stop, a pause or an unload ends the wait).
-void setHeard(GstPlayerInbox& inbox, bool heard);
 // The latest levels when measured after `since`, and lately enough to be of a stream that
 // still flows.
 std::optional<StereoLevel> levelsSince(GstPlayerInbox& inbox,

@@ -293,15 +293,6 @@ GstRef<GstElement> GstRuntime::outputOf(GstElement* pipeline) {
         g_object_dup_data(G_OBJECT(pipeline), kOutputKey, refOutput, nullptr)));
 }
 
-bool GstRuntime::fittedOutputIsCurrent(GstElement* pipeline) {
-    // Not probed here: this may run on a streaming thread, and nothing is known to be newer.
-    const SinkKind known = currentKind();
-    if (known == SinkKind::Unknown)
-        return true;
-    const SinkKind kind = known == SinkKind::Automatic ? SinkKind::Automatic : SinkKind::Silent;
-    return g_object_get_data(G_OBJECT(pipeline), kFittedKey) == GINT_TO_POINTER(int(kind) + 1);
-}
-
 void GstRuntime::setState(GstElement* pipeline, GstState state) {
     const bool holds = gst_element_set_state(pipeline, state) != GST_STATE_CHANGE_FAILURE &&
                        state >= GST_STATE_PAUSED;

@@ -46,9 +46,6 @@ public:
     // null before the first start. Any thread: asking it the time played or the length waits on
     // no state change, as asking the pipeline itself may.
     static GstRef<GstElement> outputOf(GstElement* pipeline);
-    // Any thread: whether the output fitted to the pipeline is the kind a start would fit now. A
-    // sound server that came up after a silent start makes the silent stand-in out of date.
-    static bool fittedOutputIsCurrent(GstElement* pipeline);
 
 private:
     using SinkKind = AudioOutputChoice::Kind;
