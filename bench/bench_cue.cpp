@@ -141,6 +141,13 @@ struct QueueRig {
         waitUntilIdle(120000);
         channel.StopAll();
     }
+    // Queued at once when `queuedAfterMs` is 0, else each that long after the one before started.
+    void play(const std::vector<int>& cells, int queuedAfterMs) {
+        if (queuedAfterMs > 0)
+            playQueuedLate(cells, queuedAfterMs);
+        else
+            playQueue(cells);
+    }
 
     Model model;
     TimerView view;
@@ -177,10 +184,7 @@ bool gapsAtServer(double seconds, int queuedAfterMs, const char* what) {
     std::vector<int> cells;
     for (int i = 0; i < kTracksAtServer; ++i)
         cells.push_back(i % 2);
-    if (queuedAfterMs > 0)
-        rig.playQueuedLate(cells, queuedAfterMs);
-    else
-        rig.playQueue(cells);
+    rig.play(cells, queuedAfterMs);
     recorder.stop();
 
     const std::vector<toneanalysis::Tone> tones =
@@ -231,10 +235,8 @@ bool measureAtServerInChild(const char* self) {
     return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
 }
 
-// The queue's gaps at the sink for tracks of `seconds`, as a row of the table; false when a track
-// did not play.
-// With `queuedAfterMs`, each track is queued that long after the one before started; otherwise
-// all of them are queued at once.
+// The queue's gaps at the sink for tracks of `seconds`, queued as `QueueRig::play` does, as a row
+// of the table; false when a track did not play.
 bool measureAtSink(const QString& wav, double seconds, int queuedAfterMs, const char* what) {
     std::mutex mutex;
     std::vector<Clock::time_point> firsts;
@@ -250,10 +252,7 @@ bool measureAtSink(const QString& wav, double seconds, int queuedAfterMs, const 
         std::lock_guard lock(mutex);
         firsts.clear();
     }
-    if (queuedAfterMs > 0)
-        rig.playQueuedLate(std::vector<int>(kTracks, 0), queuedAfterMs);
-    else
-        rig.playQueue(std::vector<int>(kTracks, 0));
+    rig.play(std::vector<int>(kTracks, 0), queuedAfterMs);
 
     std::vector<double> gaps;
     {
