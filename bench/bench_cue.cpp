@@ -182,8 +182,10 @@ bool gapsAtServer(double seconds, int queuedAfterMs, const char* what) {
     QueueRig rig(*service, files);
     rig.warmUp();
     std::vector<int> cells;
+    // Starting with the pitch the warm-up did not play: right behind it, the same pitch would be
+    // heard as one tone with it.
     for (int i = 0; i < kTracksAtServer; ++i)
-        cells.push_back(i % 2);
+        cells.push_back((i + 1) % 2);
     rig.play(cells, queuedAfterMs);
     recorder.stop();
 
