@@ -166,18 +166,20 @@ record_stop() {
 record_start first
 marks=$work/first.marks
 # The silent stand-in is looked at again every few seconds: keep on clicking until it sounds.
+# Not the WAV, which the next part plays first: the quiet between two parts has come out of the
+# recording as short as 61 ms, and two tones of one pitch that close are taken for one.
 attempts=0
 deadline=$((SECONDS + 20))
 while :; do
     attempts=$((attempts + 1))
     stop_playing
-    play_row "${row[wav]}"
+    play_row "${row[flac]}"
     wait_for 3 stream_running && break
     [ "$SECONDS" -lt "$deadline" ] || fail "still silent 20 s after the sound server came up"
 done
-watch_track "wav after the server came up" "${secs[wav]}" "$work/tone.wav"
-wait_idle "wav after the server came up"
-echo "wav-after-server-start ${freq[wav]} ${amp[wav]} ${secs[wav]} $clicked $released" >"$marks"
+watch_track "flac after the server came up" "${secs[flac]}" "$work/tone.flac"
+wait_idle "flac after the server came up"
+echo "flac-after-server-start ${freq[flac]} ${amp[flac]} ${secs[flac]} $clicked $released" >"$marks"
 echo "PASS: the sound server that came up later was heard at click $attempts after it"
 
 # --- Each format, at a server that is there from the start --------------------------------------
@@ -290,7 +292,7 @@ for f in "${formats[@]}"; do
         "$(figure "bare-$f")"
 done
 printf '  first sound after the server came up: %s ms after click %d\n' \
-    "$(figure wav-after-server-start)" "$attempts"
+    "$(figure flac-after-server-start)" "$attempts"
 printf '  first click after a start with the server there: %s ms\n' \
     "$(figure first-click-after-start)"
 printf 'End of a tone to the start of the queued one in the recording: %s ms (goal <= 30 ms)\n' \
