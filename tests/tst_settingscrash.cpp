@@ -1,11 +1,16 @@
 // The settings file survives a writer killed at any moment: this program runs itself as a writer
-// that saves a full 32,767-entry table through Settings::SaveSettings, kills it with SIGKILL at
-// random moments of the save, and checks after every kill that the file holds either the whole
-// old table or the whole new one, and that temporary files do not pile up.
+// that saves a full 32,767-entry table through Settings::SaveSettings and dies by SIGKILL during
+// the save. It checks after every kill that the file holds either the whole old table or the whole
+// new one, and that temporary files do not pile up.
 //
-// TUNEGRID_CRASH_KILLS sets the number of kills (default 240, 200 in the sanitizer build),
+// Every stretch of the save is hit on every run: the writer kills itself at a chosen stage of the
+// replacement (stagedKill). Kills timed from outside at random moments come on top, for what the
+// stages do not name (timedKills); where those land is reported, not required.
+//
+// TUNEGRID_CRASH_KILLS sets the number of timed kills (default 240, 200 in the sanitizer build),
 // TUNEGRID_CRASH_SEED the random seed.
 #include "TempSettings.h"
+#include "core/AtomicFile.h"
 
 #include "core/Settings.h"
 
@@ -22,6 +27,7 @@
 #include <cstdio>
 #include <deque>
 #include <dirent.h>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -32,6 +38,8 @@ namespace {
 
 constexpr char kWriterPath[] = "TUNEGRID_CRASH_WRITER";
 constexpr char kWriterContent[] = "TUNEGRID_CRASH_CONTENT";
+constexpr char kWriterStage[] = "TUNEGRID_CRASH_STAGE";
+constexpr char kWriterOccurrence[] = "TUNEGRID_CRASH_OCCURRENCE";
 constexpr int kEntries = 32767;
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int kDefaultKills = 200; // each save takes several times longer under the sanitizers
@@ -62,8 +70,24 @@ Placement placementOf(int which) {
     return which == 0 ? Placement{5760, 120, 240, 9000} : Placement{6000, -120, 480, 9600};
 }
 
+// The stage at which a writer kills itself, and at which time it reaches it (a save writes the
+// file in several pieces).
+AtomicWriteStage killStage{};
+int killOccurrence = 0;
+int reached = 0;
+
+void killAtStage(AtomicWriteStage stage) {
+    if (stage == killStage && ++reached == killOccurrence)
+        ::raise(SIGKILL);
+}
+
 // The writer: builds the table, says "ready" and saves it once.
 int runWriter(const QString& path, int which) {
+    if (qEnvironmentVariableIsSet(kWriterStage)) {
+        killStage = AtomicWriteStage(qEnvironmentVariableIntValue(kWriterStage));
+        killOccurrence = qEnvironmentVariableIntValue(kWriterOccurrence);
+        setAtomicWriteHook(killAtStage);
+    }
     const Model m = content(which);
     const Settings settings(path);
     static const char ready[] = "ready\n";
@@ -139,8 +163,14 @@ class TestSettingsCrash : public QObject {
 
     // `killed`: the writer is meant to die, so the leak check at its exit is skipped (the whole
     // saves run it); under the sanitizers it would stretch the time after the rename.
-    void startWriter(QProcess& p, int which, bool killed = false) {
+    // `stage`: the stage (and its occurrence) at which the writer kills itself.
+    void startWriter(QProcess& p, int which, bool killed = false,
+                     std::optional<std::pair<AtomicWriteStage, int>> stage = std::nullopt) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (stage) {
+            env.insert(QLatin1String(kWriterStage), QString::number(int(stage->first)));
+            env.insert(QLatin1String(kWriterOccurrence), QString::number(stage->second));
+        }
         if (killed) {
             const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
             env.insert(QStringLiteral("ASAN_OPTIONS"),
@@ -233,7 +263,71 @@ private Q_SLOTS:
         QVERIFY(tempFiles(tmp_.dirPath()).isEmpty());
     }
 
-    void killedWriterLeavesOldOrNewFile() {
+    // What a writer that died at each stage leaves: the old file whole, or the new one whole, and
+    // at most its own temporary file, which the next save takes away.
+    void stagedKill_data() {
+        QTest::addColumn<int>("stage");
+        QTest::addColumn<int>("occurrence");
+        QTest::addColumn<bool>("newFile");
+        // -1: no temporary file of its own; -2: part of the new file; otherwise its size.
+        QTest::addColumn<qint64>("tempSize");
+        const qint64 full = bytes_[1].size();
+        const auto row = [](const char* name, AtomicWriteStage stage, int occurrence, bool newFile,
+                            qint64 tempSize) {
+            QTest::newRow(name) << int(stage) << occurrence << newFile << tempSize;
+        };
+        row("before anything is touched", AtomicWriteStage::Started, 1, false, -1);
+        row("temporary file created, empty", AtomicWriteStage::TempCreated, 1, false, 0);
+        row("first piece written", AtomicWriteStage::PartWritten, 1, false, -2);
+        row("second piece written", AtomicWriteStage::PartWritten, 2, false, -2);
+        row("all written, not flushed", AtomicWriteStage::TempComplete, 1, false, full);
+        row("flushed, not renamed", AtomicWriteStage::TempSynced, 1, false, full);
+        row("renamed, folder not flushed", AtomicWriteStage::Renamed, 1, true, -1);
+    }
+
+    void stagedKill() {
+        QFETCH(int, stage);
+        QFETCH(int, occurrence);
+        QFETCH(bool, newFile);
+        QFETCH(qint64, tempSize);
+
+        saveWhole(0);
+        QVERIFY(tempFiles(tmp_.dirPath()).isEmpty());
+        QProcess p;
+        startWriter(p, 1, true, std::make_pair(AtomicWriteStage(stage), occurrence));
+        QVERIFY(p.waitForFinished(60000));
+        QVERIFY2(p.exitStatus() == QProcess::CrashExit, "the writer never reached the stage");
+
+        const QByteArray now = readAll(tmp_.path());
+        QVERIFY2(now == bytes_[newFile ? 1 : 0],
+                 newFile ? "the new file is not whole" : "the old file is not whole");
+        verifyReadsBack(newFile ? 1 : 0);
+
+        const QStringList temps = tempFiles(tmp_.dirPath());
+        if (tempSize == -1) {
+            QVERIFY2(temps.isEmpty(), qPrintable(temps.join(u' ')));
+        } else {
+            QCOMPARE(temps.size(), 1);
+            const QByteArray part = readAll(tmp_.dirPath() + u'/' + temps.first());
+            if (tempSize == -2) {
+                QVERIFY(!part.isEmpty());
+                QVERIFY(part.size() < bytes_[1].size());
+                QVERIFY2(bytes_[1].startsWith(part),
+                         "the part written is not the new file's start");
+            } else {
+                QCOMPARE(part.size(), tempSize);
+                QVERIFY(part == bytes_[1].left(tempSize));
+            }
+        }
+
+        // The next whole save takes away what the killed writer left.
+        saveWhole(0);
+        QVERIFY(readAll(tmp_.path()) == bytes_[0]);
+        const QStringList left = tempFiles(tmp_.dirPath());
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(u' ')));
+    }
+
+    void timedKills() {
         const int kills = qEnvironmentVariableIsSet("TUNEGRID_CRASH_KILLS")
                               ? qEnvironmentVariableIntValue("TUNEGRID_CRASH_KILLS")
                               : kDefaultKills;
@@ -378,11 +472,6 @@ private Q_SLOTS:
               kills, total.elapsed(), startingTotal, checking, mostTemps);
         for (int i = 0; i < LandingCount; ++i)
             qInfo("  %4d landed %s", landed[size_t(i)], kLandingNames[size_t(i)]);
-
-        // Every stage that lasts long enough to aim at was hit.
-        QVERIFY(landed[BeforeTemp] > 0);
-        QVERIFY(landed[TempEmpty] + landed[DuringTempWrite] + landed[TempComplete] > 0);
-        QVERIFY(landed[AfterRename] > 0);
 
         // The next whole save takes away whatever the killed writers left.
         saveWhole(1 - current);

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -23,9 +25,20 @@ bool fail(QString* error, const QString& what) {
     return false;
 }
 
+std::atomic<AtomicWriteHook> hook{nullptr};
+
+void reach(AtomicWriteStage stage) {
+    if (const AtomicWriteHook h = hook.load(std::memory_order_relaxed))
+        h(stage);
+}
+
+// Pieces of this size keep a half-written temporary file a state a crash test can stop in; the
+// cost is one system call per 256 KiB.
+constexpr qsizetype kPiece = 256 * 1024;
+
 bool writeAll(int fd, const char* data, qsizetype size) {
     while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
+        const ssize_t n = ::write(fd, data, size_t(std::min(size, kPiece)));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -33,6 +46,8 @@ bool writeAll(int fd, const char* data, qsizetype size) {
         }
         data += n;
         size -= n;
+        if (size > 0)
+            reach(AtomicWriteStage::PartWritten);
     }
     return true;
 }
@@ -72,7 +87,12 @@ void removeStaleTemps(const QByteArray& folder, const QByteArray& name) {
 
 } // namespace
 
+void setAtomicWriteHook(AtomicWriteHook h) {
+    hook.store(h, std::memory_order_relaxed);
+}
+
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error) {
+    reach(AtomicWriteStage::Started);
     QString target = path;
     const QFileInfo info(path);
     if (info.isSymLink() && info.exists())
@@ -95,6 +115,7 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
         return fail(error, QStringLiteral("cannot create a temporary file in %1").arg(folder));
     // Held until the file is renamed or removed: it tells a later writer that this one is alive.
     ::flock(fd.get(), LOCK_EX);
+    reach(AtomicWriteStage::TempCreated);
 
     // Keep the permissions of the file being replaced; a new file gets the usual 0666 & ~umask.
     struct stat old {};
@@ -107,13 +128,17 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
         mode = 0666 & ~mask;
     }
 
-    bool written = writeAll(fd.get(), bytes.constData(), bytes.size()) &&
-                   ::fchmod(fd.get(), mode) == 0 && ::fsync(fd.get()) == 0;
+    bool written = writeAll(fd.get(), bytes.constData(), bytes.size());
+    if (written)
+        reach(AtomicWriteStage::TempComplete);
+    written = written && ::fchmod(fd.get(), mode) == 0 && ::fsync(fd.get()) == 0;
     int err = errno;
     if (fd.close() != 0 && written) {
         written = false;
         err = errno;
     }
+    if (written)
+        reach(AtomicWriteStage::TempSynced);
     if (!written) {
         ::unlink(temp.constData());
         errno = err;
@@ -125,6 +150,7 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
         errno = err;
         return fail(error, QStringLiteral("cannot replace %1").arg(target));
     }
+    reach(AtomicWriteStage::Renamed);
     // The rename itself must reach the disk too, or a crash could bring back the old file.
     const UniqueFd dir(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY));
     if (dir)
