@@ -1,17 +1,22 @@
 // The gap between the end of one queued track and the first audio buffer of the next, through
 // the real media service and the cue player as the main window drives it (the service's word of
-// the end, the 200 ms poll as the safety net): median over 49 gaps of 50 tracks of 1.5 s queued
-// at once, and of 50 tracks of 0.5 s, each queued 100 ms after the one before started (read
-// through before it is queued, as a short track is). Goal: at most 15 ms.
+// the end, the 200 ms poll as the safety net): median over 49 gaps of 50 tracks. Three ways:
+// - 1.5 s tracks queued at once;
+// - 1.0 s tracks, each queued 300 ms after the one before started, as a hand queues the next
+//   while a short track plays (the framework on its own reads a second ahead, so such a track
+//   was read through before the next was named);
+// - 0.5 s tracks, each queued 400 ms after the one before started: in its last 100 ms, read
+//   through, so the next file is not handed to the stream but opened when the track ends.
+// Goal: at most 15 ms.
 //
 // A track's end is taken as its first buffer at the sink plus its length: the sink keeps to
 // the clock, so the last sample leaves that long after the first. Baseline, measured in the same
 // run: a bare playbin on the same file and sink, handed the file again at each about-to-finish.
 //
-// Two more rows measure the same two ways at a real desktop sound server (a private PipeWire
-// with a null sink, tests/e2e/lib/sound_server.sh), from what its sink's monitor recorded: the
-// end of one tone to the start of the next, two pitches taking turns so that each tone stands
-// apart. Goal: at most 30 ms. The rows are left out when no such server can start here.
+// The same three rows are measured at a real desktop sound server (a private PipeWire with a
+// null sink, tests/e2e/lib/sound_server.sh), from what its sink's monitor recorded: the end of
+// one tone to the start of the next, two pitches taking turns so that each tone stands apart.
+// Goal: at most 30 ms. These rows are left out when no such server can start here.
 #include "core/Model.h"
 #include "playback/BlankFreePath.h"
 #include "playback/ChannelView.h"
@@ -46,14 +51,25 @@ namespace {
 
 constexpr int kTracks = 50;
 constexpr int kTracksAtServer = 20;
-// Longer than the stretch a playbin reads ahead of its output (about a second), so the next one
-// is named before the file is read through.
-constexpr double kSeconds = 1.5;
-// Read through at once, before a hand can queue the next file: that one is not handed over but
-// opened when the track ends.
-constexpr double kShortSeconds = 0.5;
-constexpr int kQueuedAfterMs = 100;
-constexpr int kSkipped = 77; // the sound server runner's word for "no server here"
+constexpr double kSeconds = 1.5; // the rows queued at once, and the baseline's file
+constexpr int kSkipped = 77;     // the sound server runner's word for "no server here"
+
+// One way of queueing: tracks of `seconds`, queued at once when `queuedAfterMs` is 0, else each
+// that long after the one before started.
+struct Way {
+    double seconds;
+    int queuedAfterMs;
+    const char* atSink;
+    const char* atServer;
+};
+constexpr Way kWays[] = {
+    {kSeconds, 0, "Gap between queued tracks", "Gap between queued tracks at a sound server"},
+    {1.0, 300, "Gap between queued tracks, 1.0 s each, queued 300 ms into the one before",
+     "Gap between queued tracks at a sound server, 1.0 s each, queued 300 ms into the one before"},
+    {0.5, 400, "Gap between queued tracks, 0.5 s each, queued in the last 100 ms of the one before",
+     "Gap between queued tracks at a sound server, 0.5 s each, queued in the last 100 ms of the "
+     "one before"},
+};
 
 bool makeWav(const QString& path, double seconds, int pitch = 440) {
     QStringList args{QStringLiteral("-q")};
@@ -199,7 +215,7 @@ bool gapsAtServer(double seconds, int queuedAfterMs, const char* what) {
     const double base = bareHandOverGapMs(files[0], kTracksAtServer, seconds);
     std::printf("queue advance at the sound server, %.1f s tones%s: end of a tone -> start of the "
                 "next in the recording: median %.1f ms over %zu gaps (min %.1f, max %.1f)\n",
-                seconds, queuedAfterMs > 0 ? " queued late" : "", gap, gaps.size(),
+                seconds, queuedAfterMs > 0 ? " queued one by one" : "", gap, gaps.size(),
                 gaps.empty() ? 0.0 : *std::min_element(gaps.begin(), gaps.end()),
                 gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end()));
     const bool whole = gaps.size() + 1 == size_t(kTracksAtServer);
@@ -213,12 +229,10 @@ bool gapsAtServer(double seconds, int queuedAfterMs, const char* what) {
 }
 
 int measureAtServer() {
-    const bool whole = gapsAtServer(kSeconds, 0, "Gap between queued tracks at a sound server");
-    const bool wholeShort =
-        gapsAtServer(kShortSeconds, kQueuedAfterMs,
-                     "Gap between queued tracks at a sound server, 0.5 s each, queued 100 ms into "
-                     "the one before");
-    return whole && wholeShort ? 0 : 2;
+    bool whole = true;
+    for (const Way& way : kWays)
+        whole &= gapsAtServer(way.seconds, way.queuedAfterMs, way.atServer);
+    return whole ? 0 : 2;
 }
 
 // The row at the server, from this program run again under the sound server runner.
@@ -270,7 +284,7 @@ bool measureAtSink(const QString& wav, double seconds, int queuedAfterMs, const 
     const double gap = median(gaps);
     std::printf("queue advance, %.1f s tracks%s: end of track -> first buffer of the next: "
                 "median %.1f ms over %zu gaps (min %.1f, max %.1f); goal <= 15 ms\n",
-                seconds, queuedAfterMs > 0 ? " queued late" : "", gap, gaps.size(),
+                seconds, queuedAfterMs > 0 ? " queued one by one" : "", gap, gaps.size(),
                 gaps.empty() ? 0.0 : *std::min_element(gaps.begin(), gaps.end()),
                 gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end()));
     std::printf("baseline: bare playbin handed the same file at each about-to-finish: median "
@@ -293,16 +307,15 @@ int main(int argc, char* argv[]) {
     if (argc == 2 && std::strcmp(argv[1], "--at-server") == 0)
         return measureAtServer();
     QTemporaryDir dir;
-    const QString wav = dir.filePath(QStringLiteral("track.wav"));
-    const QString shortWav = dir.filePath(QStringLiteral("short.wav"));
-    if (!makeWav(wav, kSeconds) || !makeWav(shortWav, kShortSeconds)) {
-        std::fprintf(stderr, "bench_cue: could not make the test files\n");
-        return 1;
+    bool whole = true;
+    for (const Way& way : kWays) {
+        const QString wav = dir.filePath(QStringLiteral("track-%1.wav").arg(way.seconds));
+        if (!QFile::exists(wav) && !makeWav(wav, way.seconds)) {
+            std::fprintf(stderr, "bench_cue: could not make the test files\n");
+            return 1;
+        }
+        whole &= measureAtSink(wav, way.seconds, way.queuedAfterMs, way.atSink);
     }
-    const bool whole = measureAtSink(wav, kSeconds, 0, "Gap between queued tracks");
-    const bool wholeShort =
-        measureAtSink(shortWav, kShortSeconds, kQueuedAfterMs,
-                      "Gap between queued tracks, 0.5 s each, queued 100 ms into the one before");
     const bool atServer = measureAtServerInChild(argv[0]);
-    return whole && wholeShort && atServer ? 0 : 2;
+    return whole && atServer ? 0 : 2;
 }
