@@ -16,7 +16,10 @@
 // The same three rows are measured at a real desktop sound server (a private PipeWire with a
 // null sink, tests/e2e/lib/sound_server.sh), from what its sink's monitor recorded: the end of
 // one tone to the start of the next, two pitches taking turns so that each tone stands apart.
-// Goal: at most 30 ms. These rows are left out when no such server can start here.
+// A fourth row there hands each track on to one of another format (WAV, Ogg Vorbis and FLAC in
+// turn), where the output converts anew. Every row also counts the dropouts heard within the
+// tones, and meets its goal only with none. Goal: at most 30 ms. These rows are left out when no
+// such server can start here.
 #include "core/Model.h"
 #include "playback/BlankFreePath.h"
 #include "playback/ChannelView.h"
@@ -59,8 +62,9 @@ constexpr int kSkipped = 77;     // the sound server runner's word for "no serve
 struct Way {
     double seconds;
     int queuedAfterMs;
-    const char* atSink;
+    const char* atSink; // null: measured at the sound server only
     const char* atServer;
+    bool mixedFormats = false; // at the server: WAV, Ogg Vorbis and FLAC taking turns
 };
 constexpr Way kWays[] = {
     {kSeconds, 0, "Gap between queued tracks", "Gap between queued tracks at a sound server"},
@@ -69,15 +73,22 @@ constexpr Way kWays[] = {
     {0.5, 400, "Gap between queued tracks, 0.5 s each, queued in the last 100 ms of the one before",
      "Gap between queued tracks at a sound server, 0.5 s each, queued in the last 100 ms of the "
      "one before"},
+    {kSeconds, 0, nullptr,
+     "Gap between queued tracks at a sound server, WAV, Ogg and FLAC taking turns", true},
 };
 
-bool makeWav(const QString& path, double seconds, int pitch = 440) {
+// A tone of `seconds` at `pitch`, as WAV, Ogg Vorbis or FLAC after the name's suffix.
+bool makeTone(const QString& path, double seconds, int pitch = 440) {
+    const QString encoder = path.endsWith(QLatin1String(".ogg"))    ? "vorbisenc ! oggmux"
+                            : path.endsWith(QLatin1String(".flac")) ? "flacenc"
+                                                                    : "wavenc";
     QStringList args{QStringLiteral("-q")};
     args += QProcess::splitCommand(
         QStringLiteral("audiotestsrc freq=%2 num-buffers=%1 samplesperbuffer=441 ! audioconvert ! "
-                       "audio/x-raw,rate=44100,channels=2 ! wavenc ! filesink")
+                       "audio/x-raw,rate=44100,channels=2 ! %3 ! filesink")
             .arg(int(seconds * 100))
-            .arg(pitch));
+            .arg(pitch)
+            .arg(encoder));
     args += QStringLiteral("location=") + path;
     QProcess p;
     p.start(QStringLiteral("gst-launch-1.0"), args);
@@ -178,15 +189,22 @@ double bareHandOverGapMs(const QString& file, int times, double seconds = kSecon
 }
 
 // Run by the sound server runner, with XDG_RUNTIME_DIR pointing at its server.
-// One row at the server: tones of `seconds` taking turns in pitch, queued at once or each
-// `queuedAfterMs` after the one before started. False when a tone was missing.
-bool gapsAtServer(double seconds, int queuedAfterMs, const char* what) {
+// One row at the server: tones of `seconds` taking turns in pitch (and with `mixed`, each of
+// another format than the one before), queued as the way says. False when a tone was missing.
+bool gapsAtServer(const Way& way) {
     QTemporaryDir dir;
-    const QStringList files{dir.filePath(QStringLiteral("low.wav")),
-                            dir.filePath(QStringLiteral("high.wav"))};
-    if (!makeWav(files[0], seconds, 440) || !makeWav(files[1], seconds, 660)) {
-        std::fprintf(stderr, "bench_cue: could not make the test files\n");
-        return false;
+    const QStringList formats =
+        way.mixedFormats ? QStringList{"wav", "ogg", "flac"} : QStringList{"wav"};
+    // Two pitches taking turns over the formats: six files, or two of WAV alone.
+    const int kinds = int(formats.size()) == 1 ? 2 : 6;
+    QStringList files;
+    for (int i = 0; i < kinds; ++i) {
+        const int pitch = i % 2 == 0 ? 440 : 660;
+        files << dir.filePath(QStringLiteral("tone-%1.%2").arg(i).arg(formats[i % formats.size()]));
+        if (!makeTone(files.back(), way.seconds, pitch)) {
+            std::fprintf(stderr, "bench_cue: could not make the test files\n");
+            return false;
+        }
     }
     toneanalysis::MonitorRecorder recorder;
     if (!recorder.start(qEnvironmentVariable("SOUND_SERVER_SINK")) ||
@@ -201,8 +219,8 @@ bool gapsAtServer(double seconds, int queuedAfterMs, const char* what) {
     // Starting with the pitch the warm-up did not play: right behind it, the same pitch would be
     // heard as one tone with it.
     for (int i = 0; i < kTracksAtServer; ++i)
-        cells.push_back((i + 1) % 2);
-    rig.play(cells, queuedAfterMs);
+        cells.push_back((i + 1) % kinds);
+    rig.play(cells, way.queuedAfterMs);
     recorder.stop();
 
     const std::vector<toneanalysis::Tone> tones =
@@ -211,27 +229,33 @@ bool gapsAtServer(double seconds, int queuedAfterMs, const char* what) {
     std::vector<double> gaps;
     for (size_t i = 2; i < tones.size(); ++i)
         gaps.push_back((tones[i].startS - tones[i - 1].endS) * 1000);
+    int dropouts = 0;
+    for (size_t i = 1; i < tones.size(); ++i)
+        dropouts += tones[i].breaks;
     const double gap = median(gaps);
-    const double base = bareHandOverGapMs(files[0], kTracksAtServer, seconds);
-    std::printf("queue advance at the sound server, %.1f s tones%s: end of a tone -> start of the "
-                "next in the recording: median %.1f ms over %zu gaps (min %.1f, max %.1f)\n",
-                seconds, queuedAfterMs > 0 ? " queued one by one" : "", gap, gaps.size(),
+    const double base = bareHandOverGapMs(files[0], kTracksAtServer, way.seconds);
+    std::printf("queue advance at the sound server, %.1f s tones%s%s: end of a tone -> start of "
+                "the next in the recording: median %.1f ms over %zu gaps (min %.1f, max %.1f); "
+                "%d dropouts within the tones\n",
+                way.seconds, way.mixedFormats ? " of three formats" : "",
+                way.queuedAfterMs > 0 ? " queued one by one" : "", gap, gaps.size(),
                 gaps.empty() ? 0.0 : *std::min_element(gaps.begin(), gaps.end()),
-                gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end()));
+                gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end()), dropouts);
     const bool whole = gaps.size() + 1 == size_t(kTracksAtServer);
-    char note[128];
+    char note[160];
     std::snprintf(note, sizeof note,
-                  "%zu gaps, PipeWire null sink recorded; baseline: bare playbin handed the next "
-                  "file, at its sink",
-                  gaps.size());
-    benchreport::result(what, gap, "ms", std::max(base, 0.0), "<= 30 ms", whole && gap <= 30, note);
+                  "%zu gaps, %d dropouts within tones, PipeWire null sink recorded; baseline: bare "
+                  "playbin handed the next file, at its sink",
+                  gaps.size(), dropouts);
+    benchreport::result(way.atServer, gap, "ms", std::max(base, 0.0), "<= 30 ms",
+                        whole && gap <= 30 && dropouts == 0, note);
     return whole;
 }
 
 int measureAtServer() {
     bool whole = true;
     for (const Way& way : kWays)
-        whole &= gapsAtServer(way.seconds, way.queuedAfterMs, way.atServer);
+        whole &= gapsAtServer(way);
     return whole ? 0 : 2;
 }
 
@@ -309,8 +333,10 @@ int main(int argc, char* argv[]) {
     QTemporaryDir dir;
     bool whole = true;
     for (const Way& way : kWays) {
+        if (!way.atSink)
+            continue;
         const QString wav = dir.filePath(QStringLiteral("track-%1.wav").arg(way.seconds));
-        if (!QFile::exists(wav) && !makeWav(wav, way.seconds)) {
+        if (!QFile::exists(wav) && !makeTone(wav, way.seconds)) {
             std::fprintf(stderr, "bench_cue: could not make the test files\n");
             return 1;
         }

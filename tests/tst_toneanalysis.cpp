@@ -40,25 +40,35 @@ private Q_SLOTS:
     void findsEachToneWhole_data() {
         QTest::addColumn<Stretches>("played");
         QTest::addColumn<Stretches>("heard");
+        QTest::addColumn<int>("breaks"); // of the first tone heard
         QTest::newRow("one tone") << Stretches{{440, 0.5, 0.25, 1.0}}
-                                  << Stretches{{440, 0.5, 0.25, 1.0}};
+                                  << Stretches{{440, 0.5, 0.25, 1.0}} << 0;
         QTest::newRow("a quiet tone")
-            << Stretches{{880, 0.05, 0.1, 0.4}} << Stretches{{880, 0.05, 0.1, 0.4}};
+            << Stretches{{880, 0.05, 0.1, 0.4}} << Stretches{{880, 0.05, 0.1, 0.4}} << 0;
         QTest::newRow("a dropout within a tone")
             << Stretches{{550, 0.4, 0.2, 0.5}, {550, 0.4, 0.73, 0.4}}
-            << Stretches{{550, 0.4, 0.2, 0.93}};
+            << Stretches{{550, 0.4, 0.2, 0.93}} << 1;
+        // Shorter than a window: no window of it is quiet, yet it is heard as a click.
+        QTest::newRow("a dropout of 3 ms")
+            << Stretches{{550, 0.4, 0.2, 0.5}, {550, 0.4, 0.703, 0.4}}
+            << Stretches{{550, 0.4, 0.2, 0.903}} << 1;
+        QTest::newRow("two dropouts")
+            << Stretches{{440, 0.4, 0.2, 0.3}, {440, 0.4, 0.51, 0.3}, {440, 0.4, 0.82, 0.3}}
+            << Stretches{{440, 0.4, 0.2, 0.92}} << 2;
         QTest::newRow("another pitch after a short pause")
             << Stretches{{440, 0.5, 0.2, 0.5}, {550, 0.4, 0.712, 0.5}}
-            << Stretches{{440, 0.5, 0.2, 0.5}, {550, 0.4, 0.712, 0.5}};
+            << Stretches{{440, 0.5, 0.2, 0.5}, {550, 0.4, 0.712, 0.5}} << 0;
         QTest::newRow("the same pitch after a long pause")
             << Stretches{{440, 0.5, 0.2, 0.5}, {440, 0.5, 0.9, 0.5}}
-            << Stretches{{440, 0.5, 0.2, 0.5}, {440, 0.5, 0.9, 0.5}};
+            << Stretches{{440, 0.5, 0.2, 0.5}, {440, 0.5, 0.9, 0.5}} << 0;
     }
     void findsEachToneWhole() {
         QFETCH(Stretches, played);
         QFETCH(Stretches, heard);
+        QFETCH(int, breaks);
         const std::vector<Tone> tones = findTones(render(played, 2.0), kRate);
         QCOMPARE(tones.size(), heard.size());
+        QCOMPARE(tones.front().breaks, breaks);
         for (std::size_t i = 0; i < tones.size(); ++i) {
             const auto& [pitch, amplitude, start, length] = heard[i];
             const Tone& t = tones[i];
@@ -88,6 +98,7 @@ private Q_SLOTS:
         const std::vector<Tone> tones =
             findTones(render({{first, 0.5, 0.2, 0.5}, {second, 0.5, 0.7, 0.5}}, 1.5), kRate);
         QCOMPARE(tones.size(), std::size_t(2));
+        QCOMPARE(tones[0].breaks + tones[1].breaks, 0);
         QVERIFY(std::abs(tones[0].frequencyHz / first - 1) < 0.002);
         QVERIFY(std::abs(tones[1].frequencyHz / second - 1) < 0.002);
         QCOMPARE(tones[0].endS, tones[1].startS);

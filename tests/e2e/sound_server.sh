@@ -279,7 +279,7 @@ echo "PASS: started with the server there, the first click played"
 failed=0
 for name in first second third fourth; do
     "$soundcheck" analyse "$work/$name" "$work/$name.marks" | tee "$work/$name.analysis" |
-        grep -v '^FIGURE|'
+        grep -v '^FIGURE|\|^DROPOUTS|'
     [ "${PIPESTATUS[0]}" -eq 0 ] || failed=1
 done
 [ "$failed" -eq 0 ] || fail "the recordings do not hold the tones played"
@@ -297,3 +297,5 @@ printf '  first click after a start with the server there: %s ms\n' \
     "$(figure first-click-after-start)"
 printf 'End of a tone to the start of the queued one in the recording: %s ms (goal <= 30 ms)\n' \
     "$(figure queued-ogg)"
+printf 'Dropouts within the tones heard: %s\n' \
+    "$(awk -F'|' '$1 == "DROPOUTS" { n += $3 } END { print n + 0 }' "$work"/*.analysis)"

@@ -146,6 +146,17 @@ std::vector<Tone> findTones(const std::vector<std::int16_t>& samples, int rate, 
         t.endS = double(to) / rate;
         t.frequencyHz = frequency(samples, from + margin, to - margin, rate);
         t.levelDb = level(samples, from + margin, to - margin, rate);
+        // A sine passes through the quiet band around zero in a few samples; a dropout stays
+        // there, even one too short to quieten a whole window.
+        const std::size_t shortest = std::size_t(rate / 1000);
+        std::size_t quiet = 0;
+        for (std::size_t i = from; i < to; ++i) {
+            if (loud(i)) {
+                quiet = 0;
+            } else if (++quiet == shortest) {
+                ++t.breaks;
+            }
+        }
         tones.push_back(t);
     }
     return tones;
