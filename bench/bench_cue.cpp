@@ -35,6 +35,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -230,8 +231,14 @@ bool gapsAtServer(const Way& way) {
     for (size_t i = 2; i < tones.size(); ++i)
         gaps.push_back((tones[i].startS - tones[i - 1].endS) * 1000);
     int dropouts = 0;
-    for (size_t i = 1; i < tones.size(); ++i)
+    for (size_t i = 1; i < tones.size(); ++i) {
         dropouts += tones[i].breaks;
+        // Where they fall tells a hand-over's reconfiguration from a starved server.
+        for (const double at : tones[i].breakStartsS)
+            std::printf("  dropout in tone %zu (%s) %.0f ms after its start\n", i,
+                        qPrintable(QFileInfo(files[int(i % size_t(kinds))]).suffix()),
+                        (at - tones[i].startS) * 1000);
+    }
     const double gap = median(gaps);
     const double base = bareHandOverGapMs(files[0], kTracksAtServer, way.seconds);
     std::printf("queue advance at the sound server, %.1f s tones%s%s: end of a tone -> start of "

@@ -69,6 +69,13 @@ private Q_SLOTS:
         const std::vector<Tone> tones = findTones(render(played, 2.0), kRate);
         QCOMPARE(tones.size(), heard.size());
         QCOMPARE(tones.front().breaks, breaks);
+        QCOMPARE(int(tones.front().breakStartsS.size()), breaks);
+        if (breaks > 0) {
+            // The first dropout of every row begins where the first stretch played ends.
+            const auto& [pitch, amplitude, start, length] = played.front();
+            QVERIFY2(std::abs(tones.front().breakStartsS.front() - (start + length)) < 0.001,
+                     qPrintable(QString::number(tones.front().breakStartsS.front())));
+        }
         for (std::size_t i = 0; i < tones.size(); ++i) {
             const auto& [pitch, amplitude, start, length] = heard[i];
             const Tone& t = tones[i];

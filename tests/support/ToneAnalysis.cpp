@@ -155,6 +155,7 @@ std::vector<Tone> findTones(const std::vector<std::int16_t>& samples, int rate, 
                 quiet = 0;
             } else if (++quiet == shortest) {
                 ++t.breaks;
+                t.breakStartsS.push_back(double(i + 1 - shortest) / rate);
             }
         }
         tones.push_back(t);

@@ -13,6 +13,7 @@ struct Tone {
     double frequencyHz = 0;
     double levelDb = 0; // root mean square against full scale: a full-scale sine is -3.01 dB
     int breaks = 0;     // dropouts within it: a millisecond or more below the threshold
+    std::vector<double> breakStartsS; // where each dropout began, as startS
     double lengthS() const { return endS - startS; }
 };
 
