@@ -3,8 +3,8 @@
 // the end, the 200 ms poll as the safety net): median over 49 gaps of 50 tracks. Three ways:
 // - 1.5 s tracks queued at once;
 // - 1.0 s tracks, each queued 300 ms after the one before started, as a hand queues the next
-//   while a short track plays (the framework on its own reads a second ahead, so such a track
-//   was read through before the next was named);
+//   while a short track plays (the framework reads a second ahead, so such a track is read
+//   through before the next is named, and the next opens when the track ends);
 // - 0.5 s tracks, each queued 400 ms after the one before started: in its last 100 ms, read
 //   through, so the next file is not handed to the stream but opened when the track ends.
 // Goal: at most 15 ms.

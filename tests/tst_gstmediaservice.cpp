@@ -350,27 +350,6 @@ private Q_SLOTS:
         QVERIFY(live.guard.longestMs() < kHangBoundMs);
     }
 
-    // A track opened and ready, named next only then: the framework has read no further than a
-    // short stretch ahead, so the file named before the play still goes on in the same stream.
-    // (Read a second ahead, as the framework would on its own, the whole track is read before it
-    // plays and the next file misses it.)
-    void aFileNamedAfterTheOpenStillFollowsInTheSameStream() {
-        QVERIFY(testaudio::makeTone(file("short.wav"), 0.8));
-        Live live;
-        QCOMPARE(live.send(kOpen.arg(blankFreePath(file("short.wav")))), int(MediaOk));
-        QTRY_COMPARE(live.mode(), QStringLiteral("stopped"));
-        // Time to read on as far as it may, while nothing plays.
-        QTest::qWait(300);
-        live.service->prepareNext(blankFreePath(file("tone.ogg")));
-        QCOMPARE(live.send(QStringLiteral("play mp3play")), int(MediaOk));
-        QTRY_VERIFY_WITH_TIMEOUT(!live.isPlaying(), kEndDeadlineMs);
-        QVERIFY(live.deviceId() != 0); // ended, not failed
-        QTRY_COMPARE(live.firstBuffers.load(), 2);
-        QCOMPARE(live.outputTakes.load(), 1);
-        live.service->prepareNext(QString());
-        QVERIFY(live.guard.longestMs() < kHangBoundMs);
-    }
-
     // The words of starts and ends come from streaming threads while the service's own thread
     // may be busy elsewhere: however many tracks start and end meanwhile, one word waits in its
     // queue (a word each would pile up for as long as that thread turns no loop), and a track

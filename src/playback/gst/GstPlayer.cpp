@@ -2,32 +2,12 @@
 
 #include "playback/Logging.h"
 
-#include <cstring>
-
 namespace tunegrid {
 
 namespace {
 
 // playbin flags: audio, software volume. Video and subtitle streams are left alone.
 constexpr int kPlayFlagsAudioOnly = 0x02 | 0x10;
-
-// How far the decoder may run ahead of the output (the framework's own is a second). The next
-// file is handed to the stream only once the playing one is read through, and a track queued after
-// that opens a stream of its own at the end, a gap a listener hears; so the shorter the reach, the
-// later a hand may queue and still get no gap. With the sound server's own buffer behind it
-// (about 200 ms) this still covers a decoder held up for far longer than a busy desktop holds one.
-constexpr guint64 kReadAheadNs = 200 * GST_MSECOND;
-
-// The queue in front of the output that sets the reach is made when the stream first reaches the
-// output, and made anew whenever the output is rebuilt.
-void onElementAdded(GstBin*, GstBin*, GstElement* element, gpointer) {
-    const GstElementFactory* factory = gst_element_get_factory(element);
-    if (!factory || std::strcmp(GST_OBJECT_NAME(factory), "queue") != 0)
-        return;
-    const GOwned<gchar, g_free> name(gst_element_get_name(element));
-    if (name && g_str_has_prefix(name.get(), "aqueue"))
-        g_object_set(element, "max-size-time", kReadAheadNs, nullptr);
-}
 
 } // namespace
 
@@ -41,7 +21,6 @@ std::unique_ptr<GstPlayer> GstPlayer::create(GstRuntime& runtime,
     if (!bus)
         return nullptr;
     g_object_set(pipeline.get(), "flags", kPlayFlagsAudioOnly, "volume", gain, nullptr);
-    g_signal_connect(pipeline.get(), "deep-element-added", G_CALLBACK(onElementAdded), nullptr);
     auto inbox = attachInbox(pipeline.get(), bus.get(), std::move(handOver));
     std::unique_ptr<GstPlayer> player(new GstPlayer(runtime, std::move(pipeline), std::move(bus)));
     player->inbox_ = std::move(inbox);
