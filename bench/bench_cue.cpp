@@ -196,8 +196,8 @@ bool gapsAtServer(const Way& way) {
     QTemporaryDir dir;
     const QStringList formats =
         way.mixedFormats ? QStringList{"wav", "ogg", "flac"} : QStringList{"wav"};
-    // Two pitches taking turns over the formats: six files, or two of WAV alone.
-    const int kinds = int(formats.size()) == 1 ? 2 : 6;
+    // Two pitches taking turns over the formats: two files of WAV alone, six of three formats.
+    const int kinds = 2 * int(formats.size());
     QStringList files;
     for (int i = 0; i < kinds; ++i) {
         const int pitch = i % 2 == 0 ? 440 : 660;
@@ -232,7 +232,7 @@ bool gapsAtServer(const Way& way) {
         gaps.push_back((tones[i].startS - tones[i - 1].endS) * 1000);
     int dropouts = 0;
     for (size_t i = 1; i < tones.size(); ++i) {
-        dropouts += tones[i].breaks;
+        dropouts += tones[i].breaks();
         // Where they fall tells a hand-over's reconfiguration from a starved server.
         for (const double at : tones[i].breakStartsS)
             std::printf("  dropout in tone %zu (%s) %.0f ms after its start\n", i,

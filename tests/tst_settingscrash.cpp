@@ -194,6 +194,14 @@ class TestSettingsCrash : public QObject {
         QCOMPARE(p.exitCode(), 0);
     }
 
+    // The next whole save takes away whatever killed writers left, and holds its own content.
+    void saveWholeTakesAwayLeftovers(int which) {
+        saveWhole(which);
+        QVERIFY(readAll(tmp_.path()) == bytes_[size_t(which)]);
+        const QStringList left = tempFiles(tmp_.dirPath());
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(u' ')));
+    }
+
     // Watches the folder through one uninterrupted save of `which`.
     Phases measure(int which) {
         Phases ph;
@@ -320,11 +328,7 @@ private Q_SLOTS:
             }
         }
 
-        // The next whole save takes away what the killed writer left.
-        saveWhole(0);
-        QVERIFY(readAll(tmp_.path()) == bytes_[0]);
-        const QStringList left = tempFiles(tmp_.dirPath());
-        QVERIFY2(left.isEmpty(), qPrintable(left.join(u' ')));
+        saveWholeTakesAwayLeftovers(0);
     }
 
     void timedKills() {
@@ -473,11 +477,7 @@ private Q_SLOTS:
         for (int i = 0; i < LandingCount; ++i)
             qInfo("  %4d landed %s", landed[size_t(i)], kLandingNames[size_t(i)]);
 
-        // The next whole save takes away whatever the killed writers left.
-        saveWhole(1 - current);
-        QVERIFY(readAll(tmp_.path()) == bytes_[size_t(1 - current)]);
-        const QStringList left = tempFiles(tmp_.dirPath());
-        QVERIFY2(left.isEmpty(), qPrintable(left.join(u' ')));
+        saveWholeTakesAwayLeftovers(1 - current);
     }
 };
 

@@ -68,8 +68,7 @@ private Q_SLOTS:
         QFETCH(int, breaks);
         const std::vector<Tone> tones = findTones(render(played, 2.0), kRate);
         QCOMPARE(tones.size(), heard.size());
-        QCOMPARE(tones.front().breaks, breaks);
-        QCOMPARE(int(tones.front().breakStartsS.size()), breaks);
+        QCOMPARE(tones.front().breaks(), breaks);
         if (breaks > 0) {
             // The first dropout of every row begins where the first stretch played ends.
             const auto& [pitch, amplitude, start, length] = played.front();
@@ -105,7 +104,7 @@ private Q_SLOTS:
         const std::vector<Tone> tones =
             findTones(render({{first, 0.5, 0.2, 0.5}, {second, 0.5, 0.7, 0.5}}, 1.5), kRate);
         QCOMPARE(tones.size(), std::size_t(2));
-        QCOMPARE(tones[0].breaks + tones[1].breaks, 0);
+        QCOMPARE(tones[0].breaks() + tones[1].breaks(), 0);
         QVERIFY(std::abs(tones[0].frequencyHz / first - 1) < 0.002);
         QVERIFY(std::abs(tones[1].frequencyHz / second - 1) < 0.002);
         QCOMPARE(tones[0].endS, tones[1].startS);

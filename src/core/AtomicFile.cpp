@@ -137,13 +137,12 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
         written = false;
         err = errno;
     }
-    if (written)
-        reach(AtomicWriteStage::TempSynced);
     if (!written) {
         ::unlink(temp.constData());
         errno = err;
         return fail(error, QStringLiteral("cannot write %1").arg(target));
     }
+    reach(AtomicWriteStage::TempSynced);
     if (::rename(temp.constData(), QFile::encodeName(target).constData()) != 0) {
         const int err = errno;
         ::unlink(temp.constData());

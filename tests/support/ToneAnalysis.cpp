@@ -154,7 +154,6 @@ std::vector<Tone> findTones(const std::vector<std::int16_t>& samples, int rate, 
             if (loud(i)) {
                 quiet = 0;
             } else if (++quiet == shortest) {
-                ++t.breaks;
                 t.breakStartsS.push_back(double(i + 1 - shortest) / rate);
             }
         }

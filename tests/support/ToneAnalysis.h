@@ -12,9 +12,10 @@ struct Tone {
     double endS = 0;
     double frequencyHz = 0;
     double levelDb = 0; // root mean square against full scale: a full-scale sine is -3.01 dB
-    int breaks = 0;     // dropouts within it: a millisecond or more below the threshold
-    std::vector<double> breakStartsS; // where each dropout began, as startS
+    // Where each dropout within it began (as startS): a millisecond or more below the threshold.
+    std::vector<double> breakStartsS;
     double lengthS() const { return endS - startS; }
+    int breaks() const { return int(breakStartsS.size()); }
 };
 
 // The stretches of sound in one channel of signed 16-bit samples: runs of 5 ms windows louder

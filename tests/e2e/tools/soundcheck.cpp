@@ -167,10 +167,10 @@ int analyse(const QString& name, const QString& marksPath) {
             std::printf(", its stream no longer running %.0f ms after its end",
                         (m.releasedNs - wallOf(t.endS)) / 1e6);
         // Told, not failed: a sound server starved by a busy machine drops out too.
-        if (t.breaks > 0)
-            std::printf(", %d dropout%s within it", t.breaks, t.breaks == 1 ? "" : "s");
+        if (t.breaks() > 0)
+            std::printf(", %d dropout%s within it", t.breaks(), t.breaks() == 1 ? "" : "s");
         std::printf("\n");
-        std::printf("DROPOUTS|%s|%d\n", m.label.c_str(), t.breaks);
+        std::printf("DROPOUTS|%s|%d\n", m.label.c_str(), t.breaks());
         if (m.clickNs >= 0)
             std::printf("FIGURE|%s|%.1f\n", m.label.c_str(), (wallOf(t.startS) - m.clickNs) / 1e6);
         else if (next >= 2)
