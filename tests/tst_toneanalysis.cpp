@@ -5,6 +5,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -27,6 +28,16 @@ std::vector<std::int16_t> render(const Stretches& stretches, double seconds) {
                                             std::sin(2 * M_PI * pitch * double(i - from) / kRate)));
     }
     return s;
+}
+
+// One tone of `length` seconds with a dropout of `gap` seconds after every `piece` seconds of it,
+// the last piece cut to fit.
+Stretches chopped(double pitch, double amplitude, double start, double length, double piece,
+                  double gap) {
+    Stretches out;
+    for (double at = start; at < start + length; at += piece + gap)
+        out.push_back({pitch, amplitude, at, std::min(piece, start + length - at)});
+    return out;
 }
 
 } // namespace
@@ -55,6 +66,15 @@ private Q_SLOTS:
         QTest::newRow("two dropouts")
             << Stretches{{440, 0.4, 0.2, 0.3}, {440, 0.4, 0.51, 0.3}, {440, 0.4, 0.82, 0.3}}
             << Stretches{{440, 0.4, 0.2, 0.92}} << 2;
+        // What a starved sound server left on a busy machine: a click of a millisecond, of no
+        // pitch of the tone's, a little after its end.
+        QTest::newRow("a click after a dropout at its end")
+            << Stretches{{440, 0.5, 0.2, 0.927}, {3000, 0.5, 1.138, 0.0012}}
+            << Stretches{{440, 0.5, 0.2, 0.9392}} << 1;
+        // As a busy machine's server plays it: a dropout in nearly every 20 ms, which must
+        // not pull the level down.
+        QTest::newRow("a dropout every 33 ms") << chopped(440, 0.5, 0.2, 0.918, 0.027, 0.006)
+                                               << Stretches{{440, 0.5, 0.2, 0.918}} << 27;
         QTest::newRow("another pitch after a short pause")
             << Stretches{{440, 0.5, 0.2, 0.5}, {550, 0.4, 0.712, 0.5}}
             << Stretches{{440, 0.5, 0.2, 0.5}, {550, 0.4, 0.712, 0.5}} << 0;

@@ -48,12 +48,29 @@ double frequency(const std::vector<std::int16_t>& s, std::size_t from, std::size
     return period > 0 ? rate / period : 0;
 }
 
-// The median level of 20 ms stretches, for the same reason.
-double level(const std::vector<std::int16_t>& s, std::size_t from, std::size_t to, int rate) {
+// The median level of 20 ms stretches, for the same reason, each over its samples outside the
+// dropouts (`quiet`, sorted): on a starved server most stretches hold one, and their silence
+// would pull every stretch down. A stretch that is mostly dropout tells nothing and is left out.
+double level(const std::vector<std::int16_t>& s, std::size_t from, std::size_t to, int rate,
+             const std::vector<std::pair<std::size_t, std::size_t>>& quiet) {
     const std::size_t stretch = std::size_t(rate / 50);
     std::vector<double> levels;
-    for (std::size_t i = from; i + stretch <= to; i += stretch)
-        levels.push_back(rmsDb(s, i, i + stretch));
+    auto q = quiet.begin();
+    for (std::size_t i = from; i + stretch <= to; i += stretch) {
+        double sum = 0;
+        std::size_t counted = 0;
+        for (std::size_t k = i; k < i + stretch; ++k) {
+            while (q != quiet.end() && q->second <= k)
+                ++q;
+            if (q != quiet.end() && q->first <= k)
+                continue;
+            sum += double(s[k]) * double(s[k]);
+            ++counted;
+        }
+        if (counted * 2 >= stretch)
+            levels.push_back(10 *
+                             std::log10(sum / double(counted) / (kFullScale * kFullScale) + 1e-30));
+    }
     return levels.empty() ? rmsDb(s, from, to) : median(std::move(levels));
 }
 
@@ -92,14 +109,19 @@ std::vector<Tone> findTones(const std::vector<std::int16_t>& samples, int rate, 
         to = end;
     }
     // A short pause between two runs of one pitch is a dropout within one tone; between two
-    // pitches it is the step from one tone to the next, however short.
+    // pitches it is the step from one tone to the next, however short. A run of a few
+    // milliseconds is no tone of its own, whatever its pitch: it is a click or a scrap of the
+    // tone beside it, as a starved server leaves them.
+    const std::size_t scrap = std::size_t(rate / 100);
     std::vector<std::pair<std::size_t, std::size_t>> merged;
     for (const auto& run : runs) {
         if (!merged.empty() && run.first <= merged.back().second + bridge) {
             const double before =
                 frequency(samples, merged.back().first, merged.back().second, rate);
             const double after = frequency(samples, run.first, run.second, rate);
-            if (before <= 0 || after <= 0 || std::abs(after / before - 1) < 0.03) {
+            const bool scraps = run.second - run.first < scrap ||
+                                merged.back().second - merged.back().first < scrap;
+            if (scraps || before <= 0 || after <= 0 || std::abs(after / before - 1) < 0.03) {
                 merged.back().second = std::max(merged.back().second, run.second);
                 continue;
             }
@@ -144,19 +166,24 @@ std::vector<Tone> findTones(const std::vector<std::int16_t>& samples, int rate, 
         Tone t;
         t.startS = double(from) / rate;
         t.endS = double(to) / rate;
-        t.frequencyHz = frequency(samples, from + margin, to - margin, rate);
-        t.levelDb = level(samples, from + margin, to - margin, rate);
         // A sine passes through the quiet band around zero in a few samples; a dropout stays
         // there, even one too short to quieten a whole window.
         const std::size_t shortest = std::size_t(rate / 1000);
+        std::vector<std::pair<std::size_t, std::size_t>> dropouts;
         std::size_t quiet = 0;
         for (std::size_t i = from; i < to; ++i) {
             if (loud(i)) {
                 quiet = 0;
             } else if (++quiet == shortest) {
-                t.breakStartsS.push_back(double(i + 1 - shortest) / rate);
+                dropouts.emplace_back(i + 1 - shortest, i + 1);
+            } else if (quiet > shortest) {
+                dropouts.back().second = i + 1;
             }
         }
+        for (const auto& d : dropouts)
+            t.breakStartsS.push_back(double(d.first) / rate);
+        t.frequencyHz = frequency(samples, from + margin, to - margin, rate);
+        t.levelDb = level(samples, from + margin, to - margin, rate, dropouts);
         tones.push_back(t);
     }
     return tones;

@@ -54,7 +54,11 @@ sound_server_start() {
         return 1
     }
     local log=$sound_server_home
-    pipewire >"$log/pipewire.log" 2>&1 &
+    # A desktop's server runs above the programs it serves (raised by its real-time service);
+    # so does this one where the user may raise it, so that a busy machine starves it less.
+    local raised=()
+    nice -n -11 true 2>/dev/null && raised=(nice -n -11)
+    "${raised[@]}" pipewire >"$log/pipewire.log" 2>&1 &
     sound_server_pids=($!)
     # The others connect to it once, at their start.
     if ! wait_for 20 sound_server_core_answers; then
@@ -64,7 +68,7 @@ sound_server_start() {
     fi
     wireplumber >"$log/wireplumber.log" 2>&1 &
     sound_server_pids+=($!)
-    pipewire-pulse >"$log/pipewire-pulse.log" 2>&1 &
+    "${raised[@]}" pipewire-pulse >"$log/pipewire-pulse.log" 2>&1 &
     sound_server_pids+=($!)
     if ! wait_for 20 sound_server_answers; then
         echo "sound server: no answer from pipewire-pulse; its log:" >&2
