@@ -350,6 +350,58 @@ private Q_SLOTS:
         QVERIFY(live.guard.longestMs() < kHangBoundMs);
     }
 
+    // The framework reads about a second ahead of the output, so an opened 0.8 s track is read
+    // through before it plays. A file named only then still goes on in the same stream: the
+    // track's end waits for it.
+    void aFileNamedAfterTheReadThroughStillFollowsInTheSameStream() {
+        QVERIFY(testaudio::makeTone(file("short.wav"), 0.8));
+        Live live;
+        QCOMPARE(live.send(kOpen.arg(blankFreePath(file("short.wav")))), int(MediaOk));
+        QTRY_COMPARE(live.mode(), QStringLiteral("stopped"));
+        QTest::qWait(300); // time to read on as far as it may
+        live.service->prepareNext(blankFreePath(file("tone.ogg")));
+        QCOMPARE(live.send(QStringLiteral("play mp3play")), int(MediaOk));
+        QTRY_VERIFY_WITH_TIMEOUT(!live.isPlaying(), kEndDeadlineMs);
+        QVERIFY(live.deviceId() != 0); // ended, not failed
+        QTRY_COMPARE(live.firstBuffers.load(), 2);
+        QCOMPARE(live.outputTakes.load(), 1);
+        live.service->prepareNext(QString());
+        QVERIFY(live.guard.longestMs() < kHangBoundMs);
+    }
+
+    // A read-through track's end waits for a file to be named for as long as the track does
+    // not play. A close or a stop meanwhile must not wait with it (the worker that changes the
+    // pipeline's state would hang, and no later command would be carried out), and with nothing
+    // named the track ends as it always did.
+    void aHeldEndLetsGo_data() {
+        QTest::addColumn<QStringList>("commands"); // sent while the end is held; %1: the file
+        QTest::newRow("nothing named") << QStringList{};
+        QTest::newRow("closed and opened again") << QStringList{QStringLiteral("close all"), kOpen};
+        QTest::newRow("paused, then stopped")
+            << QStringList{QStringLiteral("play mp3play"), QStringLiteral("pause mp3play"),
+                           QStringLiteral("stop mp3play")};
+    }
+    void aHeldEndLetsGo() {
+        QFETCH(QStringList, commands);
+        QVERIFY(testaudio::makeTone(file("short.wav"), 0.8));
+        const QString path = blankFreePath(file("short.wav"));
+        Live live;
+        int ends = 0;
+        live.service->setEndListener([&] { ++ends; });
+        QCOMPARE(live.send(kOpen.arg(path)), int(MediaOk));
+        QTRY_COMPARE(live.mode(), QStringLiteral("stopped"));
+        QTest::qWait(300); // read through, its end held
+        for (const QString& command : commands)
+            QCOMPARE(live.send(command.arg(path)), int(MediaOk));
+        QTRY_COMPARE(live.mode(), QStringLiteral("stopped"));
+        QCOMPARE(live.send(QStringLiteral("play mp3play")), int(MediaOk));
+        QTRY_VERIFY_WITH_TIMEOUT(ends > 0 && !live.isPlaying(), kEndDeadlineMs);
+        QVERIFY(live.deviceId() != 0); // ended, not failed
+        QCOMPARE(live.mode(), QStringLiteral("stopped"));
+        QTRY_COMPARE(live.outputsHeld.load(), 0);
+        QVERIFY(live.guard.longestMs() < kHangBoundMs);
+    }
+
     // The words of starts and ends come from streaming threads while the service's own thread
     // may be busy elsewhere: however many tracks start and end meanwhile, one word waits in its
     // queue (a word each would pile up for as long as that thread turns no loop), and a track

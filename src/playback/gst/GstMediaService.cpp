@@ -102,6 +102,7 @@ public:
             std::lock_guard lock(handOver_->mutex);
             handOver_->next = fileUri;
         }
+        handOver_->named.notify_all();
         drainAll();
         // A track the stream went on to that nobody took and that is no longer wanted.
         for (const auto& player : idle_)

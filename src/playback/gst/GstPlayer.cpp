@@ -1,6 +1,7 @@
 #include "playback/gst/GstPlayer.h"
 
 #include "playback/Logging.h"
+#include "playback/gst/GstEndHold.h"
 
 namespace tunegrid {
 
@@ -21,6 +22,7 @@ std::unique_ptr<GstPlayer> GstPlayer::create(GstRuntime& runtime,
     if (!bus)
         return nullptr;
     g_object_set(pipeline.get(), "flags", kPlayFlagsAudioOnly, "volume", gain, nullptr);
+    holdEndsForTheNextFile(pipeline.get(), handOver);
     auto inbox = attachInbox(pipeline.get(), bus.get(), std::move(handOver));
     std::unique_ptr<GstPlayer> player(new GstPlayer(runtime, std::move(pipeline), std::move(bus)));
     player->inbox_ = std::move(inbox);

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -22,8 +23,9 @@ inline constexpr const char* kHanded = "tunegrid-handed";
 // track runs out, and the way to tell the GUI thread that something ended.
 struct GstHandOver {
     std::mutex mutex;
-    QString next;                 // file:// URI, empty when nothing follows
-    std::function<void()> notify; // any thread; empty once the service is gone
+    QString next;                  // file:// URI, empty when nothing follows
+    std::condition_variable named; // woken when `next` is set
+    std::function<void()> notify;  // any thread; empty once the service is gone
 
     // Any thread.
     void tell();
