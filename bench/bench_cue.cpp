@@ -234,10 +234,10 @@ bool gapsAtServer(const Way& way) {
     for (size_t i = 1; i < tones.size(); ++i) {
         dropouts += tones[i].breaks();
         // Where they fall tells a hand-over's reconfiguration from a starved server.
-        for (const double at : tones[i].breakStartsS)
-            std::printf("  dropout in tone %zu (%s) %.0f ms after its start\n", i,
+        for (const auto& d : tones[i].dropouts)
+            std::printf("  dropout in tone %zu (%s) %.0f ms after its start, %.1f ms long\n", i,
                         qPrintable(QFileInfo(files[int(i % size_t(kinds))]).suffix()),
-                        (at - tones[i].startS) * 1000);
+                        (d.startS - tones[i].startS) * 1000, d.lengthS * 1000);
     }
     const double gap = median(gaps);
     const double base = bareHandOverGapMs(files[0], kTracksAtServer, way.seconds);
@@ -249,6 +249,12 @@ bool gapsAtServer(const Way& way) {
                 gaps.empty() ? 0.0 : *std::min_element(gaps.begin(), gaps.end()),
                 gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end()), dropouts);
     const bool whole = gaps.size() + 1 == size_t(kTracksAtServer);
+    if (!whole) {
+        std::printf("  %zu tones heard, for %d played after the warm-up's:\n", tones.size(),
+                    kTracksAtServer);
+        for (const auto& t : tones)
+            std::printf("    %.3f s to %.3f s: %.1f Hz\n", t.startS, t.endS, t.frequencyHz);
+    }
     char note[160];
     std::snprintf(note, sizeof note,
                   "%zu gaps, %d dropouts within tones, PipeWire null sink recorded; baseline: bare "

@@ -90,10 +90,15 @@ private Q_SLOTS:
         QCOMPARE(tones.size(), heard.size());
         QCOMPARE(tones.front().breaks(), breaks);
         if (breaks > 0) {
-            // The first dropout of every row begins where the first stretch played ends.
-            const auto& [pitch, amplitude, start, length] = played.front();
-            QVERIFY2(std::abs(tones.front().breakStartsS.front() - (start + length)) < 0.001,
-                     qPrintable(QString::number(tones.front().breakStartsS.front())));
+            // The first dropout of every row lasts from where the first stretch played ends to
+            // where the second begins.
+            const auto& [pitch, amplitude, start, length] = played[0];
+            const double resumed = played[1][2];
+            const Tone::Break& first = tones.front().dropouts.front();
+            QVERIFY2(std::abs(first.startS - (start + length)) < 0.001,
+                     qPrintable(QString::number(first.startS)));
+            QVERIFY2(std::abs(first.startS + first.lengthS - resumed) < 0.001,
+                     qPrintable(QString::number(first.lengthS)));
         }
         for (std::size_t i = 0; i < tones.size(); ++i) {
             const auto& [pitch, amplitude, start, length] = heard[i];

@@ -180,8 +180,8 @@ std::vector<Tone> findTones(const std::vector<std::int16_t>& samples, int rate, 
                 dropouts.back().second = i + 1;
             }
         }
-        for (const auto& d : dropouts)
-            t.breakStartsS.push_back(double(d.first) / rate);
+        for (const auto& [first, last] : dropouts)
+            t.dropouts.push_back({double(first) / rate, double(last - first) / rate});
         t.frequencyHz = frequency(samples, from + margin, to - margin, rate);
         t.levelDb = level(samples, from + margin, to - margin, rate, dropouts);
         tones.push_back(t);

@@ -12,10 +12,14 @@ struct Tone {
     double endS = 0;
     double frequencyHz = 0;
     double levelDb = 0; // root mean square against full scale: a full-scale sine is -3.01 dB
-    // Where each dropout within it began (as startS): a millisecond or more below the threshold.
-    std::vector<double> breakStartsS;
+    // Each dropout within it: a millisecond or more below the threshold.
+    struct Break {
+        double startS = 0; // as startS
+        double lengthS = 0;
+    };
+    std::vector<Break> dropouts;
     double lengthS() const { return endS - startS; }
-    int breaks() const { return int(breakStartsS.size()); }
+    int breaks() const { return int(dropouts.size()); }
 };
 
 // The stretches of sound in one channel of signed 16-bit samples: runs of 5 ms windows louder

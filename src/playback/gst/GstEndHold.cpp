@@ -1,5 +1,6 @@
 #include "playback/gst/GstEndHold.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <optional>
@@ -8,22 +9,53 @@ namespace tunegrid {
 
 namespace {
 
-// Left to be heard when the hold lets go with nothing named: enough for the end to reach the
-// output long before it runs dry, even on a busy machine. A file named later than this before
-// the end opens a stream of its own, as it always did.
-constexpr GstClockTime kCushion = 250 * GST_MSECOND;
+// Left to be heard (beyond what the output itself holds) when the hold lets go with nothing
+// named. A file named before then is handed to the stream with at least this long to start:
+// a WAV's first buffer takes about 2 ms, an MP3's 3 ms. A file named later opens a stream of its
+// own, as it always did.
+constexpr GstClockTime kCushion = 60 * GST_MSECOND;
 // How often a held end looks again at the clock and at whether its stream is flushing; a file
 // named meanwhile wakes it at once.
 constexpr auto kLookAgain = std::chrono::milliseconds(10);
 
-// One decoded stream's watch, on its decoder's output, upstream of where the decoding part tells
-// the player that everything was read.
-struct Watch {
-    GstElement* playbin = nullptr; // outlives every stream it carries
-    std::shared_ptr<GstHandOver> handOver;
-    GstSegment segment{};
-    GstClockTime end = GST_CLOCK_TIME_NONE; // running time at which the last buffer ends
+// How far the stream has been read into the queue in front of the output: the running time at
+// which its last buffer there ends. Kept where the pipeline's running time is counted across
+// the files that went on in one stream (a decoder counts each file from zero).
+struct OutputFill {
+    GstSegment segment{}; // on the streaming thread that fills the queue only
+    std::atomic<GstClockTime> end{GST_CLOCK_TIME_NONE};
 };
+
+GstPadProbeReturn watchOutputFill(GstPad*, GstPadProbeInfo* info, gpointer data) {
+    OutputFill& fill = **static_cast<std::shared_ptr<OutputFill>*>(data);
+    if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
+        const GstBuffer* b = GST_PAD_PROBE_INFO_BUFFER(info);
+        if (GST_BUFFER_PTS_IS_VALID(b) && fill.segment.format == GST_FORMAT_TIME) {
+            const GstClockTime duration =
+                GST_BUFFER_DURATION_IS_VALID(b) ? GST_BUFFER_DURATION(b) : 0;
+            const GstClockTime end = gst_segment_to_running_time(&fill.segment, GST_FORMAT_TIME,
+                                                                 GST_BUFFER_PTS(b) + duration);
+            if (GST_CLOCK_TIME_IS_VALID(end))
+                fill.end = end;
+        }
+        return GST_PAD_PROBE_OK;
+    }
+    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+    switch (GST_EVENT_TYPE(event)) {
+    case GST_EVENT_SEGMENT: {
+        const GstSegment* segment = nullptr;
+        gst_event_parse_segment(event, &segment);
+        gst_segment_copy_into(segment, &fill.segment);
+        break;
+    }
+    case GST_EVENT_FLUSH_STOP:
+        fill.end = GST_CLOCK_TIME_NONE;
+        break;
+    default:
+        break;
+    }
+    return GST_PAD_PROBE_OK;
+}
 
 // How long until the stream has been heard up to `end`, as the pipeline's clock tells; nothing
 // when the pipeline does not play (paused or prerolled: its end does not come closer). Only the
@@ -45,74 +77,51 @@ std::optional<GstClockTimeDiff> leftToHear(GstElement* playbin, GstClockTime end
     return GST_CLOCK_DIFF(gst_clock_get_time(clock) - base, end);
 }
 
-// On the streaming thread, with the end of the stream in hand. A stream that is not playing
-// (paused, or prerolled before its play) is held for as long as it is not; the output is not
-// waiting for the end then.
-void holdEnd(GstPad* pad, Watch& w) {
-    if (!GST_CLOCK_TIME_IS_VALID(w.end))
-        return;
-    GstHandOver& handOver = *w.handOver;
+struct Setup {
+    GstElement* playbin = nullptr; // outlives every stream it carries
+    std::shared_ptr<GstHandOver> handOver;
+    std::shared_ptr<OutputFill> fill;
+};
+
+// On the streaming thread, with the end of a decoded stream in hand: its last buffer has just
+// gone into the output's queue. Only a pipeline that plays lets go for a file named: the one
+// named is for the track being heard, and a pipeline prerolled or paused meanwhile (whose end
+// does not come closer) must not take it. It lets go once it plays again.
+GstPadProbeReturn holdEnd(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+    if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) != GST_EVENT_EOS)
+        return GST_PAD_PROBE_OK;
+    const Setup& setup = *static_cast<Setup*>(data);
+    const GstClockTime end = setup.fill->end;
+    if (!GST_CLOCK_TIME_IS_VALID(end))
+        return GST_PAD_PROBE_OK;
+    GstHandOver& handOver = *setup.handOver;
     std::unique_lock lock(handOver.mutex);
-    while (handOver.next.isEmpty() && !GST_PAD_IS_FLUSHING(pad)) {
+    while (!GST_PAD_IS_FLUSHING(pad)) {
         lock.unlock();
-        const std::optional<GstClockTimeDiff> left = leftToHear(w.playbin, w.end);
+        const std::optional<GstClockTimeDiff> left = leftToHear(setup.playbin, end);
         lock.lock();
-        if (left && *left <= GstClockTimeDiff(kCushion))
+        if (left && (!handOver.next.isEmpty() || *left <= GstClockTimeDiff(kCushion)))
             break;
         handOver.named.wait_for(lock, kLookAgain);
-    }
-}
-
-GstPadProbeReturn watchStream(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
-    Watch& w = *static_cast<Watch*>(data);
-    if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
-        const GstBuffer* b = GST_PAD_PROBE_INFO_BUFFER(info);
-        if (GST_BUFFER_PTS_IS_VALID(b) && w.segment.format == GST_FORMAT_TIME) {
-            const GstClockTime duration =
-                GST_BUFFER_DURATION_IS_VALID(b) ? GST_BUFFER_DURATION(b) : 0;
-            const GstClockTime end = gst_segment_to_running_time(&w.segment, GST_FORMAT_TIME,
-                                                                 GST_BUFFER_PTS(b) + duration);
-            if (GST_CLOCK_TIME_IS_VALID(end))
-                w.end = end;
-        }
-        return GST_PAD_PROBE_OK;
-    }
-    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
-    switch (GST_EVENT_TYPE(event)) {
-    case GST_EVENT_SEGMENT: {
-        const GstSegment* segment = nullptr;
-        gst_event_parse_segment(event, &segment);
-        gst_segment_copy_into(segment, &w.segment);
-        break;
-    }
-    case GST_EVENT_STREAM_START:
-    case GST_EVENT_FLUSH_STOP:
-        w.end = GST_CLOCK_TIME_NONE;
-        break;
-    case GST_EVENT_EOS:
-        holdEnd(pad, w);
-        break;
-    default:
-        break;
     }
     return GST_PAD_PROBE_OK;
 }
 
-void deleteWatch(gpointer data) {
-    delete static_cast<Watch*>(data);
-}
-
-struct Setup {
-    GstElement* playbin = nullptr;
-    std::shared_ptr<GstHandOver> handOver;
-};
-
-void deleteSetup(gpointer data, GClosure*) {
+void deleteSetup(gpointer data) {
     delete static_cast<Setup*>(data);
 }
 
+void deleteSetupClosure(gpointer data, GClosure*) {
+    deleteSetup(data);
+}
+
+void deleteFill(gpointer data) {
+    delete static_cast<std::shared_ptr<OutputFill>*>(data);
+}
+
 // Each decoded stream leaves the decoding part by a pad of its own, whose target is the last
-// element of that stream's decoding (its decoder, or its parser for raw audio).
+// element of that stream's decoding (its decoder, or its parser for raw audio): upstream of where
+// the decoding part sees that everything was read and the player moves on.
 void onDecodedPad(GstElement*, GstPad* pad, gpointer data) {
     const Setup& setup = *static_cast<Setup*>(data);
     if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC || !GST_IS_GHOST_PAD(pad))
@@ -121,33 +130,45 @@ void onDecodedPad(GstElement*, GstPad* pad, gpointer data) {
         GstRef<GstPad>::adopt(gst_ghost_pad_get_target(GST_GHOST_PAD(pad)));
     if (!target)
         return;
-    auto* watch = new Watch{setup.playbin, setup.handOver};
-    gst_segment_init(&watch->segment, GST_FORMAT_UNDEFINED);
-    gst_pad_add_probe(
-        target.get(),
-        GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
-        watchStream, watch, deleteWatch);
+    gst_pad_add_probe(target.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, holdEnd, new Setup(setup),
+                      deleteSetup);
 }
 
 constexpr const char* kWatched = "tunegrid-end-hold";
 
-// The decoding part is made as the first file opens and may be made anew, or put back, later.
-void onElementSetup(GstElement*, GstElement* element, gpointer data) {
+bool made(GstElement* element, const char* factoryName) {
     const GstElementFactory* factory = gst_element_get_factory(element);
-    if (!factory || std::strcmp(GST_OBJECT_NAME(factory), "decodebin") != 0 ||
-        g_object_get_data(G_OBJECT(element), kWatched))
+    return factory && std::strcmp(GST_OBJECT_NAME(factory), factoryName) == 0;
+}
+
+// The decoding part and the output's queue are made as the first file opens, and may be made
+// anew (or put back) later.
+void onElementSetup(GstElement*, GstElement* element, gpointer data) {
+    if (g_object_get_data(G_OBJECT(element), kWatched))
         return;
-    g_object_set_data(G_OBJECT(element), kWatched, GINT_TO_POINTER(1));
     const Setup& setup = *static_cast<Setup*>(data);
-    g_signal_connect_data(element, "pad-added", G_CALLBACK(onDecodedPad),
-                          new Setup{setup.playbin, setup.handOver}, deleteSetup, GConnectFlags(0));
+    if (made(element, "decodebin")) {
+        g_object_set_data(G_OBJECT(element), kWatched, GINT_TO_POINTER(1));
+        g_signal_connect_data(element, "pad-added", G_CALLBACK(onDecodedPad), new Setup(setup),
+                              deleteSetupClosure, GConnectFlags(0));
+    } else if (made(element, "queue") && g_str_has_prefix(GST_OBJECT_NAME(element), "aqueue")) {
+        g_object_set_data(G_OBJECT(element), kWatched, GINT_TO_POINTER(1));
+        const GstRef<GstPad> sink =
+            GstRef<GstPad>::adopt(gst_element_get_static_pad(element, "sink"));
+        if (sink)
+            gst_pad_add_probe(
+                sink.get(),
+                GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+                watchOutputFill, new std::shared_ptr<OutputFill>(setup.fill), deleteFill);
+    }
 }
 
 } // namespace
 
 void holdEndsForTheNextFile(GstElement* playbin, std::shared_ptr<GstHandOver> handOver) {
     g_signal_connect_data(playbin, "element-setup", G_CALLBACK(onElementSetup),
-                          new Setup{playbin, std::move(handOver)}, deleteSetup, GConnectFlags(0));
+                          new Setup{playbin, std::move(handOver), std::make_shared<OutputFill>()},
+                          deleteSetupClosure, GConnectFlags(0));
 }
 
 } // namespace tunegrid
