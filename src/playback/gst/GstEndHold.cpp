@@ -14,9 +14,11 @@ namespace {
 // a WAV's first buffer takes about 2 ms, an MP3's 3 ms. A file named later opens a stream of its
 // own, as it always did.
 constexpr GstClockTime kCushion = 60 * GST_MSECOND;
-// How often a held end looks again at the clock and at whether its stream is flushing; a file
-// named meanwhile wakes it at once.
+// How often a held end looks again at the clock and at whether its stream is flushing: often
+// while the track plays, so that it lets go on time; less often while it does not (paused, maybe
+// for an hour), when only a stop or a close is waited for. A file named wakes it at once.
 constexpr auto kLookAgain = std::chrono::milliseconds(10);
+constexpr auto kLookAgainStill = std::chrono::milliseconds(50);
 
 // How far the stream has been read into the queue in front of the output: the running time at
 // which its last buffer there ends. Kept where the pipeline's running time is counted across
@@ -102,7 +104,7 @@ GstPadProbeReturn holdEnd(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
         lock.lock();
         if (left && (!handOver.next.isEmpty() || *left <= GstClockTimeDiff(kCushion)))
             break;
-        handOver.named.wait_for(lock, kLookAgain);
+        handOver.named.wait_for(lock, left ? kLookAgain : kLookAgainStill);
     }
     return GST_PAD_PROBE_OK;
 }
