@@ -21,14 +21,16 @@ inline double median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// A figure with no baseline (an absolute goal) passes a negative `baseline`; its ratio is "-".
+// A figure with no baseline (an absolute goal) passes a negative `baseline`; its ratio is "-",
+// as is that of a figure of zero or less.
 inline void result(const std::string& what, double value, const char* unit, double baseline,
                    const std::string& goal, bool met, const std::string& note = std::string()) {
     char valueText[32], baseText[32] = "-", ratioText[32] = "-";
     std::snprintf(valueText, sizeof valueText, "%.3f", value);
     if (baseline >= 0) {
         std::snprintf(baseText, sizeof baseText, "%.3f", baseline);
-        if (baseline > 0)
+        // A gap measured a hair below zero has no ratio to speak of.
+        if (baseline > 0 && value > 0)
             std::snprintf(ratioText, sizeof ratioText, "%.3f", value / baseline);
     }
     std::printf("RESULT|%s|%s|%s|%s|%s|%s|%d|%s\n", what.c_str(), valueText, unit, baseText,

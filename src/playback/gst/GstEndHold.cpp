@@ -16,7 +16,8 @@ namespace {
 constexpr GstClockTime kCushion = 60 * GST_MSECOND;
 // How often a held end looks again at the clock and at whether its stream is flushing: often
 // while the track plays, so that it lets go on time; less often while it does not (paused, maybe
-// for an hour), when only a stop or a close is waited for. A file named wakes it at once.
+// for an hour), when only a stop or a close is waited for. A file named, and every change of
+// the pipeline's state, wakes it at once.
 constexpr auto kLookAgain = std::chrono::milliseconds(10);
 constexpr auto kLookAgainStill = std::chrono::milliseconds(50);
 
@@ -59,24 +60,32 @@ GstPadProbeReturn watchOutputFill(GstPad*, GstPadProbeInfo* info, gpointer data)
     return GST_PAD_PROBE_OK;
 }
 
-// How long until the stream has been heard up to `end`, as the pipeline's clock tells; nothing
-// when the pipeline does not play (paused or prerolled: its end does not come closer). Only the
-// playbin's own object lock is taken, for a moment: never a lock that a state change holds while
-// it waits for this streaming thread.
-std::optional<GstClockTimeDiff> leftToHear(GstElement* playbin, GstClockTime end) {
+// What a held end looks at: whether the pipeline is on its way down (to READY or NULL: a stop,
+// a close), and otherwise how long until the stream has been heard up to `end`, as the pipeline's
+// clock tells, or nothing when the pipeline does not play (paused or prerolled: its end does not
+// come closer). Only the playbin's own object lock is taken, for a moment: never a lock that a
+// state change holds while it waits for this streaming thread.
+struct PipelineNow {
+    bool leaving = false;
+    std::optional<GstClockTimeDiff> left;
+};
+
+PipelineNow lookAt(GstElement* playbin, GstClockTime end) {
     GstClock* clock = nullptr;
-    GstClockTime base = 0;
     GST_OBJECT_LOCK(playbin);
+    // The target is set before any element changes state, and the pads stay unflushed until the
+    // decoders' turn comes, after the outputs'.
+    const bool leaving = GST_STATE_TARGET(playbin) < GST_STATE_PAUSED;
     const bool playing = GST_STATE(playbin) == GST_STATE_PLAYING &&
                          GST_STATE_PENDING(playbin) == GST_STATE_VOID_PENDING;
-    if (playing && GST_ELEMENT_CLOCK(playbin))
+    if (!leaving && playing && GST_ELEMENT_CLOCK(playbin))
         clock = GST_CLOCK(gst_object_ref(GST_ELEMENT_CLOCK(playbin)));
-    base = GST_ELEMENT_CAST(playbin)->base_time;
+    const GstClockTime base = GST_ELEMENT_CAST(playbin)->base_time;
     GST_OBJECT_UNLOCK(playbin);
     if (!clock)
-        return std::nullopt;
+        return {leaving, std::nullopt};
     const GstRef<GstClock> owned = GstRef<GstClock>::adopt(clock);
-    return GST_CLOCK_DIFF(gst_clock_get_time(clock) - base, end);
+    return {false, GST_CLOCK_DIFF(gst_clock_get_time(clock) - base, end)};
 }
 
 struct Setup {
@@ -100,11 +109,12 @@ GstPadProbeReturn holdEnd(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
     std::unique_lock lock(handOver.mutex);
     while (!GST_PAD_IS_FLUSHING(pad)) {
         lock.unlock();
-        const std::optional<GstClockTimeDiff> left = leftToHear(setup.playbin, end);
+        const PipelineNow now = lookAt(setup.playbin, end);
         lock.lock();
-        if (left && (!handOver.next.isEmpty() || *left <= GstClockTimeDiff(kCushion)))
+        if (now.leaving ||
+            (now.left && (!handOver.next.isEmpty() || *now.left <= GstClockTimeDiff(kCushion))))
             break;
-        handOver.named.wait_for(lock, left ? kLookAgain : kLookAgainStill);
+        handOver.named.wait_for(lock, now.left ? kLookAgain : kLookAgainStill);
     }
     return GST_PAD_PROBE_OK;
 }

@@ -69,6 +69,11 @@ GstBusSyncReply takeRelevant(GstBus*, GstMessage* message, gpointer data) {
             s && gst_structure_has_name(s, "level"))
             takeLevel(**static_cast<Inbox*>(data), s);
         break;
+    case GST_MESSAGE_STATE_CHANGED:
+        // A file's end held for the next one waits for the pipeline to play, or to be stopped:
+        // it looks again at once (the outputs change first, long before the decoders do).
+        (**static_cast<Inbox*>(data)).handOver->named.notify_all();
+        break;
     case GST_MESSAGE_ERROR:
     case GST_MESSAGE_EOS:
     case GST_MESSAGE_STREAM_START:

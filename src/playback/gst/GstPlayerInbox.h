@@ -24,7 +24,7 @@ inline constexpr const char* kHanded = "tunegrid-handed";
 struct GstHandOver {
     std::mutex mutex;
     QString next;                  // file:// URI, empty when nothing follows
-    std::condition_variable named; // woken when `next` is set
+    std::condition_variable named; // woken when `next` is set and at each change of state
     std::function<void()> notify;  // any thread; empty once the service is gone
 
     // Any thread.
