@@ -15,13 +15,19 @@ constexpr double kFullScale = 32768.0;
 // pitches the tests play (a fifth or a third apart).
 constexpr double kPitchStep = 0.12;
 
+// The root mean square of `count` samples whose squares add up to `sumOfSquares`, in dB
+// against full scale.
+double meanSquareDb(double sumOfSquares, std::size_t count) {
+    return 10 * std::log10(sumOfSquares / double(count) / (kFullScale * kFullScale) + 1e-30);
+}
+
 double rmsDb(const std::vector<std::int16_t>& s, std::size_t from, std::size_t to) {
     if (to <= from)
         return -std::numeric_limits<double>::infinity();
     double sum = 0;
     for (std::size_t i = from; i < to; ++i)
         sum += double(s[i]) * double(s[i]);
-    return 10 * std::log10(sum / double(to - from) / (kFullScale * kFullScale) + 1e-30);
+    return meanSquareDb(sum, to - from);
 }
 
 double median(std::vector<double> v) {
@@ -68,8 +74,7 @@ double level(const std::vector<std::int16_t>& s, std::size_t from, std::size_t t
             ++counted;
         }
         if (counted * 2 >= stretch)
-            levels.push_back(10 *
-                             std::log10(sum / double(counted) / (kFullScale * kFullScale) + 1e-30));
+            levels.push_back(meanSquareDb(sum, counted));
     }
     return levels.empty() ? rmsDb(s, from, to) : median(std::move(levels));
 }
