@@ -13,11 +13,13 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
 #include <cstdio>
 #include <grp.h>
+#include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,6 +93,27 @@ TrackList readTracks(const QString& path) {
     return tracks;
 }
 
+// The first folder on the way to `path` that the user "nobody" may not pass, or empty when it
+// may pass them all. A build tree or TMPDIR in a home folder closed to others (root's is mode 0700)
+// is out of its reach, and execve would only say "Permission denied".
+QString closedToNobody(const QString& path) {
+    const QString full = QFileInfo(path).canonicalFilePath();
+    QString dir = QStringLiteral("/");
+    const QStringList parts = full.split(u'/', Qt::SkipEmptyParts);
+    for (int i = 0; i < parts.size(); ++i) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(dir).constData(), &st) != 0)
+            return dir;
+        // Only the first class of owner, group and others that matches counts; nobody has no
+        // supplementary groups once the child drops them.
+        const mode_t search = st.st_uid == 65534 ? S_IXUSR : st.st_gid == 65534 ? S_IXGRP : S_IXOTH;
+        if (!(st.st_mode & search))
+            return dir;
+        dir = QDir(dir).filePath(parts[i]);
+    }
+    return {};
+}
+
 struct Run {
     int exitCode = -1;
     QString title;
@@ -103,8 +126,9 @@ struct Run {
 class TestBadSettings : public QObject {
     Q_OBJECT
 
-    // Starts the child on `settingsPath`, through `program` and `arguments` when given (a wrapper
-    // that runs this program at the end), with `modifier` run in the child before it starts.
+    // Starts the child on `settingsPath`, through `program` and `arguments` when given (a copy of
+    // this program, or a wrapper that runs it at the end), with `modifier` run in the child before
+    // it starts.
     Run runChild(const QString& settingsPath, const std::function<void()>& modifier = {},
                  const QString& program = {}, const QStringList& arguments = {},
                  int timeoutMs = 240000) {
@@ -215,8 +239,9 @@ private Q_SLOTS:
         // Where the file is after the run (a full disk is copied out of its namespace).
         QString after = path;
         std::function<void()> modifier;
-        QString wrapper;
-        QStringList wrapperArguments;
+        std::unique_ptr<QTemporaryDir> reachable; // holds the copy of this program nobody runs
+        QString program;
+        QStringList arguments;
         const bool root = ::geteuid() == 0;
         const QByteArray folder = QFile::encodeName(tmp.dirPath());
         const QByteArray file = QFile::encodeName(path);
@@ -250,6 +275,27 @@ private Q_SLOTS:
                         ::setuid(65534) != 0)
                         ::_exit(kSkipped);
                 };
+                // This program may sit where nobody cannot reach it (a build tree in root's home,
+                // closed to others), so nobody runs a copy in a fresh folder open to all. The
+                // test's own libraries are linked in statically; a shared one left out of reach
+                // would fail the case with the loader's message.
+                reachable = std::make_unique<QTemporaryDir>(
+                    QDir::tempPath() + QStringLiteral("/tunegrid-child-XXXXXX"));
+                QVERIFY2(reachable->isValid(), qPrintable(reachable->errorString()));
+                QVERIFY(::chmod(QFile::encodeName(reachable->path()).constData(), 0755) == 0);
+                const QString self = QCoreApplication::applicationFilePath();
+                program = reachable->filePath(QFileInfo(self).fileName());
+                QVERIFY2(QFile::copy(self, program),
+                         qPrintable(QStringLiteral("cannot copy %1 to %2").arg(self, program)));
+                QVERIFY(::chmod(QFile::encodeName(program).constData(), 0755) == 0);
+                for (const QString& needed : {program, tmp.dirPath()}) {
+                    const QString closed = closedToNobody(needed);
+                    QVERIFY2(closed.isEmpty(),
+                             qPrintable(QStringLiteral("the user nobody, whom this case runs as, "
+                                                       "cannot enter %1 on the way to %2; set "
+                                                       "TMPDIR to a folder open to all users")
+                                            .arg(closed, needed)));
+                }
             }
             if (kind == ReadOnlyFolder)
                 QVERIFY(::chmod(folder.constData(), 0555) == 0);
@@ -270,18 +316,18 @@ private Q_SLOTS:
             QVERIFY(QDir(tmp.dirPath()).mkdir(QStringLiteral("out")));
             const QString disk = tmp.dirPath() + QStringLiteral("/disk");
             const QString out = tmp.dirPath() + QStringLiteral("/out");
-            wrapper = QStandardPaths::findExecutable(QStringLiteral("unshare"));
-            if (wrapper.isEmpty())
+            program = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+            if (program.isEmpty())
                 QSKIP("unshare(1) is not installed: no way to mount a small disk");
-            wrapperArguments = QStringList{root ? QStringLiteral("-m") : QStringLiteral("-rm")}
-                               << QStringLiteral("--propagation") << QStringLiteral("private")
-                               << QStringLiteral("sh") << QStringLiteral("-c")
-                               << QStringLiteral("mount -t tmpfs -o size=96k tunegrid \"$1\" || "
-                                                 "exit 77; cp \"$2\" \"$1/Tunegrid.ini\" || exit "
-                                                 "78; \"$3\"; rc=$?; cp -a \"$1/.\" \"$4/\"; "
-                                                 "exit $rc")
-                               << QStringLiteral("sh") << disk << path
-                               << QCoreApplication::applicationFilePath() << out;
+            arguments = QStringList{root ? QStringLiteral("-m") : QStringLiteral("-rm")}
+                        << QStringLiteral("--propagation") << QStringLiteral("private")
+                        << QStringLiteral("sh") << QStringLiteral("-c")
+                        << QStringLiteral("mount -t tmpfs -o size=96k tunegrid \"$1\" || "
+                                          "exit 77; cp \"$2\" \"$1/Tunegrid.ini\" || exit "
+                                          "78; \"$3\"; rc=$?; cp -a \"$1/.\" \"$4/\"; "
+                                          "exit $rc")
+                        << QStringLiteral("sh") << disk << path
+                        << QCoreApplication::applicationFilePath() << out;
             after = out + QStringLiteral("/Tunegrid.ini");
             path = disk + QStringLiteral("/Tunegrid.ini");
             break;
@@ -290,8 +336,7 @@ private Q_SLOTS:
             break;
         }
 
-        const Run run =
-            runChild(path, modifier, wrapper, wrapperArguments, kind == Fifo ? 10000 : 240000);
+        const Run run = runChild(path, modifier, program, arguments, kind == Fifo ? 10000 : 240000);
         ::chmod(folder.constData(), 0700);
         if (kind == NoRead || kind == ReadOnlyFile)
             ::chmod(file.constData(), 0600);
