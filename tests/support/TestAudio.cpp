@@ -11,10 +11,10 @@ namespace testaudio {
 
 namespace {
 
-// A 440 Hz sine at 44.1 kHz into `path`, encoded after its suffix; `tagger` goes before the
+// A sine of `hz` at 44.1 kHz into `path`, encoded after its suffix; `tagger` goes before the
 // encoder.
 bool writeSine(const QString& path, double seconds, double amplitude, int channels,
-               const QString& tagger) {
+               const QString& tagger, double hz = 440) {
     const QString suffix = QFileInfo(path).suffix().toLower();
     QString encoder;
     if (suffix == QLatin1String("mp3"))
@@ -31,10 +31,11 @@ bool writeSine(const QString& path, double seconds, double amplitude, int channe
     // The pipeline goes as separate arguments so that any file name reaches filesink whole.
     QStringList args{QStringLiteral("-q")};
     args += QProcess::splitCommand(
-        QStringLiteral("audiotestsrc num-buffers=%1 samplesperbuffer=1024 volume=%2 ! "
-                       "audioconvert ! audio/x-raw,rate=44100,channels=%3 ! %4%5 ! filesink")
+        QStringLiteral("audiotestsrc num-buffers=%1 samplesperbuffer=1024 volume=%2 freq=%3 ! "
+                       "audioconvert ! audio/x-raw,rate=44100,channels=%4 ! %5%6 ! filesink")
             .arg(buffers)
             .arg(amplitude)
+            .arg(hz)
             .arg(channels)
             .arg(tagger, encoder));
     args += QStringLiteral("location=") + path;
@@ -58,6 +59,10 @@ bool makeTone(const QString& path, double seconds, const QString& artist, const 
 
 bool makeSine(const QString& path, double seconds, double amplitude, int channels) {
     return writeSine(path, seconds, amplitude, channels, QString());
+}
+
+bool makeSineAt(const QString& path, double seconds, double hz) {
+    return writeSine(path, seconds, 0.8, 2, QString(), hz);
 }
 
 bool makeMidi(const QString& path, double seconds) {

@@ -14,6 +14,9 @@ bool makeTone(const QString& path, double seconds, const QString& artist = QStri
 // makeTone does.
 bool makeSine(const QString& path, double seconds, double amplitude, int channels = 2);
 
+// Writes a sine of `hz` at 0.8 of full scale, otherwise as makeTone does.
+bool makeSineAt(const QString& path, double seconds, double hz);
+
 // Writes a standard MIDI file of one piano note lasting about `seconds`, byte by byte.
 bool makeMidi(const QString& path, double seconds);
 

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <optional>
 
 namespace tunegrid {
@@ -88,11 +90,77 @@ PipelineNow lookAt(GstElement* playbin, GstClockTime end) {
     return {false, GST_CLOCK_DIFF(gst_clock_get_time(clock) - base, end)};
 }
 
+// Where the files handed over enter the output. Each claimed by its decoded stream waits here,
+// in the order of the stream, until that stream starts through the output's queue.
+struct OutputGate {
+    std::mutex mutex;
+    std::deque<std::shared_ptr<GstHandedFile>> coming;
+    std::shared_ptr<GstHandedFile> current; // the handed file passing to the output now
+};
+
 struct Setup {
     GstElement* playbin = nullptr; // outlives every stream it carries
     std::shared_ptr<GstHandOver> handOver;
     std::shared_ptr<OutputFill> fill;
+    std::shared_ptr<OutputGate> gate;
 };
+
+constexpr const char* kGateKey = "tunegrid-output-gate";
+
+QByteArray streamIdOf(GstEvent* event) {
+    const gchar* id = nullptr;
+    gst_event_parse_stream_start(event, &id);
+    return QByteArray(id ? id : "");
+}
+
+// On the thread of the output's queue, as data leaves it for the output.
+GstPadProbeReturn gateOutput(GstPad*, GstPadProbeInfo* info, gpointer data) {
+    OutputGate& gate = **static_cast<std::shared_ptr<OutputGate>*>(data);
+    if (info->type & (GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST)) {
+        std::lock_guard lock(gate.mutex);
+        return gate.current && gate.current->dropped ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+    }
+    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (GST_EVENT_TYPE(event) == GST_EVENT_STREAM_START) {
+        const QByteArray id = streamIdOf(event);
+        std::lock_guard lock(gate.mutex);
+        gate.current.reset();
+        // The first of those waiting that this stream is; a stream of the device's own open
+        // is none of them.
+        for (auto it = gate.coming.begin(); it != gate.coming.end(); ++it) {
+            if ((*it)->streamId == id) {
+                gate.current = *it;
+                gate.coming.erase(gate.coming.begin(), std::next(it));
+                break;
+            }
+        }
+    } else if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP) {
+        std::lock_guard lock(gate.mutex);
+        gate.current.reset();
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+void deleteGate(gpointer data) {
+    delete static_cast<std::shared_ptr<OutputGate>*>(data);
+}
+
+// The stream start of a handed file's decoded stream, when it had not passed yet at its claim.
+GstPadProbeReturn learnStreamId(GstPad*, GstPadProbeInfo* info, gpointer data) {
+    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (GST_EVENT_TYPE(event) != GST_EVENT_STREAM_START)
+        return GST_PAD_PROBE_OK;
+    const auto& [gate, handed] =
+        *static_cast<std::pair<std::shared_ptr<OutputGate>, std::shared_ptr<GstHandedFile>>*>(data);
+    std::lock_guard lock(gate->mutex);
+    handed->streamId = streamIdOf(event);
+    return GST_PAD_PROBE_REMOVE;
+}
+
+void deleteLearner(gpointer data) {
+    delete static_cast<std::pair<std::shared_ptr<OutputGate>, std::shared_ptr<GstHandedFile>>*>(
+        data);
+}
 
 // On the streaming thread, with the end of a decoded stream in hand: its last buffer has just
 // gone into the output's queue. Only a pipeline that plays lets go for a file named: the one
@@ -111,16 +179,32 @@ GstPadProbeReturn holdEnd(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
         lock.unlock();
         const PipelineNow now = lookAt(setup.playbin, end);
         lock.lock();
-        if (now.leaving ||
-            (now.left && (!handOver.next.isEmpty() || *now.left <= GstClockTimeDiff(kCushion))))
+        if (now.leaving)
             break;
+        if (now.left && (handOver.canHand() || *now.left <= GstClockTimeDiff(kCushion)))
+            return GST_PAD_PROBE_OK;
         handOver.named.wait_for(lock, now.left ? kLookAgain : kLookAgainStill);
     }
-    return GST_PAD_PROBE_OK;
+    // The pipeline is on its way down: the end is of no more use, and let through it would run
+    // the player's move to the next file (its about-to-finish, the next file's decoding brought
+    // up) in the middle of that state change, whose locks it then meets.
+    return GST_PAD_PROBE_DROP;
 }
 
 void deleteSetup(gpointer data) {
     delete static_cast<Setup*>(data);
+}
+
+// The file the decoding part `decode` reads: its parent's, the part that opens the file.
+QString decodedUri(GstElement* decode) {
+    const GstRef<GstObject> parent = GstRef<GstObject>::adopt(gst_element_get_parent(decode));
+    if (!parent || !g_object_class_find_property(G_OBJECT_GET_CLASS(parent.get()), "uri"))
+        return {};
+    gchar* raw = nullptr;
+    g_object_get(parent.get(), "uri", &raw, nullptr);
+    const QString uri = QString::fromUtf8(raw);
+    g_free(raw);
+    return uri;
 }
 
 void deleteSetupClosure(gpointer data, GClosure*) {
@@ -134,7 +218,7 @@ void deleteFill(gpointer data) {
 // Each decoded stream leaves the decoding part by a pad of its own, whose target is the last
 // element of that stream's decoding (its decoder, or its parser for raw audio): upstream of where
 // the decoding part sees that everything was read and the player moves on.
-void onDecodedPad(GstElement*, GstPad* pad, gpointer data) {
+void onDecodedPad(GstElement* decode, GstPad* pad, gpointer data) {
     const Setup& setup = *static_cast<Setup*>(data);
     if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC || !GST_IS_GHOST_PAD(pad))
         return;
@@ -144,6 +228,23 @@ void onDecodedPad(GstElement*, GstPad* pad, gpointer data) {
         return;
     gst_pad_add_probe(target.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, holdEnd, new Setup(setup),
                       deleteSetup);
+    std::shared_ptr<GstHandedFile> handed;
+    if (const QString uri = decodedUri(decode); !uri.isEmpty()) {
+        std::lock_guard lock(setup.handOver->mutex);
+        handed = setup.handOver->claim(uri);
+    }
+    if (!handed)
+        return;
+    GstEvent* start = gst_pad_get_sticky_event(target.get(), GST_EVENT_STREAM_START, 0);
+    std::lock_guard lock(setup.gate->mutex);
+    setup.gate->coming.push_back(handed);
+    if (start) {
+        handed->streamId = streamIdOf(start);
+        gst_event_unref(start);
+    } else {
+        gst_pad_add_probe(target.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, learnStreamId,
+                          new std::pair(setup.gate, std::move(handed)), deleteLearner);
+    }
 }
 
 constexpr const char* kWatched = "tunegrid-end-hold";
@@ -172,15 +273,38 @@ void onElementSetup(GstElement*, GstElement* element, gpointer data) {
                 sink.get(),
                 GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
                 watchOutputFill, new std::shared_ptr<OutputFill>(setup.fill), deleteFill);
+        const GstRef<GstPad> src =
+            GstRef<GstPad>::adopt(gst_element_get_static_pad(element, "src"));
+        if (src)
+            gst_pad_add_probe(src.get(),
+                              GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER |
+                                              GST_PAD_PROBE_TYPE_BUFFER_LIST |
+                                              GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM |
+                                              GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+                              gateOutput, new std::shared_ptr<OutputGate>(setup.gate), deleteGate);
     }
 }
 
 } // namespace
 
 void holdEndsForTheNextFile(GstElement* playbin, std::shared_ptr<GstHandOver> handOver) {
-    g_signal_connect_data(playbin, "element-setup", G_CALLBACK(onElementSetup),
-                          new Setup{playbin, std::move(handOver), std::make_shared<OutputFill>()},
-                          deleteSetupClosure, GConnectFlags(0));
+    auto gate = std::make_shared<OutputGate>();
+    g_object_set_data_full(G_OBJECT(playbin), kGateKey, new std::shared_ptr<OutputGate>(gate),
+                           deleteGate);
+    g_signal_connect_data(
+        playbin, "element-setup", G_CALLBACK(onElementSetup),
+        new Setup{playbin, std::move(handOver), std::make_shared<OutputFill>(), std::move(gate)},
+        deleteSetupClosure, GConnectFlags(0));
+}
+
+void forgetHandedFiles(GstElement* playbin) {
+    const auto* gate =
+        static_cast<std::shared_ptr<OutputGate>*>(g_object_get_data(G_OBJECT(playbin), kGateKey));
+    if (!gate)
+        return;
+    std::lock_guard lock((*gate)->mutex);
+    (*gate)->coming.clear();
+    (*gate)->current.reset();
 }
 
 } // namespace tunegrid

@@ -15,6 +15,13 @@ namespace tunegrid {
 // or the part still to be heard has run down to a short cushion (and the track ends as before).
 // A stream flushed meanwhile (a stop, a seek) lets go at once. Call once per playbin, before it
 // first plays.
+//
+// A file handed over this way is read into the queue in front of the output long before it is
+// heard. When the queue no longer wants it (cleared, or another file named first), its buffers
+// are dropped where they leave that queue for the output, so that none of it is heard.
 void holdEndsForTheNextFile(GstElement* playbin, std::shared_ptr<GstHandOver> handOver);
+// Worker thread, once the playbin is down to READY or NULL: the files handed over in its last
+// run will never reach its output.
+void forgetHandedFiles(GstElement* playbin);
 
 } // namespace tunegrid

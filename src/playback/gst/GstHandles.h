@@ -38,6 +38,9 @@ public:
     }
 
     T* get() const { return p_; }
+    // Lets go of the reference without releasing it: for an object that may still be in use
+    // where it can never be released safely.
+    void leak() { p_ = nullptr; }
     explicit operator bool() const { return p_ != nullptr; }
 
 private:

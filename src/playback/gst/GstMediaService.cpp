@@ -1,6 +1,7 @@
 #include "playback/gst/GstMediaService.h"
 
 #include "playback/BlankFreePath.h"
+#include "playback/Logging.h"
 #include "playback/MciCommand.h"
 #include "playback/gst/GstPlayer.h"
 #include "playback/gst/GstRuntime.h"
@@ -18,7 +19,8 @@ namespace {
 class GstMediaService final : public MediaService {
 public:
     explicit GstMediaService(GstServiceOptions options)
-        : available_(ensureGstInitialized()), runtime_(std::move(options)),
+        : available_(ensureGstInitialized()),
+          runtime_(std::make_unique<GstRuntime>(std::move(options))),
           handOver_(std::make_shared<GstHandOver>()), context_(std::make_unique<QObject>()) {
         // Streaming threads post the word of an end to the thread that made the service. One
         // word on its way is enough, as it drains all that came before it: a word for every
@@ -31,11 +33,37 @@ public:
             QMetaObject::invokeMethod(
                 context, [this] { endSeen(); }, Qt::QueuedConnection);
         };
+        // Under the hand-over's mutex too, so that it is never called once the service is gone.
+        runtime_->setOnStuck([handOver = handOver_, context = context_.get(),
+                              onAbandoned = runtime_->options().onJobAbandoned,
+                              this](GstWorker::Tag pipeline) {
+            qCWarning(lcPlayback, "the media framework did not return from a state change; "
+                                  "that player is given up and a fresh one takes its place");
+            if (onAbandoned)
+                onAbandoned();
+            std::lock_guard lock(handOver->mutex);
+            if (handOver->notify)
+                QMetaObject::invokeMethod(
+                    context, [this, pipeline] { abandon(pipeline); }, Qt::QueuedConnection);
+        });
     }
     ~GstMediaService() override {
-        // After this no streaming thread posts to the context, which then goes with its queue.
-        std::lock_guard lock(handOver_->mutex);
-        handOver_->notify = nullptr;
+        {
+            // After this no streaming thread posts to the context, which then goes with its
+            // queue.
+            std::lock_guard lock(handOver_->mutex);
+            handOver_->notify = nullptr;
+        }
+        runtime_->setOnStuck(nullptr);
+        // Their pipelines are taken down on the worker, which gets a bounded time for it: quitting
+        // never hangs on a framework that does not return.
+        devices_.clear();
+        idle_.clear();
+        if (!runtime_->finish()) {
+            qCWarning(lcPlayback, "the media framework did not finish in time; left as it is");
+            // A thread left inside the framework may still come back into the runtime.
+            (void)runtime_.release();
+        }
     }
 
     int mciSendString(const QString& command, QString* reply, int replySize) override {
@@ -100,7 +128,7 @@ public:
     void prepareNext(const QString& fileUri) override {
         {
             std::lock_guard lock(handOver_->mutex);
-            handOver_->next = fileUri;
+            handOver_->name(fileUri);
         }
         handOver_->named.notify_all();
         drainAll();
@@ -132,9 +160,9 @@ public:
         // First the decoders of every kind of file: one loaded after the player's run could
         // change the registry, and the player's pipeline would sort its lists anew at the first
         // click.
-        runtime_.post([fileUris] { warmMediaFramework(fileUris); });
+        runtime_->post([fileUris] { warmMediaFramework(fileUris); });
         if (idle_.empty() && devices_.empty()) {
-            if (auto player = GstPlayer::create(runtime_, handOver_, gain_)) {
+            if (auto player = GstPlayer::create(*runtime_, handOver_, gain_)) {
                 if (!fileUris.isEmpty())
                     player->warm(fileUris.front());
                 idle_.push_back(std::move(player));
@@ -160,6 +188,10 @@ private:
         std::unique_ptr<GstPlayer> player = takeIdle(cmd.uri);
         if (!player)
             return MediaUnavailable;
+        {
+            std::lock_guard lock(handOver_->mutex);
+            handOver_->opened(cmd.uri);
+        }
         player->load(cmd.uri);
         devices_[cmd.alias] = Device{nextId_++, std::move(player)};
         return MediaOk;
@@ -175,7 +207,7 @@ private:
                 best = it;
         }
         if (best == idle_.end())
-            return GstPlayer::create(runtime_, handOver_, gain_);
+            return GstPlayer::create(*runtime_, handOver_, gain_);
         std::unique_ptr<GstPlayer> player = std::move(*best);
         idle_.erase(best);
         return player;
@@ -206,6 +238,26 @@ private:
             player->drain();
     }
 
+    // The player of that pipeline is given up; its device, if open, reads as failed and closed.
+    void abandon(GstWorker::Tag pipeline) {
+        for (auto it = devices_.begin(); it != devices_.end(); ++it) {
+            if (it->second.player->pipelineTag() == pipeline) {
+                it->second.player->abandon();
+                devices_.erase(it);
+                if (endListener_)
+                    endListener_();
+                return;
+            }
+        }
+        for (auto it = idle_.begin(); it != idle_.end(); ++it) {
+            if ((*it)->pipelineTag() == pipeline) {
+                (*it)->abandon();
+                idle_.erase(it);
+                return;
+            }
+        }
+    }
+
     void endSeen() {
         {
             // Before the drain: a word posted from here on is about something not drained yet.
@@ -218,12 +270,12 @@ private:
     }
 
     const bool available_;
-    GstRuntime runtime_;
+    std::unique_ptr<GstRuntime> runtime_;
     std::shared_ptr<GstHandOver> handOver_;
     std::unique_ptr<QObject> context_;
     std::function<void()> endListener_;
     double gain_ = 1.0;
-    // After runtime_: closed before its worker ends.
+    // After runtime_: closed before its worker ends (the destructor does so explicitly).
     std::vector<std::unique_ptr<GstPlayer>> idle_;
     std::map<QString, Device> devices_;
     int nextId_ = 1;

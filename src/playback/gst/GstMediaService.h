@@ -23,6 +23,11 @@ struct GstServiceOptions {
     // interleaved 32-bit float samples of two channels the output is always given (what the
     // listener hears, volume included). Not called where that fixed format could not be set up.
     std::function<void(const float* samples, std::size_t count)> onAudioAtSink;
+    // Called on the worker thread before each state change, which waits until it returns: a
+    // state change held inside the framework for as long as a test needs.
+    std::function<void()> holdStateChange;
+    // Called once for every job of the worker given up because it never returned.
+    std::function<void()> onJobAbandoned;
 };
 
 std::unique_ptr<MediaService> createGstMediaService(GstServiceOptions options);

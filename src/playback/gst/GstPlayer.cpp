@@ -31,22 +31,45 @@ std::unique_ptr<GstPlayer> GstPlayer::create(GstRuntime& runtime,
 
 GstPlayer::GstPlayer(GstRuntime& runtime, GstRef<GstElement> pipeline, GstRef<GstBus> bus)
     : runtime_(runtime), tag_(runtime.newTag()), releaseTag_(runtime.newTag()),
-      volumeTag_(runtime.newTag()), pipeline_(std::move(pipeline)), bus_(std::move(bus)) {}
+      volumeTag_(runtime.newTag()), pipelineTag_(runtime.newTag()), pipeline_(std::move(pipeline)),
+      bus_(std::move(bus)) {}
 
 GstPlayer::~GstPlayer() {
     runtime_.cancel(tag_);
     runtime_.cancel(releaseTag_);
     runtime_.cancel(volumeTag_);
     clearInbox(*inbox_);
-    runtime_.post([&runtime = runtime_, pipeline = std::move(pipeline_)] {
-        runtime.setState(pipeline.get(), GST_STATE_NULL);
-    });
+    if (abandoned_)
+        return;
+    runtime_.post(
+        [&runtime = runtime_, pipeline = std::move(pipeline_)] {
+            runtime.setState(pipeline.get(), GST_STATE_NULL);
+        },
+        GstWorker::kNoTag, pipelineTag_);
+}
+
+void GstPlayer::abandon() {
+    abandoned_ = true;
+    failed_ = true;
+    loaded_ = false;
+    mode_ = Mode::NotReady;
+    runtime_.cancel(tag_);
+    runtime_.cancel(releaseTag_);
+    runtime_.cancel(volumeTag_);
+    clearInbox(*inbox_);
+    runtime_.forget(pipeline_.get());
+    // Freed, it would be torn down from whichever thread lets go last, while its own state
+    // change may still hold its locks.
+    pipeline_.leak();
+    bus_.leak();
 }
 
 void GstPlayer::post(std::function<void(GstRuntime&, GstElement*)> job, GstWorker::Tag tag) {
+    if (abandoned_)
+        return;
     runtime_.post([&runtime = runtime_, pipeline = pipeline_,
                    job = std::move(job)] { job(runtime, pipeline.get()); },
-                  tag);
+                  tag, pipelineTag_);
 }
 
 int GstPlayer::postMarker(GstWorker::Tag tag) {
@@ -71,6 +94,7 @@ void GstPlayer::reset(GstState target) {
             // The bus takes no message in NULL: the marker is posted from READY.
             if (from == GST_STATE_NULL)
                 r.setState(p, GST_STATE_READY);
+            forgetHandedFiles(p);
         },
         tag_);
     awaitedMarker_ = postMarker(tag_);
@@ -86,7 +110,12 @@ void GstPlayer::reset(GstState target) {
 
 void GstPlayer::releaseOutput() {
     runtime_.cancel(releaseTag_);
-    post([](GstRuntime& r, GstElement* p) { r.setState(p, GST_STATE_READY); }, releaseTag_);
+    post(
+        [](GstRuntime& r, GstElement* p) {
+            r.setState(p, GST_STATE_READY);
+            forgetHandedFiles(p);
+        },
+        releaseTag_);
     awaitedMarker_ = postMarker(releaseTag_);
     handed_.clear();
     carried_.clear();

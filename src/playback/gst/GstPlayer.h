@@ -83,6 +83,12 @@ public:
     // The latest levels of what the loaded track sends to the output, while it plays.
     std::optional<StereoLevel> levels() const;
 
+    // The tag the worker knows this player's pipeline by.
+    GstWorker::Tag pipelineTag() const { return pipelineTag_; }
+    // A state change of the pipeline never returned: it is left as it is, for good, and nothing
+    // more is asked of it (anything asked would wait on the same locks).
+    void abandon();
+
 private:
     GstPlayer(GstRuntime& runtime, GstRef<GstElement> pipeline, GstRef<GstBus> bus);
     // Hands a job on this pipeline to the worker, under `tag`.
@@ -108,6 +114,8 @@ private:
     GstWorker::Tag tag_;              // the loaded device's jobs
     const GstWorker::Tag releaseTag_; // at most one release waits on the worker
     const GstWorker::Tag volumeTag_;  // only the latest volume waits on the worker
+    const GstWorker::Tag pipelineTag_;
+    bool abandoned_ = false;
     GstRef<GstElement> pipeline_;
     GstRef<GstBus> bus_;
     std::shared_ptr<GstPlayerInbox> inbox_;

@@ -100,15 +100,36 @@ GstBusSyncReply takeRelevant(GstBus*, GstMessage* message, gpointer data) {
 // A file that is clearly no music is not handed over: it fails at its open, as it always did.
 void onAboutToFinish(GstElement* playbin, gpointer data) {
     GstHandOver& handOver = **static_cast<std::shared_ptr<GstHandOver>*>(data);
+    // A pipeline on its way down (a stop, a close) takes nothing: the next file brought up now
+    // would start its decoding inside that state change. The file stays named for the track
+    // that is heard.
+    GST_OBJECT_LOCK(playbin);
+    const bool leaving = GST_STATE_TARGET(playbin) < GST_STATE_PAUSED;
+    GST_OBJECT_UNLOCK(playbin);
+    if (leaving)
+        return;
+    // An output opened before the sound server came or went (the silent stand-in, or a server
+    // since gone) is no stream to go on in: the next file opens an output of its own once this
+    // one ends, and stays named for it.
+    if (!GstRuntime::outputCurrent(playbin))
+        return;
     QString next;
     {
-        // Handed over once: a short file must not go on into itself before the queue moves on.
         std::lock_guard lock(handOver.mutex);
-        next = std::exchange(handOver.next, QString());
+        if (!handOver.canHand())
+            return;
+        next = handOver.next;
     }
     const QString path = QUrl(next).toLocalFile();
-    if (next.isEmpty() || !isReadableRegularFile(path) || !looksPlayable(path))
+    if (!isReadableRegularFile(path) || !looksPlayable(path))
         return;
+    {
+        // The queue may have moved on while the file was looked at.
+        std::lock_guard lock(handOver.mutex);
+        if (!handOver.canHand() || handOver.next != next)
+            return;
+        handOver.taken = std::make_shared<GstHandedFile>(next);
+    }
     const QByteArray uri = next.toUtf8();
     gst_element_post_message(
         playbin, gst_message_new_application(
@@ -118,6 +139,31 @@ void onAboutToFinish(GstElement* playbin, gpointer data) {
 }
 
 } // namespace
+
+void GstHandOver::name(const QString& uri) {
+    next = uri;
+    if (taken && taken->uri != uri) {
+        taken->dropped = true;
+        unwanted = std::exchange(taken, nullptr);
+    }
+}
+
+void GstHandOver::opened(const QString& uri) {
+    // The device now owns the stream; what follows it is named anew by the queue.
+    if (taken && taken->uri == uri)
+        taken.reset();
+    if (unwanted && unwanted->uri == uri)
+        unwanted.reset();
+    if (next == uri)
+        next.clear();
+}
+
+std::shared_ptr<GstHandedFile> GstHandOver::claim(const QString& uri) {
+    for (const auto& handed : {taken, unwanted})
+        if (handed && handed->uri == uri && !handed->claimed.exchange(true))
+            return handed;
+    return nullptr;
+}
 
 void GstHandOver::tell() {
     std::lock_guard lock(mutex);

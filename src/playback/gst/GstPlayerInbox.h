@@ -3,8 +3,10 @@
 #include "playback/MediaService.h"
 #include "playback/gst/GstHandles.h"
 
+#include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -19,6 +21,16 @@ namespace tunegrid {
 inline constexpr const char* kResetMarker = "tunegrid-reset";
 inline constexpr const char* kHanded = "tunegrid-handed";
 
+// One file a stream went on to by itself. Until a device opens it, the queue may change its
+// mind: the file is then dropped where it leaves its decoder, so that none of it is heard.
+struct GstHandedFile {
+    explicit GstHandedFile(QString u) : uri(std::move(u)) {}
+    const QString uri;
+    std::atomic<bool> dropped{false};
+    std::atomic<bool> claimed{false}; // by the decoded stream it became
+    QByteArray streamId;              // of that stream; under its pipeline's gate's mutex
+};
+
 // What the players of one service share with the streaming threads: the file to go on to when a
 // track runs out, and the way to tell the GUI thread that something ended.
 struct GstHandOver {
@@ -26,6 +38,20 @@ struct GstHandOver {
     QString next;                  // file:// URI, empty when nothing follows
     std::condition_variable named; // woken when `next` is set and at each change of state
     std::function<void()> notify;  // any thread; empty once the service is gone
+    // The file a stream went on to that no device has opened yet: nothing more is handed over
+    // until one does, or a short file would go on into itself (or the same click be heard twice).
+    std::shared_ptr<GstHandedFile> taken;
+    // The last one the queue no longer wanted, for its stream to find if it appears only now.
+    std::shared_ptr<GstHandedFile> unwanted;
+
+    // Under `mutex`: whether a file would be handed to a stream that runs out now.
+    bool canHand() const { return !next.isEmpty() && !taken; }
+    // Under `mutex`, on the thread of the service: the queue's head is now `uri`.
+    void name(const QString& uri);
+    // Under `mutex`, on the thread of the service: a device opens `uri`.
+    void opened(const QString& uri);
+    // Under `mutex`: the file handed over that the stream of `uri`'s decoding carries, if any.
+    std::shared_ptr<GstHandedFile> claim(const QString& uri);
 
     // Any thread.
     void tell();
