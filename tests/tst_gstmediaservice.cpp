@@ -13,6 +13,9 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <future>
+
 using namespace tunegrid;
 
 using namespace gstlive;
@@ -462,6 +465,49 @@ private Q_SLOTS:
             QTRY_COMPARE(live.deviceId(), 0);
         }
         QVERIFY(live.guard.longestMs() < kHangBoundMs);
+    }
+
+    // A state change that never returns (a lock cycle inside the framework) costs one pipeline,
+    // not the evening: the click that met it still sounds, on a fresh one, once the worker gave
+    // up on it; a later click plays as ever; quitting does not wait for it.
+    void aStateChangeThatNeverReturnsCostsOnePipeline() {
+        std::atomic<bool> blockNext{false};
+        auto release = std::make_shared<std::promise<void>>();
+        std::shared_future<void> go = release->get_future().share();
+        std::atomic<int> abandoned{0};
+        GstServiceOptions options;
+        options.holdStateChange = [&blockNext, go] {
+            if (blockNext.exchange(false))
+                go.wait();
+        };
+        options.onJobAbandoned = [&abandoned] { ++abandoned; };
+        auto live = std::make_unique<Live>(std::move(options));
+        QVERIFY(live->openAndPlay(file("tone.wav")));
+        QVERIFY(live->waitUntilNotPlaying());
+        const int before = live->firstBuffers;
+
+        blockNext = true;
+        QVERIFY(live->openAndPlay(file("tone.ogg")));
+        QTRY_VERIFY_WITH_TIMEOUT(live->firstBuffers > before, 5000);
+        QCOMPARE(abandoned.load(), 1);
+        QVERIFY(live->waitUntilNotPlaying());
+        QVERIFY(live->deviceId() != 0); // ended, not failed
+
+        QVERIFY(live->openAndPlay(file("tone.wav")));
+        QTRY_VERIFY_WITH_TIMEOUT(live->firstBuffers > before + 1, 5000);
+        QVERIFY(live->waitUntilNotPlaying());
+        QVERIFY(live->guard.longestMs() < kHangBoundMs);
+
+        // Quitting while a state change hangs.
+        blockNext = true;
+        live->openAndPlay(file("tone.wav"));
+        QTest::qWait(100);
+        QElapsedTimer quitting;
+        quitting.start();
+        live.reset();
+        QVERIFY2(quitting.elapsed() < 2000,
+                 qPrintable(QStringLiteral("quitting took %1 ms").arg(quitting.elapsed())));
+        release->set_value(); // the thread left behind comes back into what was kept for it
     }
 
     // A machine so busy that the first sound comes later than the first poll: the track must

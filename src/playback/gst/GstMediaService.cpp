@@ -61,8 +61,7 @@ public:
         idle_.clear();
         if (!runtime_->finish()) {
             qCWarning(lcPlayback, "the media framework did not finish in time; left as it is");
-            // A thread left inside the framework may still come back into the runtime.
-            (void)runtime_.release();
+            keepForever(std::move(runtime_));
         }
     }
 
@@ -238,16 +237,34 @@ private:
             player->drain();
     }
 
-    // The player of that pipeline is given up; its device, if open, reads as failed and closed.
+    // A thread left inside the framework may still come back into the runtime, long after the
+    // service is gone: the runtime stays, where it is still reachable.
+    static void keepForever(std::unique_ptr<GstRuntime> runtime) {
+        static auto* kept = new std::vector<std::unique_ptr<GstRuntime>>;
+        kept->push_back(std::move(runtime));
+    }
+
+    // The player of that pipeline is given up. An open device goes on with a fresh one on the
+    // same file, played if it was: the click that met the stuck state change still sounds.
     void abandon(GstWorker::Tag pipeline) {
-        for (auto it = devices_.begin(); it != devices_.end(); ++it) {
-            if (it->second.player->pipelineTag() == pipeline) {
-                it->second.player->abandon();
-                devices_.erase(it);
-                if (endListener_)
-                    endListener_();
-                return;
+        for (auto& [alias, device] : devices_) {
+            if (device.player->pipelineTag() != pipeline)
+                continue;
+            const QString uri = device.player->uri();
+            const bool playing = device.player->mode() == GstPlayer::Mode::Playing;
+            device.player->abandon();
+            device.player = GstPlayer::create(*runtime_, handOver_, gain_);
+            if (device.player) {
+                device.player->load(uri);
+                if (playing)
+                    device.player->play();
+            } else {
+                const QString gone = alias;
+                devices_.erase(gone);
             }
+            if (endListener_)
+                endListener_();
+            return;
         }
         for (auto it = idle_.begin(); it != idle_.end(); ++it) {
             if ((*it)->pipelineTag() == pipeline) {

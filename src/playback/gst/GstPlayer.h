@@ -54,6 +54,8 @@ public:
     // Gives back the output of a track nobody loaded.
     void releaseCarried();
     bool isLoaded() const { return loaded_; }
+    // The loaded file.
+    const QString& uri() const { return uri_; }
     // The file the stream went on to by itself, empty when none.
     const QString& carried() const { return carried_; }
 
