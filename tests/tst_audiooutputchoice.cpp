@@ -1,5 +1,7 @@
 // When the sound outputs are tried again: at once while nothing is known, every few seconds
-// while only the silent stand-in was found, never again once a real output was.
+// while only the silent stand-in was found, never again once a real output was, unless the
+// sound server's sockets change: that calls for a look at once and moves the generation on, so
+// that outputs opened before it are known as old.
 #include "playback/AudioOutputChoice.h"
 
 #include <QTest>
@@ -11,11 +13,30 @@ using namespace tunegrid;
 using Kind = AudioOutputChoice::Kind;
 using Looks = std::vector<std::pair<Kind, int>>; // what each look found, and when (s)
 
+// What happens to the choice, in order: a whole look that found `found`; the server's socket
+// appearing or going; a look beginning, and ending with `found` (a server change in between is
+// one the look did not see).
+struct Step {
+    enum What { Look, ServerUp, ServerDown, LookBegins, LookEnds } what;
+    Kind found = Kind::Unknown;
+};
+using Steps = std::vector<Step>;
+
 Q_DECLARE_METATYPE(Kind)
+Q_DECLARE_METATYPE(Steps)
 
 namespace {
 constexpr int kNever = -1;
 constexpr int kAtOnce = -2;
+
+SocketMarks socketMarks(bool present) {
+    SocketMark mark;
+    if (present) {
+        mark.present = true;
+        mark.inode = 42;
+    }
+    return {mark};
+}
 } // namespace
 
 class TestAudioOutputChoice : public QObject {
@@ -57,6 +78,81 @@ private Q_SLOTS:
             QVERIFY(next);
             QCOMPARE(*next, zero + std::chrono::seconds(nextAt));
         }
+    }
+
+    void serverChanges_data() {
+        QTest::addColumn<Steps>("steps");
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<bool>("lookDue");
+        QTest::addColumn<int>("generationsOn"); // since the first look
+        using S = Step;
+        const S silent{S::Look, Kind::Silent};
+        const S automatic{S::Look, Kind::Automatic};
+        const S up{S::ServerUp};
+        const S down{S::ServerDown};
+        QTest::newRow("a first look is no change")
+            << Steps{automatic} << Kind::Automatic << false << 0;
+        QTest::newRow("sockets as before")
+            << Steps{silent, down, silent} << Kind::Silent << false << 0;
+        QTest::newRow("a server came while silent")
+            << Steps{silent, up} << Kind::Silent << true << 1;
+        QTest::newRow("the look after it found it")
+            << Steps{silent, up, automatic} << Kind::Automatic << false << 2;
+        QTest::newRow("a server came and went")
+            << Steps{silent, up, automatic, down} << Kind::Automatic << true << 3;
+        QTest::newRow("a server back, the same kind found")
+            << Steps{silent, up, automatic, down, up, automatic} << Kind::Automatic << false << 4;
+        QTest::newRow("a change during a look leaves another due")
+            << Steps{silent, S{S::LookBegins}, up, S{S::LookEnds, Kind::Automatic}}
+            << Kind::Automatic << true << 2;
+        QTest::newRow("a change before a look began is seen by it")
+            << Steps{silent, up, S{S::LookBegins}, S{S::LookEnds, Kind::Automatic}}
+            << Kind::Automatic << false << 2;
+        QTest::newRow("a look that learnt nothing leaves it due")
+            << Steps{silent, up, S{S::Look, Kind::Unknown}} << Kind::Silent << true << 1;
+    }
+    void serverChanges() {
+        QFETCH(Steps, steps);
+        QFETCH(Kind, kind);
+        QFETCH(bool, lookDue);
+        QFETCH(int, generationsOn);
+        using namespace std::chrono_literals;
+        AudioOutputChoice choice(3s);
+        // Sockets first seen before the first look, as the program does: the server is away.
+        QVERIFY(!choice.serverSeen(socketMarks(false)));
+        const AudioOutputChoice::Clock::time_point zero{};
+        std::optional<AudioOutputChoice::Generation> first;
+        std::uint64_t begun = 0;
+        int at = 10;
+        for (const Step& step : steps) {
+            switch (step.what) {
+            case Step::Look:
+                choice.looked(step.found, zero + std::chrono::seconds(at++));
+                break;
+            case Step::ServerUp:
+            case Step::ServerDown:
+                choice.serverSeen(socketMarks(step.what == Step::ServerUp));
+                break;
+            case Step::LookBegins:
+                begun = choice.lookStarts();
+                break;
+            case Step::LookEnds:
+                choice.looked(step.found, zero + std::chrono::seconds(at++), begun);
+                break;
+            }
+            if (!first && choice.kind() != Kind::Unknown)
+                first = choice.generation();
+        }
+        QVERIFY(first);
+        QCOMPARE(choice.kind(), kind);
+        QCOMPARE(choice.lookDue(), lookDue);
+        QCOMPARE(int(choice.generation() - *first), generationsOn);
+        // A look due comes at once, whatever kind was found before.
+        const auto next = choice.nextLookAt();
+        if (lookDue)
+            QVERIFY(next && *next <= AudioOutputChoice::Clock::now());
+        else if (kind == Kind::Automatic)
+            QVERIFY(!next);
     }
 };
 

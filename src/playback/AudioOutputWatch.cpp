@@ -34,8 +34,13 @@ void AudioOutputWatch::run() {
         lock.lock();
         if (!at)
             continue;
-        if (wake_.wait_until(lock, *at, [this] { return quit_; }))
-            return;
+        // A request while this waits may want an earlier look (a sound server that just came
+        // up, while the silent stand-in's next look is seconds away): the time is asked anew.
+        if (wake_.wait_until(lock, *at, [this] { return quit_ || requested_; })) {
+            if (quit_)
+                return;
+            continue;
+        }
         lock.unlock();
         look_();
         lock.lock();

@@ -25,7 +25,8 @@ public:
     AudioOutputWatch(const AudioOutputWatch&) = delete;
     AudioOutputWatch& operator=(const AudioOutputWatch&) = delete;
 
-    // One more look, at the earliest time allowed. Requests made before it runs are one.
+    // One more look, at the earliest time allowed, asked of `nextLookAt` again even while a
+    // look already waits for its time. Requests made before it runs are one.
     void request();
 
 private:

@@ -6,10 +6,11 @@
 # one Tunegrid stream is on the sink, and once it ended none is left running there; a queued
 # track follows in the same stream. Also:
 #  - Tunegrid started before the server (a session whose server comes up after its programs)
-#    plays silently at first, and sounds at a later click once the server is up;
+#    plays silently at first, and sounds at the first click after the server is up;
 #  - while the server hangs (SIGSTOP), clicks neither pile up open descriptors nor stop the
 #    window from answering, and after SIGCONT the next click plays;
-#  - a server killed in the middle of a track and started again: the next click plays.
+#  - a server killed in the middle of a track, a click while it is away (a long track, silent),
+#    the server started again: the first click after it, queued behind the silent track, plays.
 # Prints how long each format took from the key press to its first sound at the server, beside a
 # warm bare playbin of the same file in the same run. Skips (status 77) when no server can start.
 set -u
@@ -53,14 +54,22 @@ for f in "${formats[@]}"; do
         fail "could not make the $f tone"
     [ -s "$work/tone.$f" ] || fail "the $f tone is empty"
 done
+# Played while the server is away, on the second page (track 5): long enough to outlast the
+# server's start, so that the click after that start is queued behind it.
+outage_secs=6
+gst-launch-1.0 -q audiotestsrc wave=sine freq=330 volume=0.5 num-buffers=$((outage_secs * 100)) \
+    samplesperbuffer=441 ! audioconvert ! audio/x-raw,rate=44100,channels=2 ! wavenc ! \
+    filesink location="$work/outage.wav" || fail "could not make the long tone"
 
 mkdir -p "$XDG_CONFIG_HOME/tunegrid"
 {
     printf '[Grid Options]\nRows=4\nColumns=1\nCurrent Column=0\nAmp Graphic=1\n'
-    printf '[File Description]\nBoundry Limit=3\n[Track Description]\n'
+    printf '[File Description]\nBoundry Limit=4\n[Track Description]\n'
     for f in "${formats[@]}"; do printf 'Number#%d=%s tone\n' $((row[$f] - 1)) "$f"; done
+    printf 'Number#4=long tone\n'
     printf '[Track Location]\n'
     for f in "${formats[@]}"; do printf 'Number#%d=%s\n' $((row[$f] - 1)) "$work/tone.$f"; done
+    printf 'Number#4=%s\n' "$work/outage.wav"
 } >"$XDG_CONFIG_HOME/tunegrid/Tunegrid.ini"
 
 # --- Tunegrid first, the sound server later ---------------------------------------------------
@@ -110,7 +119,6 @@ streams() {
         END { flush() }'
 }
 running_stream() { streams | awk '$3 == "no" { print $1; exit }'; }
-stream_running() { [ -n "$(running_stream)" ]; }
 no_stream() { [ -z "$(streams)" ]; }
 # A running stream other than the one watched last: a new track's.
 last_stream=
@@ -140,11 +148,12 @@ watch_track() { # label seconds file
 
 # Once Tunegrid itself has seen the end (its poll tick) a click starts a track rather than
 # queueing one; its media player interface tells when.
-playback_stopped() {
+playback_is() {
     gdbus call --session --dest org.mpris.MediaPlayer2.tunegrid \
         --object-path /org/mpris/MediaPlayer2 --method org.freedesktop.DBus.Properties.Get \
-        org.mpris.MediaPlayer2.Player PlaybackStatus 2>/dev/null | grep -q "'Stopped'"
+        org.mpris.MediaPlayer2.Player PlaybackStatus 2>/dev/null | grep -q "'$1'"
 }
+playback_stopped() { playback_is Stopped; }
 # After a track: its output given back (no stream left at all), and Tunegrid idle.
 wait_idle() { # label
     wait_for 10 no_stream || fail "$1: a stream was left on the sink after the end: $(streams)"
@@ -165,22 +174,15 @@ record_stop() {
 
 record_start first
 marks=$work/first.marks
-# The silent stand-in is looked at again every few seconds: keep on clicking until it sounds.
+# Tunegrid sees the server's socket appear, and does not wait for a silent click to look for it.
 # Not the WAV, which the next part plays first: the quiet between two parts has come out of the
 # recording as short as 61 ms, and two tones of one pitch that close are taken for one.
-attempts=0
-deadline=$((SECONDS + 20))
-while :; do
-    attempts=$((attempts + 1))
-    stop_playing
-    play_row "${row[flac]}"
-    wait_for 3 stream_running && break
-    [ "$SECONDS" -lt "$deadline" ] || fail "still silent 20 s after the sound server came up"
-done
-watch_track "flac after the server came up" "${secs[flac]}" "$work/tone.flac"
+stop_playing
+play_row "${row[flac]}"
+watch_track "flac, the first click after the server came up" "${secs[flac]}" "$work/tone.flac"
 wait_idle "flac after the server came up"
 echo "flac-after-server-start ${freq[flac]} ${amp[flac]} ${secs[flac]} $clicked $released" >"$marks"
-echo "PASS: the sound server that came up later was heard at click $attempts after it"
+echo "PASS: the sound server that came up later was heard at the first click after it"
 
 # --- Each format, at a server that is there from the start --------------------------------------
 for f in "${formats[@]}"; do
@@ -252,14 +254,25 @@ echo "flac-cut-off ${freq[flac]} ${amp[flac]} - $clicked -" >>"$marks2"
 wait "$recorder"
 recorder=
 kill -0 "$pid" 2>/dev/null || fail "Tunegrid ended with its sound server"
+# A click while the server is away plays the long track on what is left, silently. The click
+# after the server is back is queued behind it: the next file must not go on in that silent
+# stream, but be heard.
+stop_playing
+key Prior
+wait_for 10 title_is "Tunegrid: Tracks 5 To8" || fail "the window did not page while the server was away"
+play_row 1
+wait_for 10 holds_file "$work/outage.wav" || fail "the click while the server was away opened nothing"
+key Home
+wait_for 10 title_is "Tunegrid: Tracks 1 To4" || fail "the window did not page back"
 sound_server_start || fail "the sound server did not start again"
 sink=$(sink_index)
 record_start third
+playback_is Playing || echo "NOTE: the long track had ended before the server was back"
 play_row "${row[wav]}"
 watch_track "wav after a restart" "${secs[wav]}" "$work/tone.wav"
 echo "wav-after-restart ${freq[wav]} ${amp[wav]} ${secs[wav]} $clicked $released" >"$work/third.marks"
 record_stop
-echo "PASS: after the server was killed and started again the next click played"
+echo "PASS: after the server was killed, clicked at and started again the first click played"
 
 terminate_cleanly || fail "exit status $exit_status after SIGTERM"
 
@@ -291,8 +304,7 @@ for f in "${formats[@]}"; do
     printf '  %-5s Tunegrid %6s   bare playbin %6s\n' "$f" "$(figure "tunegrid-$f")" \
         "$(figure "bare-$f")"
 done
-printf '  first sound after the server came up: %s ms after click %d\n' \
-    "$(figure flac-after-server-start)" "$attempts"
+printf '  first click after the server came up: %s ms\n' "$(figure flac-after-server-start)"
 printf '  first click after a start with the server there: %s ms\n' \
     "$(figure first-click-after-start)"
 printf 'End of a tone to the start of the queued one in the recording: %s ms (goal <= 30 ms)\n' \

@@ -2,8 +2,10 @@
 
 #include "playback/Logging.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace tunegrid {
@@ -31,6 +33,7 @@ struct SinkChoice {
     std::mutex mutex;   // guards `choice`; held only to read or record it
     std::mutex looking; // one look at the outputs at a time
     AudioOutputChoice choice{3s};
+    const std::vector<std::string> sockets = soundServerSockets(std::getenv);
 };
 
 SinkChoice& sinkChoice() {
@@ -42,6 +45,18 @@ AudioOutputChoice::Kind currentKind() {
     SinkChoice& s = sinkChoice();
     std::lock_guard lock(s.mutex);
     return s.choice.kind();
+}
+
+AudioOutputChoice::Generation currentGeneration() {
+    SinkChoice& s = sinkChoice();
+    std::lock_guard lock(s.mutex);
+    return s.choice.generation();
+}
+
+bool lookDue() {
+    SinkChoice& s = sinkChoice();
+    std::lock_guard lock(s.mutex);
+    return s.choice.lookDue();
 }
 
 // The first buffer of every stream the sink is given: the pipeline is reused for track after
@@ -69,6 +84,12 @@ GstPadProbeReturn onSinkData(GstPad*, GstPadProbeInfo* info, gpointer data) {
 
 constexpr const char* kFittedKey = "tunegrid-fitted-sink";
 constexpr const char* kOutputKey = "tunegrid-output";
+constexpr const char* kGenerationKey = "tunegrid-output-generation";
+
+AudioOutputChoice::Generation generationOf(GstElement* pipeline) {
+    return GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(pipeline), kGenerationKey));
+}
+
 // The meters move about 20 times a second.
 constexpr guint64 kLevelInterval = 50 * GST_MSECOND;
 
@@ -150,7 +171,19 @@ void onSourceSetup(GstElement*, GstElement* source, gpointer data) {
 } // namespace
 
 GstRuntime::GstRuntime(GstServiceOptions options)
-    : options_(std::move(options)), watch_(nextLookAt, [] { look(false); }) {}
+    : options_(std::move(options)), watch_(nextLookAt, [] { look(false); }),
+      serverWatch_(sinkChoice().sockets, [this] {
+          // Looked at on the watch's thread at once: the next click then finds the output ready.
+          if (noticeServer())
+              watch_.request();
+      }) {}
+
+bool GstRuntime::noticeServer() {
+    SinkChoice& s = sinkChoice();
+    SocketMarks now = markSockets(s.sockets);
+    std::lock_guard lock(s.mutex);
+    return s.choice.serverSeen(std::move(now));
+}
 
 GstRuntime::SinkKind GstRuntime::probeAudioSink() {
     // The automatic sink tries each sound output in turn and, when none opens, puts a silent
@@ -182,19 +215,29 @@ std::optional<AudioOutputWatch::Clock::time_point> GstRuntime::nextLookAt() {
     return s.choice.nextLookAt();
 }
 
-void GstRuntime::look(bool onlyIfUnknown) {
+void GstRuntime::look(bool onlyIfDue) {
     SinkChoice& s = sinkChoice();
     std::lock_guard looking(s.looking);
-    // Another thread may have looked while this one waited for its turn.
-    if (onlyIfUnknown && currentKind() != SinkKind::Unknown)
-        return;
+    noticeServer();
+    std::uint64_t sawServer = 0;
+    {
+        std::lock_guard lock(s.mutex);
+        // Another thread may have looked while this one waited for its turn.
+        if (onlyIfDue && !s.choice.lookDue())
+            return;
+        sawServer = s.choice.lookStarts();
+    }
     const SinkKind found = probeAudioSink();
     std::lock_guard lock(s.mutex);
-    s.choice.looked(found, AudioOutputChoice::Clock::now());
+    s.choice.looked(found, AudioOutputChoice::Clock::now(), sawServer);
 }
 
 GstRuntime::SinkKind GstRuntime::audioSinkKind() {
-    if (currentKind() == SinkKind::Unknown)
+    // The server's sockets are looked at here too, not only by the watch: a server that came
+    // up just before a click is heard at that click, however late the watch's thread runs. The
+    // look it calls for is then made here, or waited for where the watch is making it.
+    noticeServer();
+    if (lookDue())
         look(true);
     return currentKind() == SinkKind::Automatic ? SinkKind::Automatic : SinkKind::Silent;
 }
@@ -218,14 +261,21 @@ GstRef<GstElement> GstRuntime::makeAudioSink() {
 
 void GstRuntime::startPipeline(GstElement* pipeline, GstState target) {
     const SinkKind kind = audioSinkKind();
+    // Read after the look: an output opened under a generation that moves on meanwhile only
+    // reads as older than it is, never as newer.
+    const AudioOutputChoice::Generation generation = currentGeneration();
     const gpointer fitted = g_object_get_data(G_OBJECT(pipeline), kFittedKey);
     if (!fitted && (options_.sourceStallMs > 0 || options_.holdSource))
         g_signal_connect(pipeline, "source-setup", G_CALLBACK(onSourceSetup),
                          const_cast<GstServiceOptions*>(&options_));
-    if (fitted != GINT_TO_POINTER(int(kind) + 1)) {
-        // The sink is changed only where it has nothing open.
-        if (fitted)
-            setState(pipeline, GST_STATE_NULL);
+    const bool refit = fitted != GINT_TO_POINTER(int(kind) + 1);
+    // The sink is changed only where it has nothing open. A sink kept in READY keeps what it
+    // chose and opened there (the automatic sink's stand-in, a sound server's connection):
+    // through NULL it chooses and opens anew.
+    if (fitted && (refit || generationOf(pipeline) != generation))
+        setState(pipeline, GST_STATE_NULL);
+    g_object_set_data(G_OBJECT(pipeline), kGenerationKey, GSIZE_TO_POINTER(generation));
+    if (refit) {
         if (GstRef<GstElement> sink = sinkOfKind(kind)) {
             if (options_.onFirstBufferAtSink) {
                 GstRef<GstPad> pad =
@@ -293,13 +343,28 @@ GstRef<GstElement> GstRuntime::outputOf(GstElement* pipeline) {
         g_object_dup_data(G_OBJECT(pipeline), kOutputKey, refOutput, nullptr)));
 }
 
+bool GstRuntime::outputCurrent(GstElement* pipeline) {
+    noticeServer();
+    return generationOf(pipeline) == currentGeneration();
+}
+
 void GstRuntime::setState(GstElement* pipeline, GstState state) {
+    if (options_.holdStateChange)
+        options_.holdStateChange();
     const bool holds = gst_element_set_state(pipeline, state) != GST_STATE_CHANGE_FAILURE &&
                        state >= GST_STATE_PAUSED;
+    std::lock_guard lock(holdingMutex_);
     if (holds)
         holdingOutput_.insert(pipeline);
     else
         holdingOutput_.erase(pipeline);
+    if (options_.onOutputsHeld)
+        options_.onOutputsHeld(int(holdingOutput_.size()));
+}
+
+void GstRuntime::forget(GstElement* pipeline) {
+    std::lock_guard lock(holdingMutex_);
+    holdingOutput_.erase(pipeline);
     if (options_.onOutputsHeld)
         options_.onOutputsHeld(int(holdingOutput_.size()));
 }

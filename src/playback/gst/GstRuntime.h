@@ -2,12 +2,14 @@
 
 #include "playback/AudioOutputChoice.h"
 #include "playback/AudioOutputWatch.h"
+#include "playback/SoundServerWatch.h"
 #include "playback/gst/GstHandles.h"
 #include "playback/gst/GstMediaService.h"
 #include "playback/gst/GstWorker.h"
 
 #include <QStringList>
 
+#include <mutex>
 #include <set>
 
 namespace tunegrid {
@@ -29,19 +31,35 @@ public:
 
     const GstServiceOptions& options() const { return options_; }
     GstWorker::Tag newTag() { return worker_.newTag(); }
-    void post(std::function<void()> job, GstWorker::Tag tag = GstWorker::kNoTag) {
-        worker_.post(std::move(job), tag);
+    void post(std::function<void()> job, GstWorker::Tag tag = GstWorker::kNoTag,
+              GstWorker::Tag pipeline = GstWorker::kNoTag) {
+        worker_.post(std::move(job), tag, pipeline);
     }
     int cancel(GstWorker::Tag tag) { return worker_.cancel(tag); }
+    // Told, on a thread of the worker's, of the pipeline whose state change never returned.
+    void setOnStuck(std::function<void(GstWorker::Tag pipeline)> onStuck) {
+        worker_.setOnStuck(std::move(onStuck));
+    }
+    // Ends the worker within a bounded time; false when a thread was left to a job that never
+    // returned, which may still come back into this runtime: it must then never be freed.
+    bool finish() { return worker_.finish(); }
 
     // The audio sink for a new pipeline. Off the GUI thread: the first call tries the outputs.
     static GstRef<GstElement> makeAudioSink();
     // Worker thread only: fits a pipeline with its sink and the hooks (again when the output
-    // found has changed since), then takes it to `target`.
+    // found has changed since; through NULL, so that its output is opened anew, when the sound
+    // server changed since it last started), then takes it to `target`.
     void startPipeline(GstElement* pipeline, GstState target);
+    // Any thread: whether the pipeline's output was opened under the sound server and the choice
+    // of output as they are now. A stream whose output is older (the silent stand-in while the
+    // server was away, or a server since gone) must not take the next file: that one opens an
+    // output of its own.
+    static bool outputCurrent(GstElement* pipeline);
     // Worker thread only: every state change of a pipeline goes through here, so that the
     // pipelines holding an audio output (prerolled or playing) are known.
     void setState(GstElement* pipeline, GstState state);
+    // A pipeline given up for good (its state change never returned) holds no output we count.
+    void forget(GstElement* pipeline);
     // The output fitted to the pipeline (its sink with what precedes it in the steady format),
     // null before the first start. Any thread: asking it the time played or the length waits on
     // no state change, as asking the pipeline itself may.
@@ -49,20 +67,26 @@ public:
 
 private:
     using SinkKind = AudioOutputChoice::Kind;
-    // Learnt on the first worker that needs a sink; while only the silent stand-in was found,
-    // the watch looks again now and then.
+    // Learnt on the first worker that needs a sink, and again as soon as the sound server
+    // comes or goes; while only the silent stand-in was found, the watch looks again now and
+    // then.
     static SinkKind audioSinkKind();
     static SinkKind probeAudioSink();
-    // Tries the outputs and records what it found; with `onlyIfUnknown`, only when no other
-    // thread has done so first.
-    static void look(bool onlyIfUnknown);
+    // Tries the outputs and records what it found; with `onlyIfDue`, only when no other thread
+    // has done so since a look became due.
+    static void look(bool onlyIfDue);
+    // Compares the server's sockets with what was seen last; true when they changed, which
+    // makes a look due.
+    static bool noticeServer();
     static std::optional<AudioOutputWatch::Clock::time_point> nextLookAt();
     static GstRef<GstElement> sinkOfKind(SinkKind kind);
 
     const GstServiceOptions options_;
-    std::set<GstElement*> holdingOutput_; // worker thread only
+    std::mutex holdingMutex_; // a worker thread given up may still come back
+    std::set<GstElement*> holdingOutput_;
     AudioOutputWatch watch_;
-    GstWorker worker_; // last member: joined before the rest goes away
+    SoundServerWatch serverWatch_; // after watch_, which it asks for looks
+    GstWorker worker_;             // last member: joined before the rest goes away
 };
 
 } // namespace tunegrid
