@@ -471,14 +471,22 @@ private Q_SLOTS:
     // not the evening: the click that met it still sounds, on a fresh one, once the worker gave
     // up on it; a later click plays as ever; quitting does not wait for it.
     void aStateChangeThatNeverReturnsCostsOnePipeline() {
-        std::atomic<bool> blockNext{false};
-        auto release = std::make_shared<std::promise<void>>();
-        std::shared_future<void> go = release->get_future().share();
+        // The hook holds the next state change: until `release` for a while, for good after the
+        // quit (the thread left behind must not come back into a test that has moved on).
+        enum Hold { None, Awhile, ForGood };
+        std::atomic<int> hold{None};
+        std::promise<void> release;
+        std::shared_future<void> awhile = release.get_future().share();
+        static auto* never = new std::promise<void>;
+        static const std::shared_future<void> forGood = never->get_future().share();
         std::atomic<int> abandoned{0};
         GstServiceOptions options;
-        options.holdStateChange = [&blockNext, go] {
-            if (blockNext.exchange(false))
-                go.wait();
+        options.holdStateChange = [&hold, awhile] {
+            const int h = hold.exchange(None);
+            if (h == Awhile)
+                awhile.wait();
+            else if (h == ForGood)
+                forGood.wait();
         };
         options.onJobAbandoned = [&abandoned] { ++abandoned; };
         auto live = std::make_unique<Live>(std::move(options));
@@ -486,12 +494,13 @@ private Q_SLOTS:
         QVERIFY(live->waitUntilNotPlaying());
         const int before = live->firstBuffers;
 
-        blockNext = true;
+        hold = Awhile;
         QVERIFY(live->openAndPlay(file("tone.ogg")));
         QTRY_VERIFY_WITH_TIMEOUT(live->firstBuffers > before, 5000);
         QCOMPARE(abandoned.load(), 1);
         QVERIFY(live->waitUntilNotPlaying());
         QVERIFY(live->deviceId() != 0); // ended, not failed
+        release.set_value();            // the thread left behind comes back, and runs nothing more
 
         QVERIFY(live->openAndPlay(file("tone.wav")));
         QTRY_VERIFY_WITH_TIMEOUT(live->firstBuffers > before + 1, 5000);
@@ -499,15 +508,14 @@ private Q_SLOTS:
         QVERIFY(live->guard.longestMs() < kHangBoundMs);
 
         // Quitting while a state change hangs.
-        blockNext = true;
+        hold = ForGood;
         live->openAndPlay(file("tone.wav"));
-        QTest::qWait(100);
+        QTRY_VERIFY(hold == None); // the state change is held now
         QElapsedTimer quitting;
         quitting.start();
         live.reset();
         QVERIFY2(quitting.elapsed() < 2000,
                  qPrintable(QStringLiteral("quitting took %1 ms").arg(quitting.elapsed())));
-        release->set_value(); // the thread left behind comes back into what was kept for it
     }
 
     // A machine so busy that the first sound comes later than the first poll: the track must

@@ -97,7 +97,9 @@ private:
             break;
         }
         live.send(QStringLiteral("close all"));
-        live.service->prepareNext(QString());
+        // As the queue does right after a stop: the track that follows is opened, and the one
+        // after it named, while the worker still takes the stopped one down.
+        live.service->prepareNext(rng.bounded(2) ? next.uri : QString());
     }
 
 private Q_SLOTS:
