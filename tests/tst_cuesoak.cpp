@@ -1,9 +1,9 @@
 // A long queue through the real media service: 200 entries of very short files mixed with
 // missing, empty and corrupt files and cells without a track. Every entry is taken in order,
 // the queue drains without hanging, and file descriptors and memory come back to their level.
-#include "FakeCueView.h"
 #include "ProcessProbes.h"
 #include "TestAudio.h"
+#include "TimedCueView.h"
 
 #include "core/Model.h"
 #include "playback/CuePlayer.h"
@@ -20,23 +20,6 @@
 
 using namespace tunegrid;
 
-namespace {
-
-// The view with a real poll timer: the channel and the tick switch it as on the main window.
-class TimedView : public FakeCueView {
-public:
-    QTimer poll;
-    void setPollTimerEnabled(bool enabled) override {
-        FakeCueView::setPollTimerEnabled(enabled);
-        if (enabled && !poll.isActive())
-            poll.start();
-        else if (!enabled)
-            poll.stop();
-    }
-};
-
-} // namespace
-
 class TestCueSoak : public QObject {
     Q_OBJECT
 
@@ -45,7 +28,7 @@ private:
     QStringList kinds_; // locations, "" for a cell without a track
     std::unique_ptr<MediaService> service_;
     Model model_;
-    TimedView view_;
+    TimedCueView view_;
     std::unique_ptr<MediaChannel> channel_;
     std::unique_ptr<CuePlayer> cue_;
 

@@ -118,7 +118,7 @@ GstPadProbeReturn gateOutput(GstPad*, GstPadProbeInfo* info, gpointer data) {
     OutputGate& gate = **static_cast<std::shared_ptr<OutputGate>*>(data);
     if (info->type & (GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST)) {
         std::lock_guard lock(gate.mutex);
-        return gate.current && gate.current->dropped ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+        return gate.current && gate.current->dropped() ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
     }
     GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
     if (GST_EVENT_TYPE(event) == GST_EVENT_STREAM_START) {
@@ -129,6 +129,7 @@ GstPadProbeReturn gateOutput(GstPad*, GstPadProbeInfo* info, gpointer data) {
         // is none of them.
         for (auto it = gate.coming.begin(); it != gate.coming.end(); ++it) {
             if ((*it)->streamId == id) {
+                (*it)->start();
                 gate.current = *it;
                 gate.coming.erase(gate.coming.begin(), std::next(it));
                 break;

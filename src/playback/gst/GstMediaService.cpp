@@ -125,10 +125,13 @@ public:
     }
 
     void prepareNext(const QString& fileUri) override {
+        std::shared_ptr<GstHandedFile> unwanted;
         {
             std::lock_guard lock(handOver_->mutex);
-            handOver_->name(fileUri);
+            unwanted = handOver_->name(fileUri);
         }
+        if (unwanted && runtime_->options().onHandedUnwanted)
+            runtime_->options().onHandedUnwanted(unwanted->uri, unwanted->dropped());
         handOver_->named.notify_all();
         drainAll();
         // A track the stream went on to that nobody took and that is no longer wanted.
@@ -184,6 +187,17 @@ private:
             return MediaFileNotFound;
         if (!available_)
             return MediaUnavailable;
+        bool carriedWasDropped = false;
+        {
+            std::lock_guard lock(handOver_->mutex);
+            carriedWasDropped = handOver_->droppedUnheard(cmd.uri);
+        }
+        // A stream that went on to this file after the queue had dropped it plays nothing: the
+        // file opens afresh.
+        if (carriedWasDropped)
+            for (const auto& idle : idle_)
+                if (idle->carried() == cmd.uri)
+                    idle->releaseCarried();
         std::unique_ptr<GstPlayer> player = takeIdle(cmd.uri);
         if (!player)
             return MediaUnavailable;

@@ -23,11 +23,19 @@ struct GstServiceOptions {
     // interleaved 32-bit float samples of two channels the output is always given (what the
     // listener hears, volume included). Not called where that fixed format could not be set up.
     std::function<void(const float* samples, std::size_t count)> onAudioAtSink;
+    // Where the output is the silent stand-in (machines without sound): called on a streaming
+    // thread with every buffer as it is rendered, in the output's fixed format, and told when it
+    // is the first of a stream. A buffer that only prerolled and was flushed never comes here.
+    std::function<void(bool streamStarts, const float* samples, std::size_t count)> onHeard;
     // Called on the worker thread before each state change, which waits until it returns: a
     // state change held inside the framework for as long as a test needs.
     std::function<void()> holdStateChange;
     // Called once for every job of the worker given up because it never returned.
     std::function<void()> onJobAbandoned;
+    // Called on the service's thread when the queue no longer wants the file a stream went on
+    // to: `dropped` when none of it will be heard, false when it had already started and plays
+    // on.
+    std::function<void(const QString& uri, bool dropped)> onHandedUnwanted;
 };
 
 std::unique_ptr<MediaService> createGstMediaService(GstServiceOptions options);

@@ -140,12 +140,13 @@ void onAboutToFinish(GstElement* playbin, gpointer data) {
 
 } // namespace
 
-void GstHandOver::name(const QString& uri) {
+std::shared_ptr<GstHandedFile> GstHandOver::name(const QString& uri) {
     next = uri;
-    if (taken && taken->uri != uri) {
-        taken->dropped = true;
-        unwanted = std::exchange(taken, nullptr);
-    }
+    if (!taken || taken->uri == uri)
+        return nullptr;
+    taken->drop();
+    unwanted = std::exchange(taken, nullptr);
+    return unwanted;
 }
 
 void GstHandOver::opened(const QString& uri) {

@@ -21,14 +21,27 @@ namespace tunegrid {
 inline constexpr const char* kResetMarker = "tunegrid-reset";
 inline constexpr const char* kHanded = "tunegrid-handed";
 
-// One file a stream went on to by itself. Until a device opens it, the queue may change its
-// mind: the file is then dropped where it leaves its decoder, so that none of it is heard.
+// One file a stream went on to by itself. Until it starts into the output, the queue may change
+// its mind: the file is then dropped where it leaves the queue in front of the output, so that
+// none of it is heard. Once it started it is the track that plays, and plays on.
 struct GstHandedFile {
+    enum State { Coming, Started, Dropped };
     explicit GstHandedFile(QString u) : uri(std::move(u)) {}
     const QString uri;
-    std::atomic<bool> dropped{false};
+    std::atomic<int> state{Coming};   // moves once, to Started or to Dropped
     std::atomic<bool> claimed{false}; // by the decoded stream it became
     QByteArray streamId;              // of that stream; under its pipeline's gate's mutex
+
+    // Whichever comes first wins: the start into the output, or the drop.
+    bool start() { return settle(Started); }
+    bool drop() { return settle(Dropped); }
+    bool dropped() const { return state == Dropped; }
+
+private:
+    bool settle(State to) {
+        int from = Coming;
+        return state.compare_exchange_strong(from, to) || from == to;
+    }
 };
 
 // What the players of one service share with the streaming threads: the file to go on to when a
@@ -46,10 +59,18 @@ struct GstHandOver {
 
     // Under `mutex`: whether a file would be handed to a stream that runs out now.
     bool canHand() const { return !next.isEmpty() && !taken; }
-    // Under `mutex`, on the thread of the service: the queue's head is now `uri`.
-    void name(const QString& uri);
+    // Under `mutex`, on the thread of the service: the queue's head is now `uri`. Returns the
+    // file a stream went on to that the queue no longer wants, if any: dropped unheard, unless
+    // it had already started.
+    std::shared_ptr<GstHandedFile> name(const QString& uri);
     // Under `mutex`, on the thread of the service: a device opens `uri`.
     void opened(const QString& uri);
+    // Under `mutex`: whether the last file a stream went on to as `uri` was dropped unheard, and
+    // none has been handed over as `uri` since.
+    bool droppedUnheard(const QString& uri) const {
+        return unwanted && unwanted->uri == uri && unwanted->dropped() &&
+               !(taken && taken->uri == uri);
+    }
     // Under `mutex`: the file handed over that the stream of `uri`'s decoding carries, if any.
     std::shared_ptr<GstHandedFile> claim(const QString& uri);
 

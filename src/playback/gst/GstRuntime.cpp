@@ -2,6 +2,7 @@
 
 #include "playback/Logging.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -150,6 +151,48 @@ GstRef<GstElement> withSteadyFormat(GstRef<GstElement> sink, const GstServiceOpt
     return bin;
 }
 
+// What the silent stand-in renders, as it renders it: a buffer that only prerolled, and was
+// flushed before the pipeline played, was never heard.
+struct SilentListener {
+    const GstServiceOptions* options;
+    std::atomic<bool> streamStarts{true}; // set by a stream start, taken by the next render
+};
+
+void deleteListener(gpointer data) {
+    delete static_cast<SilentListener*>(data);
+}
+
+void deleteListenerClosure(gpointer, GClosure*) {}
+
+GstPadProbeReturn onListenerEvent(GstPad*, GstPadProbeInfo* info, gpointer data) {
+    if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_STREAM_START)
+        static_cast<SilentListener*>(data)->streamStarts = true;
+    return GST_PAD_PROBE_OK;
+}
+
+void onRendered(GstElement*, GstBuffer* buffer, GstPad*, gpointer data) {
+    auto* listener = static_cast<SilentListener*>(data);
+    GstMapInfo map;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
+        return;
+    listener->options->onHeard(listener->streamStarts.exchange(false),
+                               reinterpret_cast<const float*>(map.data), map.size / sizeof(float));
+    gst_buffer_unmap(buffer, &map);
+}
+
+void listenAtSilentSink(GstElement* sink, const GstServiceOptions& options) {
+    GstRef<GstPad> pad = GstRef<GstPad>::adopt(gst_element_get_static_pad(sink, "sink"));
+    if (!pad)
+        return;
+    auto* listener = new SilentListener{&options};
+    // The probe owns the listener; the signal, connected for the sink's life, only uses it.
+    gst_pad_add_probe(pad.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, onListenerEvent, listener,
+                      deleteListener);
+    g_object_set(sink, "signal-handoffs", TRUE, nullptr);
+    g_signal_connect_data(sink, "handoff", G_CALLBACK(onRendered), listener, deleteListenerClosure,
+                          GConnectFlags(0));
+}
+
 gpointer refOutput(gpointer output, gpointer) {
     return output ? gst_object_ref(output) : nullptr;
 }
@@ -286,6 +329,8 @@ void GstRuntime::startPipeline(GstElement* pipeline, GstState target) {
                                                       GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
                                       onSinkData, new FirstBufferWatch{&options_}, deleteWatch);
             }
+            if (options_.onHeard && kind == SinkKind::Silent)
+                listenAtSilentSink(sink.get(), options_);
             GstRef<GstElement> output = withSteadyFormat(std::move(sink), options_);
             g_object_set(pipeline, "audio-sink", output.get(), nullptr);
             g_object_set_data_full(G_OBJECT(pipeline), kOutputKey, gst_object_ref(output.get()),

@@ -45,6 +45,20 @@ struct GstWorker::Shared {
     std::mutex callbackMutex; // held while onStuck runs, so that it can be taken away safely
     std::function<void(Tag)> onStuck;
 
+    // Under `mutex`: the queued jobs that `which` picks, taken out of the queue.
+    template <typename Pick> std::vector<Job> takeJobs(Pick which) {
+        std::vector<Job> taken;
+        for (auto it = jobs.begin(); it != jobs.end();) {
+            if (which(*it)) {
+                taken.push_back(std::move(*it));
+                it = jobs.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        return taken;
+    }
+
     void startRunner(const std::shared_ptr<Shared>& self) {
         thread = std::thread([self, id = runner] { runJobs(self, id); });
     }
@@ -111,16 +125,8 @@ struct GstWorker::Shared {
     static void giveUpRunner(const std::shared_ptr<Shared>& s, std::unique_lock<std::mutex>& lock) {
         const Tag pipeline = s->busyPipeline;
         std::vector<Job> dropped;
-        if (pipeline != kNoTag) {
-            for (auto it = s->jobs.begin(); it != s->jobs.end();) {
-                if (it->pipeline == pipeline) {
-                    dropped.push_back(std::move(*it));
-                    it = s->jobs.erase(it);
-                } else {
-                    ++it;
-                }
-            }
-        }
+        if (pipeline != kNoTag)
+            dropped = s->takeJobs([pipeline](const Job& job) { return job.pipeline == pipeline; });
         s->thread.detach();
         ++s->runner;
         ++s->leftBehind;
@@ -170,14 +176,7 @@ int GstWorker::cancel(Tag tag) {
     std::vector<Job> taken;
     {
         std::lock_guard lock(shared_->mutex);
-        for (auto it = shared_->jobs.begin(); it != shared_->jobs.end();) {
-            if (it->tag == tag) {
-                taken.push_back(std::move(*it));
-                it = shared_->jobs.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        taken = shared_->takeJobs([tag](const Job& job) { return job.tag == tag; });
     }
     return int(taken.size());
 }
