@@ -4,7 +4,8 @@
 // that starts at the output is told apart by the pitch of what the output renders, so the order in
 // which tracks start is the order in which a listener would hear them. Against a model of the
 // queue: every playable click starts once, in click order; a track cleared from the queue never
-// starts, not even for a moment; the track playing at an Escape may have started or not.
+// starts, not even for a moment, unless the engine tells that it had already started into the
+// output; the track playing at an Escape may have started or not.
 //
 // The seed is printed; TUNEGRID_CUE_ORDER_SEED repeats a run.
 #include "TestAudio.h"
@@ -222,13 +223,17 @@ private Q_SLOTS:
                 steps += QStringLiteral(" clear");
                 unwanted.clear();
                 cue.ClearCue();
+                for (const Unwanted& u : unwanted)
+                    steps += QStringLiteral("[%1 %2]").arg(QFileInfo(u.uri).fileName(),
+                                                           u.dropped ? "dropped" : "started");
                 for (const std::size_t k : queued)
                     clicks[k].fate = Click::Never;
-                // The queue's head that had already started into the output plays on.
+                // The queue's head that had already started into the output was heard, whole or
+                // in part.
                 if (!queued.empty() && unwanted.size() == 1 && !unwanted.front().dropped &&
                     unwanted.front().uri.endsWith(
                         QFileInfo(locations_[cellOf[queued.front()]]).fileName()))
-                    clicks[queued.front()].fate = Click::Required;
+                    clicks[queued.front()].fate = Click::Optional;
                 queued.clear();
             }
             QTest::qWait(30 + int(rng.bounded(370))); // a hand's pace

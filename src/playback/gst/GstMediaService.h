@@ -33,8 +33,8 @@ struct GstServiceOptions {
     // Called once for every job of the worker given up because it never returned.
     std::function<void()> onJobAbandoned;
     // Called on the service's thread when the queue no longer wants the file a stream went on
-    // to: `dropped` when none of it will be heard, false when it had already started and plays
-    // on.
+    // to: `dropped` when none of it will be heard, false when it had already started into the
+    // output (and was heard, whole or in part).
     std::function<void(const QString& uri, bool dropped)> onHandedUnwanted;
 };
 

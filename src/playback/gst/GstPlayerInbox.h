@@ -23,7 +23,7 @@ inline constexpr const char* kHanded = "tunegrid-handed";
 
 // One file a stream went on to by itself. Until it starts into the output, the queue may change
 // its mind: the file is then dropped where it leaves the queue in front of the output, so that
-// none of it is heard. Once it started it is the track that plays, and plays on.
+// none of it is heard. Once it started, part of it has been heard whatever happens next.
 struct GstHandedFile {
     enum State { Coming, Started, Dropped };
     explicit GstHandedFile(QString u) : uri(std::move(u)) {}
