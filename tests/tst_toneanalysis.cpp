@@ -137,6 +137,20 @@ private Q_SLOTS:
                  qPrintable(QString::number(tones[1].startS)));
     }
 
+    // A dropout in the second of two tones handed straight on: still two tones, the dropout
+    // within the second, whose pitch beside the pause is the same on both sides.
+    void aDropoutAfterAHandOverStaysWithinItsTone() {
+        const std::vector<Tone> tones = findTones(
+            render({{440, 0.5, 0.2, 0.5}, {550, 0.5, 0.7, 0.3}, {550, 0.5, 1.016, 0.2}}, 1.5),
+            kRate);
+        QCOMPARE(tones.size(), std::size_t(2));
+        QCOMPARE(tones[0].breaks(), 0);
+        QCOMPARE(tones[1].breaks(), 1);
+        QVERIFY(std::abs(tones[1].frequencyHz / 550 - 1) < 0.002);
+        QVERIFY2(std::abs(tones[1].lengthS() - 0.516) < 0.02,
+                 qPrintable(QString::number(tones[1].lengthS())));
+    }
+
     void silenceHoldsNoTone() {
         QVERIFY(findTones(render({}, 1.0), kRate).empty());
         QVERIFY(findTones({}, kRate).empty());

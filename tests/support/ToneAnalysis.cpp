@@ -121,9 +121,15 @@ std::vector<Tone> findTones(const std::vector<std::int16_t>& samples, int rate, 
     std::vector<std::pair<std::size_t, std::size_t>> merged;
     for (const auto& run : runs) {
         if (!merged.empty() && run.first <= merged.back().second + bridge) {
-            const double before =
-                frequency(samples, merged.back().first, merged.back().second, rate);
-            const double after = frequency(samples, run.first, run.second, rate);
+            // The pitch on each side of the pause, right beside it: the run before may hold
+            // another tone before it with no pause between them (a file handed straight on).
+            const std::size_t beside = std::size_t(rate / 16);
+            const std::size_t beforeFrom = merged.back().second - merged.back().first > beside
+                                               ? merged.back().second - beside
+                                               : merged.back().first;
+            const double before = frequency(samples, beforeFrom, merged.back().second, rate);
+            const double after =
+                frequency(samples, run.first, std::min(run.second, run.first + beside), rate);
             const bool scraps = run.second - run.first < scrap ||
                                 merged.back().second - merged.back().first < scrap;
             if (scraps || before <= 0 || after <= 0 || std::abs(after / before - 1) < 0.03) {
