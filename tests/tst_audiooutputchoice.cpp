@@ -1,7 +1,7 @@
 // When the sound outputs are tried again: at once while nothing is known, every few seconds
-// while only the silent stand-in was found, never again once a real output was, unless the
-// sound server's sockets change: that calls for a look at once and moves the generation on, so
-// that outputs opened before it are known as old.
+// while only the silent stand-in was found (soon and unasked just after a server came up),
+// never again once a real output was, unless the sound server's sockets change: that calls for
+// a look at once and moves the generation on, so that outputs opened before it are known as old.
 #include "playback/AudioOutputChoice.h"
 
 #include <QTest>
@@ -153,6 +153,80 @@ private Q_SLOTS:
             QVERIFY(next && *next <= AudioOutputChoice::Clock::now());
         else if (kind == Kind::Automatic)
             QVERIFY(!next);
+    }
+
+    // A socket appears a moment before its server answers there: a look that met only the
+    // silent stand-in right after is tried again soon, at growing waits, until a real output
+    // is found or the retries run out; a server that went away or was already there when the
+    // program started with a real output is not retried.
+    void retriesAfterAServerCame_data() {
+        QTest::addColumn<Steps>("steps");
+        QTest::addColumn<bool>("pending");
+        QTest::addColumn<int>("waitMs"); // from the last look to the next, or kNever
+        using S = Step;
+        const S silent{S::Look, Kind::Silent};
+        const S automatic{S::Look, Kind::Automatic};
+        const S up{S::ServerUp};
+        const S down{S::ServerDown};
+        QTest::newRow("no server: a few seconds") << Steps{silent} << false << 3000;
+        QTest::newRow("a server came, not answering yet")
+            << Steps{silent, up, silent} << true << 100;
+        QTest::newRow("still not answering: twice the wait")
+            << Steps{silent, up, silent, silent} << true << 200;
+        QTest::newRow("it answered") << Steps{silent, up, silent, automatic} << false << kNever;
+        QTest::newRow("it went away: no retries")
+            << Steps{silent, up, automatic, down, silent} << false << 3000;
+        QTest::newRow("it came back: retries anew")
+            << Steps{silent, up, silent, silent, silent, down, up, silent} << true << 100;
+        QTest::newRow("a look that began before it came is no retry")
+            << Steps{silent, S{S::LookBegins}, up, S{S::LookEnds, Kind::Silent}, silent} << true
+            << 100;
+        Steps tooMany{silent, up};
+        for (int i = 0; i < AudioOutputChoice::kSettleRetries; ++i)
+            tooMany.push_back(silent);
+        QTest::newRow("the last retry")
+            << tooMany << true << (100 << (AudioOutputChoice::kSettleRetries - 1));
+        tooMany.push_back(silent);
+        QTest::newRow("retries run out: a few seconds") << tooMany << false << 3000;
+    }
+    void retriesAfterAServerCame() {
+        QFETCH(Steps, steps);
+        QFETCH(bool, pending);
+        QFETCH(int, waitMs);
+        using namespace std::chrono_literals;
+        AudioOutputChoice choice(3s);
+        QVERIFY(!choice.serverSeen(socketMarks(false)));
+        const AudioOutputChoice::Clock::time_point zero{};
+        AudioOutputChoice::Clock::time_point last{};
+        std::uint64_t begun = 0;
+        int at = 10;
+        for (const Step& step : steps) {
+            switch (step.what) {
+            case Step::Look:
+            case Step::LookEnds:
+                last = zero + std::chrono::seconds(at++);
+                choice.looked(step.found, last,
+                              step.what == Step::Look ? choice.lookStarts() : begun);
+                break;
+            case Step::ServerUp:
+            case Step::ServerDown:
+                choice.serverSeen(socketMarks(step.what == Step::ServerUp));
+                break;
+            case Step::LookBegins:
+                begun = choice.lookStarts();
+                break;
+            }
+        }
+        QVERIFY(!choice.lookDue());
+        QCOMPARE(choice.retryPending(), pending);
+        const auto next = choice.nextLookAt();
+        if (waitMs == kNever) {
+            QVERIFY(!next);
+        } else {
+            QVERIFY(next);
+            QCOMPARE(std::chrono::duration_cast<std::chrono::milliseconds>(*next - last).count(),
+                     waitMs);
+        }
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "playback/SoundServerWatch.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -22,6 +23,13 @@ public:
 
     explicit AudioOutputChoice(Clock::duration lookAgainAfter) : lookAgainAfter_(lookAgainAfter) {}
 
+    // A server makes its socket a moment before it answers there (it binds, then listens), and
+    // the socket's appearance is what wakes the look: a look that met only the silent stand-in
+    // just after a server came up is tried again soon, a few times, each wait twice the one
+    // before (0.1 s, 0.2 s, ... about 13 s in all), without waiting for a click.
+    static constexpr int kSettleRetries = 7;
+    static constexpr Clock::duration kFirstSettleWait = std::chrono::milliseconds(100);
+
     Kind kind() const { return kind_; }
 
     // Moves on whenever the sound server came or went, or a look found another kind of output.
@@ -33,16 +41,21 @@ public:
     // changed since the last look began.
     bool lookDue() const { return kind_ == Kind::Unknown || lookSaw_ != serverChanges_; }
 
-    // When the outputs should be tried next: at once while a look is due, `lookAgainAfter` the
-    // last look while it found only the silent stand-in, else only once the server changes (the
-    // automatic sink makes its own choice for every pipeline).
+    // When the outputs should be tried next: at once while a look is due; while only the silent
+    // stand-in was found, at the next retry after a server came up, else `lookAgainAfter` the
+    // last look; else only once the server changes (the automatic sink makes its own choice for
+    // every pipeline).
     std::optional<Clock::time_point> nextLookAt() const {
         if (lookDue())
             return Clock::time_point::min();
         if (kind_ == Kind::Silent)
-            return lastLook_ + lookAgainAfter_;
+            return retryAt_ ? *retryAt_ : lastLook_ + lookAgainAfter_;
         return std::nullopt;
     }
+
+    // A look is wanted soon though nothing asked for it: a server that just came up has not
+    // answered yet.
+    bool retryPending() const { return kind_ == Kind::Silent && retryAt_.has_value(); }
 
     // The sound server's sockets as they are now; true when they differ from what was seen
     // before, which makes a look due at once. The first sight is no change: a look is due then
@@ -56,6 +69,11 @@ public:
             ++serverChanges_;
             ++generation_;
         }
+        // A server that is there may still be starting: one seen at the program's start too.
+        const bool present = std::any_of(marks_->begin(), marks_->end(),
+                                         [](const SocketMark& m) { return m.present; });
+        settleLeft_ = present ? kSettleRetries : 0;
+        settleWait_ = kFirstSettleWait;
         return changed;
     }
 
@@ -73,6 +91,15 @@ public:
         kind_ = found;
         lastLook_ = at;
         lookSaw_ = sawServer;
+        // Only a look that saw the server as it is now counts as a retry: one that began before
+        // a change is followed by a due look anyway.
+        if (found == Kind::Silent && sawServer == serverChanges_ && settleLeft_ > 0) {
+            retryAt_ = at + settleWait_;
+            settleWait_ *= 2;
+            --settleLeft_;
+        } else if (sawServer == serverChanges_) {
+            retryAt_.reset();
+        }
     }
 
 private:
@@ -83,6 +110,9 @@ private:
     std::uint64_t serverChanges_ = 0;
     std::uint64_t lookSaw_ = 0;
     std::optional<SocketMarks> marks_;
+    int settleLeft_ = 0;
+    Clock::duration settleWait_ = kFirstSettleWait;
+    std::optional<Clock::time_point> retryAt_;
 };
 
 } // namespace tunegrid

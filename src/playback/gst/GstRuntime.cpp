@@ -60,6 +60,12 @@ bool lookDue() {
     return s.choice.lookDue();
 }
 
+bool retryPending() {
+    SinkChoice& s = sinkChoice();
+    std::lock_guard lock(s.mutex);
+    return s.choice.retryPending();
+}
+
 // The first buffer of every stream the sink is given: the pipeline is reused for track after
 // track, and a track handed over at the end of another starts no new pipeline either.
 struct FirstBufferWatch {
@@ -214,7 +220,13 @@ void onSourceSetup(GstElement*, GstElement* source, gpointer data) {
 } // namespace
 
 GstRuntime::GstRuntime(GstServiceOptions options)
-    : options_(std::move(options)), watch_(nextLookAt, [] { look(false); }),
+    : options_(std::move(options)), watch_(nextLookAt,
+                                           [this] {
+                                               look(false);
+                                               // A server just up that did not answer yet.
+                                               if (retryPending())
+                                                   watch_.request();
+                                           }),
       serverWatch_(sinkChoice().sockets, [this] {
           // Looked at on the watch's thread at once: the next click then finds the output ready.
           if (noticeServer())
