@@ -278,7 +278,7 @@ void GstRuntime::look(bool onlyIfDue) {
     {
         std::lock_guard lock(s.mutex);
         // Another thread may have looked while this one waited for its turn.
-        if (onlyIfDue && !s.choice.lookDue())
+        if (onlyIfDue && !s.choice.lookDue() && !s.choice.retryPending())
             return;
         sawServer = s.choice.lookStarts();
     }
@@ -290,9 +290,10 @@ void GstRuntime::look(bool onlyIfDue) {
 GstRuntime::SinkKind GstRuntime::audioSinkKind() {
     // The server's sockets are looked at here too, not only by the watch: a server that came
     // up just before a click is heard at that click, however late the watch's thread runs. The
-    // look it calls for is then made here, or waited for where the watch is making it.
+    // look it calls for is then made here, or waited for where the watch is making it. So is a
+    // retry at a server that just came up: the click need not wait for its time.
     noticeServer();
-    if (lookDue())
+    if (lookDue() || retryPending())
         look(true);
     return currentKind() == SinkKind::Automatic ? SinkKind::Automatic : SinkKind::Silent;
 }

@@ -73,7 +73,7 @@ private:
     static SinkKind audioSinkKind();
     static SinkKind probeAudioSink();
     // Tries the outputs and records what it found; with `onlyIfDue`, only when no other thread
-    // has done so since a look became due.
+    // has done so since a look became due, or a retry at a server just up is pending.
     static void look(bool onlyIfDue);
     // Compares the server's sockets with what was seen last; true when they changed, which
     // makes a look due.
