@@ -264,7 +264,7 @@ private Q_SLOTS:
         const int seconds = soakSeconds();
         QVERIFY(seconds > 0);
         const quint32 seed = qEnvironmentVariableIsSet("TUNEGRID_SOAK_SEED")
-                                 ? quint32(qEnvironmentVariableIntValue("TUNEGRID_SOAK_SEED"))
+                                 ? qEnvironmentVariable("TUNEGRID_SOAK_SEED").toUInt()
                                  : QRandomGenerator::system()->generate();
         qInfo("soak: %d s, seed %u (TUNEGRID_SOAK_SEED=%u repeats it)", seconds, seed, seed);
         QRandomGenerator rng(seed);

@@ -57,8 +57,15 @@ struct GstHandOver {
     // The last one the queue no longer wanted, for its stream to find if it appears only now.
     std::shared_ptr<GstHandedFile> unwanted;
 
-    // Under `mutex`: whether a file would be handed to a stream that runs out now.
-    bool canHand() const { return !next.isEmpty() && !taken; }
+    // Under `mutex`: whether a file would be handed to a stream that runs out now. Never a file
+    // the queue dropped after a stream went on to it: that one may still be passing, silent, and
+    // a second stream of the same file right behind it could not be told from it (each stream
+    // of a file bears the same name), so its device would take the silent one for the track.
+    // It opens afresh when its turn comes.
+    bool canHand() const {
+        return !next.isEmpty() && !taken &&
+               !(unwanted && unwanted->uri == next && unwanted->dropped());
+    }
     // Under `mutex`, on the thread of the service: the queue's head is now `uri`. Returns the
     // file a stream went on to that the queue no longer wants, if any: dropped unheard, unless
     // it had already started.

@@ -116,7 +116,7 @@ private Q_SLOTS:
 
     void stateChangesMeetingEndsNeverStallTheWorker() {
         const quint32 seed = qEnvironmentVariableIsSet("TUNEGRID_STRESS_SEED")
-                                 ? quint32(qEnvironmentVariableIntValue("TUNEGRID_STRESS_SEED"))
+                                 ? qEnvironmentVariable("TUNEGRID_STRESS_SEED").toUInt()
                                  : QRandomGenerator::system()->generate();
         const int rounds = qEnvironmentVariableIsSet("TUNEGRID_STRESS_ROUNDS")
                                ? qEnvironmentVariableIntValue("TUNEGRID_STRESS_ROUNDS")

@@ -142,11 +142,16 @@ private Q_SLOTS:
 
     void heardInClickOrder_data() {
         QTest::addColumn<quint32>("seed");
+        // Seeds are printed unsigned: most do not fit an int.
         const quint32 base = qEnvironmentVariableIsSet("TUNEGRID_CUE_ORDER_SEED")
-                                 ? quint32(qEnvironmentVariableIntValue("TUNEGRID_CUE_ORDER_SEED"))
+                                 ? qEnvironmentVariable("TUNEGRID_CUE_ORDER_SEED").toUInt()
                                  : QRandomGenerator::system()->generate();
         for (quint32 k = 0; k < 4; ++k)
             QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(base + k))) << base + k;
+        // A sequence that once lost a track: a file the stream had gone on to was cleared from
+        // the queue, clicked again at once, and went on a second time right behind its silent
+        // self; its device took the silent one for the track.
+        QTest::newRow("a cleared track clicked again (seed 2942937977)") << quint32(2942937977);
     }
     void heardInClickOrder() {
         QFETCH(quint32, seed);

@@ -336,7 +336,7 @@ private Q_SLOTS:
                               ? qEnvironmentVariableIntValue("TUNEGRID_CRASH_KILLS")
                               : kDefaultKills;
         const quint32 seed = qEnvironmentVariableIsSet("TUNEGRID_CRASH_SEED")
-                                 ? quint32(qEnvironmentVariableIntValue("TUNEGRID_CRASH_SEED"))
+                                 ? qEnvironmentVariable("TUNEGRID_CRASH_SEED").toUInt()
                                  : QRandomGenerator::global()->generate();
         QRandomGenerator random(seed);
         qInfo("seed %u (TUNEGRID_CRASH_SEED repeats this run), %d kills", seed, kills);
