@@ -20,13 +20,13 @@
 // process's processor time from getrusage.
 #include "app/Application.h"
 #include "playback/MediaChannel.h"
-#include "playback/gst/GstMediaService.h"
+#include "playback/gst/GstMediaEngine.h"
 #include "ui/main/AmpDials.h"
 #include "ui/main/AmpDisplay.h"
 
 #include "BenchReport.h"
 #include "FakeChannelView.h"
-#include "FakeMediaService.h"
+#include "FakeMediaEngine.h"
 #include "ShownChild.h"
 
 #include <QApplication>
@@ -167,9 +167,9 @@ bool makeLongWav(const QString& path, int seconds) {
 // The window and the playback controller in this process, cell 0 playing `wav`.
 CpuFigure measurePlaying(const QString& wav, const QString& settingsPath, bool* played) {
     std::atomic<int> buffers{0};
-    GstServiceOptions options;
+    GstEngineOptions options;
     options.onFirstBufferAtSink = [&buffers] { ++buffers; };
-    std::unique_ptr<MediaService> media = createGstMediaService(std::move(options));
+    std::unique_ptr<MediaEngine> media = createGstMediaEngine(std::move(options));
     Application program({.settingsPath = settingsPath, .media = media.get()});
     Model& model = program.model();
     frmMain& window = program.window();
@@ -194,9 +194,9 @@ CpuFigure measurePlaying(const QString& wav, const QString& settingsPath, bool* 
 // which the figure while playing includes.
 CpuFigure measureServiceOnly(const QString& wav, bool* played) {
     std::atomic<int> buffers{0};
-    GstServiceOptions options;
+    GstEngineOptions options;
     options.onFirstBufferAtSink = [&buffers] { ++buffers; };
-    std::unique_ptr<MediaService> media = createGstMediaService(std::move(options));
+    std::unique_ptr<MediaEngine> media = createGstMediaEngine(std::move(options));
     FakeChannelView view;
     GridState grid;
     MediaChannel channel(*media, view, grid);
@@ -240,9 +240,9 @@ constexpr int kSettleMs = 500;
 // the LED chaser and the still picture cost) and hidden take turns.
 PairFigure measureAmpPlaying(const QString& wav, const QString& settingsPath) {
     std::atomic<int> buffers{0};
-    GstServiceOptions options;
+    GstEngineOptions options;
     options.onFirstBufferAtSink = [&buffers] { ++buffers; };
-    std::unique_ptr<MediaService> media = createGstMediaService(std::move(options));
+    std::unique_ptr<MediaEngine> media = createGstMediaEngine(std::move(options));
     Application program({.settingsPath = settingsPath, .media = media.get()});
     frmMain& window = program.window();
     window.show();
@@ -297,7 +297,7 @@ PairFigure measureIdleReadouts(const QString& settingsPath) {
     bool quiet = true;
     for (int i = 0; i < 2 * kSlices; ++i) {
         const bool readouts = i % 2 == 0;
-        FakeMediaService media;
+        FakeMediaEngine media;
         Application program(
             {.settingsPath = settingsPath, .media = &media, .ampReadouts = readouts});
         program.window().show();

@@ -27,7 +27,7 @@
 #include "playback/CueView.h"
 #include "playback/MediaChannel.h"
 #include "playback/gst/GstBaseline.h"
-#include "playback/gst/GstMediaService.h"
+#include "playback/gst/GstMediaEngine.h"
 
 #include "BenchReport.h"
 #include "MonitorRecorder.h"
@@ -122,7 +122,7 @@ public:
 
 // The cue player driven by its poll timer over the real media service, as in the main window.
 struct QueueRig {
-    explicit QueueRig(MediaService& service, const QStringList& files)
+    explicit QueueRig(MediaEngine& service, const QStringList& files)
         : channel(service, view, model.Grid), cue(model, channel, view) {
         model.Grid.Rows = 10;
         model.Grid.Columns = 3;
@@ -213,7 +213,7 @@ bool gapsAtServer(const Way& way) {
         std::fprintf(stderr, "bench_cue: nothing recorded at the sound server\n");
         return false;
     }
-    std::unique_ptr<MediaService> service = createGstMediaService(GstServiceOptions{});
+    std::unique_ptr<MediaEngine> service = createGstMediaEngine(GstEngineOptions{});
     QueueRig rig(*service, files);
     rig.warmUp();
     std::vector<int> cells;
@@ -293,12 +293,12 @@ bool measureAtServerInChild(const char* self) {
 bool measureAtSink(const QString& wav, double seconds, int queuedAfterMs, const char* what) {
     std::mutex mutex;
     std::vector<Clock::time_point> firsts;
-    GstServiceOptions options;
+    GstEngineOptions options;
     options.onFirstBufferAtSink = [&] {
         std::lock_guard lock(mutex);
         firsts.push_back(Clock::now());
     };
-    std::unique_ptr<MediaService> service = createGstMediaService(std::move(options));
+    std::unique_ptr<MediaEngine> service = createGstMediaEngine(std::move(options));
     QueueRig rig(*service, {wav});
     rig.warmUp();
     {

@@ -6,7 +6,7 @@
 //    drop until the last tag is written, against the same probe looking at the same files on one
 //    thread with no window; and the GUI thread's longest gap meanwhile, measured by a 5 ms timer.
 #include "BenchReport.h"
-#include "FakeMediaService.h"
+#include "FakeMediaEngine.h"
 #include "TempSettings.h"
 #include "TestAudio.h"
 
@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
         if (!QFile::copy(first, folder + QStringLiteral("/%1 copy.ogg").arg(i, 5, 10, QChar('0'))))
             return 1;
 
-    FakeMediaService media;
+    FakeMediaEngine media;
     Application app({.settingsPath = ini.path(), .media = &media});
     app.window().show();
     findKeystroke(app);

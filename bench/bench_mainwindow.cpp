@@ -8,7 +8,7 @@
 #include "ui/main/frmMain.h"
 
 #include "BenchReport.h"
-#include "FakeMediaService.h"
+#include "FakeMediaEngine.h"
 #include "ShownChild.h"
 
 #include <QApplication>
@@ -144,7 +144,7 @@ int main(int argc, char* argv[]) {
     ini.close();
     Model model;
     Settings settings(ini.fileName());
-    FakeMediaService media;
+    FakeMediaEngine media;
     frmMain window(model, settings, media);
     window.show();
     QCoreApplication::processEvents();

@@ -16,11 +16,11 @@
 #include "playback/BlankFreePath.h"
 #include "playback/MediaChannel.h"
 #include "playback/gst/GstBaseline.h"
-#include "playback/gst/GstMediaService.h"
+#include "playback/gst/GstMediaEngine.h"
 
 #include "BenchReport.h"
 #include "FakeChannelView.h"
-#include "FakeMediaService.h"
+#include "FakeMediaEngine.h"
 #include "ProcessProbes.h"
 
 #include <QCoreApplication>
@@ -91,13 +91,13 @@ struct FirstBuffer {
 
 // The real media service with a channel over it, telling of each first buffer at its sink.
 struct LiveChannel {
-    static std::unique_ptr<MediaService> make(FirstBuffer& first) {
-        GstServiceOptions options;
+    static std::unique_ptr<MediaEngine> make(FirstBuffer& first) {
+        GstEngineOptions options;
         options.onFirstBufferAtSink = [&first] { first.mark(); };
-        return createGstMediaService(std::move(options));
+        return createGstMediaEngine(std::move(options));
     }
     FirstBuffer first;
-    std::unique_ptr<MediaService> service = make(first);
+    std::unique_ptr<MediaEngine> service = make(first);
     FakeChannelView view;
     GridState grid;
     MediaChannel channel{*service, view, grid};
@@ -282,7 +282,7 @@ double nsPerIsPlaying(MediaChannel& channel, int calls) {
 }
 
 void benchPoll(const QString& longFile) {
-    std::unique_ptr<MediaService> service = createGstMediaService();
+    std::unique_ptr<MediaEngine> service = createGstMediaEngine();
     FakeChannelView view;
     GridState grid;
     MediaChannel channel(*service, view, grid);
@@ -293,7 +293,7 @@ void benchPoll(const QString& longFile) {
     channel.StopAll();
 
     // A device that plays without sound and answers at once: the channel's own share.
-    FakeMediaService fake;
+    FakeMediaEngine fake;
     MediaChannel bare(fake, view, grid);
     bare.OpenTrack(longFile);
     const double base = nsPerIsPlaying(bare, 200);

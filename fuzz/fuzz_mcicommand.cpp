@@ -1,9 +1,11 @@
-// The media command parser takes any text without harm, accepts only what it can give back
-// word for word, and a path put into command form always comes back as the same path.
+// The media command strings take any text without harm: the parser accepts only what it can give
+// back word for word, a path put into command form always comes back as the same path, and the
+// strings reach an engine only as calls it can trust (a plain lower-case alias, a local file).
 #include "FuzzCheck.h"
 #include "playback/BlankFreePath.h"
 #include "playback/MciCommand.h"
-#include "playback/MediaService.h"
+#include "playback/MciCommands.h"
+#include "playback/MediaEngine.h"
 
 #include <QString>
 #include <QUrl>
@@ -47,10 +49,69 @@ QString spelledOut(const MciCommand& cmd) {
     return {};
 }
 
+// Checks every call the command strings make of it, and answers as an engine with one device
+// open might.
+class CheckingEngine final : public MediaEngine {
+public:
+    int calls = 0;
+    int open(const QString& alias, const QString& fileUri, const QString& localPath) override {
+        device(alias);
+        const QUrl url(fileUri);
+        FUZZ_CHECK(url.isLocalFile() && url.host().isEmpty() && localPath.startsWith(u'/'));
+        return MediaAliasInUse;
+    }
+    int play(const QString& alias) override { return device(alias); }
+    int stop(const QString& alias) override { return device(alias); }
+    int pause(const QString& alias) override { return device(alias); }
+    int resume(const QString& alias) override { return device(alias); }
+    int closeAll() override {
+        ++calls;
+        return MediaOk;
+    }
+    int deviceId(const QString& alias) override { return device(alias) == MediaOk ? 1 : 0; }
+    std::optional<MediaMode> mode(const QString& alias) override {
+        return device(alias) == MediaOk ? std::optional(MediaMode::Paused) : std::nullopt;
+    }
+    std::optional<qint64> positionMs(const QString& alias) override {
+        return device(alias) == MediaOk ? std::optional<qint64>(123456789) : std::nullopt;
+    }
+    std::optional<qint64> lengthMs(const QString& alias) override {
+        return device(alias) == MediaOk ? std::optional<qint64>(kUnknownLength) : std::nullopt;
+    }
+    void setEndListener(std::function<void()>) override {}
+    void prepareNext(const QString&) override {}
+    void warmUp(const QStringList&) override {}
+    void setVolume(double) override {}
+    std::optional<StereoLevel> levels() override { return std::nullopt; }
+
+private:
+    int device(const QString& alias) {
+        ++calls;
+        FUZZ_CHECK(plainAlias(alias));
+        return alias == u"mp3play" ? MediaOk : MediaNoDevice;
+    }
+};
+
+// Through the engine's command strings: a string the parser refuses reaches no engine, and a
+// reply never outgrows its room.
+void throughCommands(const QString& text, int parsed) {
+    CheckingEngine engine;
+    MciCommands strings(engine);
+    QString reply = QStringLiteral("stale");
+    const int result = strings.mciSendString(text, &reply, 8);
+    FUZZ_CHECK(reply.size() < 8);
+    if (parsed != MediaOk) {
+        FUZZ_CHECK(result == parsed && engine.calls == 0 && reply.isEmpty());
+        return;
+    }
+    FUZZ_CHECK(engine.calls == 1);
+}
+
 void anyText(const QString& text) {
     MciCommand cmd;
     const int result = MciCommand::parse(text, &cmd);
     FUZZ_CHECK(result == MediaOk || result == MediaUnknownCommand || result == MediaBadArgument);
+    throughCommands(text, result);
     if (result != MediaOk)
         return;
     if (cmd.verb == MciCommand::Verb::CloseAll) {

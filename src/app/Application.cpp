@@ -2,7 +2,8 @@
 
 #include "app/TerminationSignals.h"
 #include "desktop/BringForward.h"
-#include "playback/DeferredMediaService.h"
+#include "playback/DeferredMediaEngine.h"
+#include "playback/gst/GstMediaEngine.h"
 
 #include <QTimer>
 
@@ -29,10 +30,10 @@ void reportShownForBenchmark(QWidget& window) {
     });
 }
 
-std::unique_ptr<DeferredMediaService> gstreamerUnlessGiven(const MediaService* given) {
+std::unique_ptr<DeferredMediaEngine> gstreamerUnlessGiven(const MediaEngine* given) {
     if (given)
         return nullptr;
-    return std::make_unique<DeferredMediaService>([] { return createGstMediaService(); });
+    return std::make_unique<DeferredMediaEngine>([] { return createGstMediaEngine(); });
 }
 
 } // namespace

@@ -18,7 +18,7 @@
 namespace tunegrid {
 
 class CellDialogs;
-class DeferredMediaService;
+class DeferredMediaEngine;
 class EditorPrompts;
 class GridPrompter;
 class TerminationSignals;
@@ -34,7 +34,7 @@ public:
     // is built.
     struct Parts {
         QString settingsPath;                   // empty: Settings::defaultPath()
-        MediaService* media = nullptr;          // null: GStreamer, started once the window shows
+        MediaEngine* media = nullptr;           // null: GStreamer, started once the window shows
         GridPrompter* prompter = nullptr;       // null: the real Options prompts
         CellDialogs* dialogs = nullptr;         // null: the real confirmations and editor
         EditorPrompts* editorPrompts = nullptr; // null: the real editor's own dialogs
@@ -71,7 +71,7 @@ private:
     std::unique_ptr<TerminationSignals> termination_;
     Model model_;
     Settings settings_;
-    std::unique_ptr<DeferredMediaService> ownMedia_;
+    std::unique_ptr<DeferredMediaEngine> ownMedia_;
     OpenedTrackTap tap_;
     frmMain window_;
     // Cell clicks, the cue queue, the editor and file drops.

@@ -1,6 +1,6 @@
 #include "playback/MciCommand.h"
 
-#include "playback/MediaService.h"
+#include "playback/MediaEngine.h"
 
 #include <QStringList>
 #include <QUrl>

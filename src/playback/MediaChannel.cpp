@@ -12,37 +12,37 @@ const QString kAlias = QStringLiteral("mp3play");
 constexpr int kModeReplySize = 32;
 } // namespace
 
-MediaChannel::MediaChannel(MediaService& service, ChannelView& view, const GridState& grid)
-    : service_(service), view_(view), grid_(grid) {}
+MediaChannel::MediaChannel(MediaEngine& engine, ChannelView& view, const GridState& grid)
+    : engine_(engine), commands_(engine), view_(view), grid_(grid) {}
 
 int MediaChannel::OpenTrack(const QString& path) {
     StopAll();
     // A missing or unusable file gives an empty form; the open then fails and nothing is open.
     const QString shortPath = blankFreePath(path);
-    const int result = service_.mciSendString(QStringLiteral("open ") + shortPath +
-                                                  QStringLiteral(" type mpegvideo alias ") + kAlias,
-                                              nullptr, 0);
+    const int result = commands_.mciSendString(
+        QStringLiteral("open ") + shortPath + QStringLiteral(" type mpegvideo alias ") + kAlias,
+        nullptr, 0);
     view_.setPollTimerEnabled(true);
     return result;
 }
 
 void MediaChannel::PlayTrack() {
-    service_.mciSendString(QStringLiteral("play ") + kAlias, nullptr, 0);
+    commands_.mciSendString(QStringLiteral("play ") + kAlias, nullptr, 0);
 }
 
 void MediaChannel::StopAll() {
-    service_.mciSendString(QStringLiteral("stop ") + kAlias, nullptr, 0);
-    service_.mciSendString(QStringLiteral("close all"), nullptr, 0);
+    commands_.mciSendString(QStringLiteral("stop ") + kAlias, nullptr, 0);
+    commands_.mciSendString(QStringLiteral("close all"), nullptr, 0);
     view_.setPollTimerEnabled(false);
     view_.hideCdFrame(grid_.CdFrame);
 }
 
 QString MediaChannel::mode() {
-    if (service_.mciGetDeviceID(kAlias) == 0)
+    if (commands_.mciGetDeviceID(kAlias) == 0)
         return {};
     QString mode;
-    service_.mciSendString(QStringLiteral("status ") + kAlias + QStringLiteral(" mode"), &mode,
-                           kModeReplySize);
+    commands_.mciSendString(QStringLiteral("status ") + kAlias + QStringLiteral(" mode"), &mode,
+                            kModeReplySize);
     return mode;
 }
 
@@ -57,22 +57,22 @@ bool MediaChannel::IsPaused() {
 bool MediaChannel::PauseTrack() {
     if (!IsPlaying())
         return false;
-    return service_.mciSendString(QStringLiteral("pause ") + kAlias, nullptr, 0) == MediaOk;
+    return commands_.mciSendString(QStringLiteral("pause ") + kAlias, nullptr, 0) == MediaOk;
 }
 
 bool MediaChannel::ResumeTrack() {
     if (!IsPaused())
         return false;
-    return service_.mciSendString(QStringLiteral("resume ") + kAlias, nullptr, 0) == MediaOk;
+    return commands_.mciSendString(QStringLiteral("resume ") + kAlias, nullptr, 0) == MediaOk;
 }
 
 std::optional<qint64> MediaChannel::statusNumber(const char* item) {
-    if (service_.mciGetDeviceID(kAlias) == 0)
+    if (commands_.mciGetDeviceID(kAlias) == 0)
         return std::nullopt;
     QString reply;
-    if (service_.mciSendString(QStringLiteral("status ") + kAlias + QLatin1Char(' ') +
-                                   QLatin1String(item),
-                               &reply, kModeReplySize) != MediaOk)
+    if (commands_.mciSendString(QStringLiteral("status ") + kAlias + QLatin1Char(' ') +
+                                    QLatin1String(item),
+                                &reply, kModeReplySize) != MediaOk)
         return std::nullopt;
     bool ok = false;
     const qint64 value = reply.trimmed().toLongLong(&ok);
@@ -90,11 +90,11 @@ std::optional<qint64> MediaChannel::TrackLength() {
 }
 
 void MediaChannel::SetVolume(int percent) {
-    service_.setVolume(volumeGain(percent));
+    engine_.setVolume(volumeGain(percent));
 }
 
 void MediaChannel::PrepareNext(const QString& path) {
-    service_.prepareNext(path.isEmpty() ? QString() : blankFreePath(path));
+    engine_.prepareNext(path.isEmpty() ? QString() : blankFreePath(path));
 }
 
 void MediaChannel::WarmUp(const QStringList& paths) {
@@ -113,11 +113,11 @@ void MediaChannel::WarmUp(const QStringList& paths) {
         if (uris.size() == kMostKinds)
             break;
     }
-    service_.warmUp(uris);
+    engine_.warmUp(uris);
 }
 
 void MediaChannel::setEndListener(std::function<void()> listener) {
-    service_.setEndListener(std::move(listener));
+    engine_.setEndListener(std::move(listener));
 }
 
 } // namespace tunegrid

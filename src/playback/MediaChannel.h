@@ -2,7 +2,8 @@
 
 #include "core/GridState.h"
 #include "playback/ChannelView.h"
-#include "playback/MediaService.h"
+#include "playback/MciCommands.h"
+#include "playback/MediaEngine.h"
 
 #include <QString>
 
@@ -11,10 +12,11 @@
 
 namespace tunegrid {
 
-// The one channel ("mp3play") all sound goes through. The only code that talks to the service.
+// The one channel ("mp3play") all sound goes through. The only code that talks to the engine:
+// its routines send the design's command strings, the rest are the engine's own calls.
 class MediaChannel {
 public:
-    MediaChannel(MediaService& service, ChannelView& view, const GridState& grid);
+    MediaChannel(MediaEngine& engine, ChannelView& view, const GridState& grid);
 
     int OpenTrack(const QString& path);
     void PlayTrack();
@@ -31,19 +33,20 @@ public:
     std::optional<qint64> TrackLength();
     // The knob's level, 0..100, for the open track and every later one.
     void SetVolume(int percent);
-    std::optional<StereoLevel> Levels() { return service_.levels(); }
+    std::optional<StereoLevel> Levels() { return engine_.levels(); }
     // The file the next OpenTrack will most likely name, or an empty path when none is queued.
     void PrepareNext(const QString& path);
-    // Has the service get ready for the kinds of file among `paths` (one of each suffix).
+    // Has the engine get ready for the kinds of file among `paths` (one of each suffix).
     void WarmUp(const QStringList& paths);
-    // `listener` runs on this thread whenever the open track may have ended (see MediaService).
+    // `listener` runs on this thread whenever the open track may have ended (see MediaEngine).
     void setEndListener(std::function<void()> listener);
 
 private:
     QString mode();
     std::optional<qint64> statusNumber(const char* item);
 
-    MediaService& service_;
+    MediaEngine& engine_;
+    MciCommands commands_;
     ChannelView& view_;
     const GridState& grid_;
 };

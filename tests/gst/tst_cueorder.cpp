@@ -14,7 +14,7 @@
 #include "core/Model.h"
 #include "playback/CuePlayer.h"
 #include "playback/MediaChannel.h"
-#include "playback/gst/GstMediaService.h"
+#include "playback/gst/GstMediaEngine.h"
 
 #include <QFileInfo>
 #include <QMap>
@@ -164,7 +164,7 @@ private Q_SLOTS:
             bool dropped = false;
         };
         std::vector<Unwanted> unwanted;
-        GstServiceOptions options;
+        GstEngineOptions options;
         options.onHandedUnwanted = [&unwanted](const QString& uri, bool dropped) {
             unwanted.push_back(Unwanted{uri, dropped});
         };
@@ -173,7 +173,7 @@ private Q_SLOTS:
                 ear.streamStarts();
             ear.samples(s, n);
         };
-        std::unique_ptr<MediaService> service = createGstMediaService(std::move(options));
+        std::unique_ptr<MediaEngine> service = createGstMediaEngine(std::move(options));
         Model model;
         model.Grid.Rows = 10;
         model.Grid.Columns = 3;

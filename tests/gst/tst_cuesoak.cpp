@@ -8,7 +8,8 @@
 #include "core/Model.h"
 #include "playback/CuePlayer.h"
 #include "playback/MediaChannel.h"
-#include "playback/MediaService.h"
+#include "playback/MediaEngine.h"
+#include "playback/gst/GstMediaEngine.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,7 +27,7 @@ class TestCueSoak : public QObject {
 private:
     QTemporaryDir dir_;
     QStringList kinds_; // locations, "" for a cell without a track
-    std::unique_ptr<MediaService> service_;
+    std::unique_ptr<MediaEngine> service_;
     Model model_;
     TimedCueView view_;
     std::unique_ptr<MediaChannel> channel_;
@@ -83,7 +84,7 @@ private Q_SLOTS:
         // The last kind is playable, so the queue never ends on a cell without a track.
         kinds_ = {wav, dir_.filePath("missing.mp3"), mp3, empty, QString(), corrupt, cut, wav};
 
-        service_ = createGstMediaService();
+        service_ = createGstMediaEngine();
         model_.Grid.Rows = 10;
         model_.Grid.Columns = 3;
         model_.extendForPage();

@@ -95,8 +95,8 @@ private:
 };
 
 // Options whose sources wait for `promise` before their first read.
-GstServiceOptions heldSources(std::promise<void>& promise) {
-    GstServiceOptions options;
+GstEngineOptions heldSources(std::promise<void>& promise) {
+    GstEngineOptions options;
     options.holdSource = [read = promise.get_future().share()] { read.wait(); };
     return options;
 }
@@ -374,7 +374,7 @@ private Q_SLOTS:
         QCOMPARE(live.send(kOpen.arg(blankFreePath(file("two.wav")))), int(MediaOk));
         QTRY_COMPARE(live.outputTakes.load(), 1); // the pipeline is on its way
         QString reply = QStringLiteral("untouched");
-        QCOMPARE(live.service->mciSendString("status mp3play length", &reply, 32), int(MediaOk));
+        QCOMPARE(live.strings->mciSendString("status mp3play length", &reply, 32), int(MediaOk));
         QCOMPARE(reply, QString());
         QCOMPARE(live.mode(), QStringLiteral("not ready"));
         QCOMPARE(live.status("position"), QStringLiteral("0"));
@@ -396,7 +396,7 @@ private Q_SLOTS:
     void theGainReachesTheOutput() {
         QFETCH(int, percent);
         SinkPeaks peaks;
-        GstServiceOptions options;
+        GstEngineOptions options;
         options.onAudioAtSink = peaks.hook();
         Live live(std::move(options));
         live.channel->SetVolume(percent);
@@ -413,7 +413,7 @@ private Q_SLOTS:
     // on the same pooled player, keeps the gain it was left at.
     void aGainSetDuringPlayChangesTheNextBuffers() {
         SinkPeaks peaks;
-        GstServiceOptions options;
+        GstEngineOptions options;
         options.onAudioAtSink = peaks.hook();
         Live live(std::move(options));
         QVERIFY(live.openAndPlay(file("sine.wav")));

@@ -13,7 +13,8 @@
 
 #include "app/Application.h"
 #include "playback/BlankFreePath.h"
-#include "playback/gst/GstMediaService.h"
+#include "playback/ForwardingMediaEngine.h"
+#include "playback/gst/GstMediaEngine.h"
 #include "ui/main/MainWindowKeys.h"
 #include "ui/main/PlaybackController.h"
 #include "ui/main/frmMain.h"
@@ -45,35 +46,40 @@ constexpr int kGoodCell = 10; // B1
 
 // Between the program and the real service: notes every open with its result and how many
 // tracks had made a sound before it.
-class OpenLog : public MediaService {
+class OpenLog : public ForwardingMediaEngine {
 public:
     struct Open {
-        QString command;
+        QString uri;
         int result;
         int soundedBefore;
     };
-    OpenLog(MediaService& inner, const std::atomic<int>& sounded)
+    OpenLog(MediaEngine& inner, const std::atomic<int>& sounded)
         : inner_(inner), sounded_(sounded) {}
-    int mciSendString(const QString& command, QString* reply, int replySize) override {
+    int open(const QString& alias, const QString& fileUri, const QString& localPath) override {
         const int before = sounded_;
-        const int rc = inner_.mciSendString(command, reply, replySize);
-        if (command.startsWith(QLatin1String("open ")))
-            opens << Open{command, rc, before};
+        const int rc = inner_.open(alias, fileUri, localPath);
+        opens << Open{fileUri, rc, before};
         return rc;
     }
-    int mciGetDeviceID(const QString& alias) override { return inner_.mciGetDeviceID(alias); }
+    // Nothing is named ahead: every track opens a stream of its own, so that a sound counted
+    // after an open is that track's (a track handed on in the stream before it would sound
+    // before its open).
+    void prepareNext(const QString&) override {}
 
     QList<Open> opens;
 
+protected:
+    MediaEngine& inner() override { return inner_; }
+
 private:
-    MediaService& inner_;
+    MediaEngine& inner_;
     const std::atomic<int>& sounded_;
 };
 
 struct Program {
     TempSettings ini;
     std::atomic<int> sounded{0}; // devices whose first buffer reached the audio output
-    std::unique_ptr<MediaService> service;
+    std::unique_ptr<MediaEngine> service;
     std::unique_ptr<OpenLog> log;
     StrictDialogs dialogs; // left clicks and keys ask nothing
     std::unique_ptr<Application> app;
@@ -87,9 +93,9 @@ struct Program {
                               "\nNumber#10=" + good.toUtf8() +
                               "\n[File Description]\nBoundry Limit=10\n";
         ini.write(contents);
-        GstServiceOptions options;
+        GstEngineOptions options;
         options.onFirstBufferAtSink = [this] { ++sounded; };
-        service = createGstMediaService(std::move(options));
+        service = createGstMediaEngine(std::move(options));
         log = std::make_unique<OpenLog>(*service, sounded);
         app = std::make_unique<Application>(Application::Parts{
             .settingsPath = ini.path(), .media = log.get(), .dialogs = &dialogs});
@@ -141,7 +147,7 @@ struct Program {
     const OpenLog::Open* lastOpenOf(const QString& path) const {
         const QString uri = blankFreePath(path);
         for (auto it = log->opens.crbegin(); it != log->opens.crend(); ++it)
-            if (it->command == QStringLiteral("open %1 type mpegvideo alias mp3play").arg(uri))
+            if (it->uri == uri)
                 return &*it;
         return nullptr;
     }
@@ -192,7 +198,7 @@ private Q_SLOTS:
             QVERIFY(QFile::copy(good_, file(QString::fromUtf8(name))));
 
         // The media framework's first start loads its plugins: not part of any measurement.
-        createGstMediaService().reset();
+        createGstMediaEngine().reset();
     }
 
     void badInputsThroughEveryRoute_data() {
@@ -249,19 +255,19 @@ private Q_SLOTS:
             QVERIFY(p.waitUntilIdle());
         }
 
-        // The input was offered to the service (as an empty path when it is no regular file),
-        // and the good track after it played to its end with sound.
+        // The input was offered to the engine, unless it is no regular file: its command string
+        // then names no file and is refused before the engine. The good track after it played
+        // to its end with sound.
         const OpenLog::Open* input = p.lastOpenOf(path);
-        QVERIFY(input);
+        QCOMPARE(bool(input), !blankFreePath(path).isEmpty());
         if (sound == Sound::Yes)
             QVERIFY(p.sounded_after(path));
-        if (sound == Sound::No && input->result == MediaOk) {
+        if (sound == Sound::No && input && input->result == MediaOk) {
             const int inputIndex = int(input - p.log->opens.constData());
             QCOMPARE(p.log->opens.at(inputIndex + 1).soundedBefore, input->soundedBefore);
         }
         QVERIFY(p.sounded_after(good_));
-        QCOMPARE(p.log->opens.constLast().command,
-                 QStringLiteral("open %1 type mpegvideo alias mp3play").arg(blankFreePath(good_)));
+        QCOMPARE(p.log->opens.constLast().uri, blankFreePath(good_));
         QCOMPARE(p.app->model().Grid.PlayingCell, qint16(kGoodCell));
         QVERIFY(p.idle());
         ticks.stop();

@@ -128,7 +128,7 @@ private Q_SLOTS:
         std::atomic<int> abandoned{0};
         int r = 0;
         while (r < rounds) {
-            GstServiceOptions options;
+            GstEngineOptions options;
             options.onJobAbandoned = [&abandoned] { ++abandoned; };
             auto live = std::make_unique<Live>(std::move(options));
             // As the program does once its window shows.

@@ -14,7 +14,7 @@
 
 #include "app/Application.h"
 #include "core/Settings.h"
-#include "playback/gst/GstMediaService.h"
+#include "playback/gst/GstMediaEngine.h"
 #include "ui/dialogs/GridPrompter.h"
 #include "ui/dialogs/frmEditTrackEntry.h"
 #include "ui/grid/CuePlaces.h"
@@ -287,9 +287,9 @@ private Q_SLOTS:
         ini.write(descriptions + locations + "[File Description]\nBoundry Limit=60\n");
 
         std::atomic<int> sounded{0};
-        GstServiceOptions options;
+        GstEngineOptions options;
         options.onFirstBufferAtSink = [&sounded] { ++sounded; };
-        auto service = createGstMediaService(std::move(options));
+        auto service = createGstMediaEngine(std::move(options));
         auto program = std::make_unique<Application>(Application::Parts{.settingsPath = ini.path(),
                                                                         .media = service.get(),
                                                                         .prompter = &prompter,

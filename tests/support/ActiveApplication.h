@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FakeMediaService.h"
+#include "FakeMediaEngine.h"
 #include "StrictDialogs.h"
 #include "TempSettings.h"
 
@@ -16,7 +16,7 @@
 // shown and active so that it takes keys; nothing may be asked (left clicks and keys only).
 struct ActiveApplication {
     TempSettings ini;
-    FakeMediaService media;
+    FakeMediaEngine media;
     StrictDialogs dialogs;
     tunegrid::Application app;
     tunegrid::Model& model = app.model();

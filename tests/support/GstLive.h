@@ -8,8 +8,9 @@
 #include "FakeChannelView.h"
 
 #include "core/GridState.h"
+#include "playback/MciCommands.h"
 #include "playback/MediaChannel.h"
-#include "playback/gst/GstMediaService.h"
+#include "playback/gst/GstMediaEngine.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -43,7 +44,7 @@ private:
 // One service, its channel and a count of buffers that reached the audio sink. The hooks given
 // are kept, except the two it counts with.
 struct Live {
-    explicit Live(tunegrid::GstServiceOptions options = {}) {
+    explicit Live(tunegrid::GstEngineOptions options = {}) {
         options.onFirstBufferAtSink = [this] {
             if (firstBuffers++ == 0)
                 firstBufferAtMs = sincePlay.elapsed();
@@ -54,11 +55,13 @@ struct Live {
             outputsHeld = n;
             mostOutputsHeld = qMax(mostOutputsHeld.load(), n);
         };
-        service = tunegrid::createGstMediaService(std::move(options));
+        service = tunegrid::createGstMediaEngine(std::move(options));
+        strings = std::make_unique<tunegrid::MciCommands>(*service);
         channel = std::make_unique<tunegrid::MediaChannel>(*service, view, grid);
     }
     ~Live() {
         channel.reset();
+        strings.reset();
         service.reset(); // ends the worker: no hook runs after this
     }
 
@@ -73,15 +76,15 @@ struct Live {
     }
     QString status(const QString& item) {
         QString reply;
-        guard([&] { return service->mciSendString("status mp3play " + item, &reply, 32); });
+        guard([&] { return strings->mciSendString("status mp3play " + item, &reply, 32); });
         return reply;
     }
     QString mode() { return status(QStringLiteral("mode")); }
     int deviceId() {
-        return guard([&] { return service->mciGetDeviceID("mp3play"); });
+        return guard([&] { return strings->mciGetDeviceID("mp3play"); });
     }
     int send(const QString& command) {
-        return guard([&] { return service->mciSendString(command, nullptr, 0); });
+        return guard([&] { return strings->mciSendString(command, nullptr, 0); });
     }
     // Polls as the 200 ms tick does, only faster. False when it still played at the deadline.
     bool waitUntilNotPlaying() {
@@ -98,7 +101,8 @@ struct Live {
     HangGuard guard;
     FakeChannelView view;
     tunegrid::GridState grid;
-    std::unique_ptr<tunegrid::MediaService> service;
+    std::unique_ptr<tunegrid::MediaEngine> service;
+    std::unique_ptr<tunegrid::MciCommands> strings; // the command strings, over `service`
     std::unique_ptr<tunegrid::MediaChannel> channel;
     std::atomic<int> firstBuffers{0};
     std::atomic<qint64> firstBufferAtMs{-1};

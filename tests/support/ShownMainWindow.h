@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FakeMediaService.h"
+#include "FakeMediaEngine.h"
 
 #include "core/Model.h"
 #include "core/Settings.h"
@@ -13,7 +13,7 @@
 struct ShownMainWindow {
     tunegrid::Model model;
     tunegrid::Settings settings;
-    FakeMediaService media;
+    FakeMediaEngine media;
     tunegrid::frmMain window;
 
     explicit ShownMainWindow(const QString& settingsPath)

@@ -1,6 +1,6 @@
 // The amplifier's moving parts on the main window: the knob by wheel and drag, the meters, the
 // name plate, pause and the hidden amplifier. Time is the test's own clock, stepped tick by tick.
-#include "FakeMediaService.h"
+#include "FakeMediaEngine.h"
 #include "StrictDialogs.h"
 #include "TempSettings.h"
 
@@ -58,7 +58,7 @@ protected:
 // the test steps.
 struct Amp {
     TempSettings ini;
-    FakeMediaService media;
+    FakeMediaEngine media;
     StrictDialogs dialogs;
     qint64 now = 0;
     Application app;
@@ -240,8 +240,8 @@ private Q_SLOTS:
     void onlyMetersRepaint() {
         Amp f;
         f.media.levelsNow = StereoLevel{-6, -12};
-        f.media.positionMs = 1000;
-        f.media.lengthMs = 60000;
+        f.media.positionNow = 1000;
+        f.media.lengthNow = 60000;
         f.play();
         // The CD and the LED bar have timers of their own; their repaints are not this test's.
         f.window.pollTimer().stop();
@@ -316,13 +316,13 @@ private Q_SLOTS:
         Amp f;
         PlateDial* plate = f.display.plate();
         QCOMPARE(plate->face(), PlateFace::Name);
-        f.media.positionMs = position;
-        f.media.lengthMs = length;
+        f.media.positionNow = position;
+        f.media.lengthNow = length;
         f.play();
         QCOMPARE(plate->face(), PlateFace::Text);
         QCOMPARE(plate->text(), first);
         QVERIFY(f.clock().plateRunning());
-        f.media.positionMs = position.value_or(0) + 1000;
+        f.media.positionNow = position.value_or(0) + 1000;
         f.clock().plateTick();
         QCOMPARE(plate->text(), second);
         QVERIFY(f.clock().plateRunning());
@@ -338,19 +338,19 @@ private Q_SLOTS:
     // The track ends by itself with another queued: the plate shows the next one's time.
     void plateFollowsNextTrack() {
         Amp f;
-        f.media.positionMs = 0;
-        f.media.lengthMs = 10000;
+        f.media.positionNow = 0;
+        f.media.lengthNow = 10000;
         f.play();
         QCOMPARE(f.display.plate()->text(), QStringLiteral("-0:10"));
         f.app.playback().cuePlayer().Append(0);
         // As the real service: an opened track is stopped until it is played.
-        f.media.onCommand = [&f](const QString& command) {
+        f.media.onCall = [&f](const QString& command) {
             if (command.startsWith(QLatin1String("open ")))
-                f.media.mode = QStringLiteral("stopped");
+                f.media.modeNow = MediaMode::Stopped;
             else if (command.startsWith(QLatin1String("play ")))
-                f.media.mode = QStringLiteral("playing");
+                f.media.modeNow = MediaMode::Playing;
         };
-        f.media.lengthMs = 20000;
+        f.media.lengthNow = 20000;
         f.media.endTrackAndTell();
         QVERIFY(f.media.isOpen());
         // By the next poll tick at the latest.
@@ -361,8 +361,8 @@ private Q_SLOTS:
     void pause() {
         Amp f;
         f.media.levelsNow = StereoLevel{-3, -3};
-        f.media.positionMs = 12000;
-        f.media.lengthMs = 70000;
+        f.media.positionNow = 12000;
+        f.media.lengthNow = 70000;
         f.play();
         f.stepMeters(25);
         QVERIFY(f.clock().leftNeedle() > 0.5);
@@ -400,8 +400,8 @@ private Q_SLOTS:
     void hidden() {
         Amp f;
         f.media.levelsNow = StereoLevel{-3, -3};
-        f.media.positionMs = 12000;
-        f.media.lengthMs = 70000;
+        f.media.positionNow = 12000;
+        f.media.lengthNow = 70000;
         f.play();
         f.stepMeters(5);
         PaintLog log;
@@ -421,7 +421,7 @@ private Q_SLOTS:
         QVERIFY(nothingRuns());
         f.clock().sync(); // as the poll tick does
         f.transport.setVolume(30);
-        f.media.positionMs = 20000;
+        f.media.positionNow = 20000;
         QVERIFY(f.transport.pause());
         QVERIFY(nothingRuns());
         QCoreApplication::processEvents();

@@ -2,7 +2,7 @@
 // every track it could read, and its shutdown neither loses what was readable nor hides a failed
 // write. Each case runs the real main window (offscreen) in a child process (this program run
 // again), so that a case may drop privileges, limit the file size or sit on a full disk.
-#include "FakeMediaService.h"
+#include "FakeMediaEngine.h"
 #include "TempSettings.h"
 
 #include "core/Settings.h"
@@ -37,7 +37,7 @@ int runProgram(const QString& path, int argc, char* argv[]) {
     QApplication app(argc, argv);
     Model model;
     Settings settings(path);
-    FakeMediaService media;
+    FakeMediaEngine media;
     frmMain window(model, settings, media);
     std::printf("title %s\n", window.windowTitle().toUtf8().toPercentEncoding().constData());
     for (int k = 0; k < window.cellCount(); ++k)

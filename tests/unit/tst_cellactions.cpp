@@ -1,7 +1,7 @@
 // The cell actions and the cue commands on a real main window, offscreen, over a recording
 // media service: every button and key combination, the delete confirmation, the editor, the
 // cue list with its timer, and the timers going on behind modal windows.
-#include "FakeMediaService.h"
+#include "FakeMediaEngine.h"
 #include "TempSettings.h"
 
 #include "app/Application.h"
@@ -65,7 +65,7 @@ using Badges = QMap<int, QString>; // cell -> the places its badge shows
 
 struct Fixture {
     TempSettings ini;
-    FakeMediaService media;
+    FakeMediaEngine media;
     ScriptedDialogs dialogs;
     AnsweringPrompter prompter;
     Application app;
@@ -162,7 +162,7 @@ private Q_SLOTS:
         QFETCH(bool, playing);
         QFETCH(QString, action);
         Fixture f(threeTracks());
-        f.media.mode = QStringLiteral("playing");
+        f.media.modeNow = MediaMode::Playing;
         if (playing)
             f.press(0, Qt::LeftButton);
         const int opensBefore = f.opens();
@@ -197,9 +197,9 @@ private Q_SLOTS:
     void clickWhileTracksWaitQueues() {
         QFETCH(bool, trackCode);
         Fixture f(threeTracks());
-        f.press(0, Qt::LeftButton);               // plays Zero
-        f.press(1, Qt::LeftButton);               // queues One
-        f.media.mode = QStringLiteral("stopped"); // Zero has ended; no tick has seen it yet
+        f.press(0, Qt::LeftButton);           // plays Zero
+        f.press(1, Qt::LeftButton);           // queues One
+        f.media.modeNow = MediaMode::Stopped; // Zero has ended; no tick has seen it yet
         if (trackCode)
             f.controller->cellActions().lblTrackName_MouseDown(12, mouse::kLeft, 0);
         else
@@ -214,7 +214,7 @@ private Q_SLOTS:
         for (int i = 0; i < 2; ++i) {
             f.controller->cuePlayer().pollTick(); // sees the end, starts the next queued track
             played << f.window->ampCaption();
-            f.media.mode = QStringLiteral("stopped");
+            f.media.modeNow = MediaMode::Stopped;
         }
         QCOMPARE(played, (QStringList{"One", "Twelve"}));
         QCOMPARE(f.model.Grid.PlayingCell, qint16(12));
@@ -251,7 +251,7 @@ private Q_SLOTS:
         f.window->ConfigureGrid(gridoptions::kRowsPrompt);
         QCOMPARE(f.badges(), (Badges{{12, "1"}, {1, "2"}, {0, "3"}}));
 
-        f.media.mode = QStringLiteral("stopped"); // One ends, Twelve starts
+        f.media.modeNow = MediaMode::Stopped; // One ends, Twelve starts
         f.controller->cuePlayer().pollTick();
         QCOMPARE(f.badges(), (Badges{{1, "1"}, {0, "2"}}));
 
@@ -432,7 +432,7 @@ private Q_SLOTS:
             void needLocation(QWidget*) override {}
         } prompts;
         TempSettings ini(threeTracks());
-        FakeMediaService media;
+        FakeMediaEngine media;
         Application app({.settingsPath = ini.path(), .media = &media, .editorPrompts = &prompts});
         Model& model = app.model();
         frmMain& window = app.window();
@@ -447,7 +447,7 @@ private Q_SLOTS:
             QVERIFY(editor);
             QCOMPARE(editor->parentWidget(), owner);
             QCOMPARE(editor->locationBox()->text(), music("one.mp3"));
-            media.mode = QStringLiteral("stopped"); // the playing track ends
+            media.modeNow = MediaMode::Stopped; // the playing track ends
             QTRY_COMPARE(window.ampCaption(), QString("One"));
             sawAdvance = window.cueList()->count() == 0 && model.Grid.PlayingCell == 1;
             editor->descriptionBox()->setText("Edited");

@@ -1,7 +1,7 @@
 // The cue queue over a recording media service and window: appending, the advance at the end
 // of a track, Stop Playing, Clear Cue and the cue list.
 #include "FakeCueView.h"
-#include "FakeMediaService.h"
+#include "FakeMediaEngine.h"
 
 #include "core/Model.h"
 #include "playback/BlankFreePath.h"
@@ -20,7 +20,7 @@ namespace {
 
 struct Fixture {
     Model model;
-    FakeMediaService service;
+    FakeMediaEngine service;
     FakeCueView view;
     MediaChannel channel{service, view, model.Grid};
     CuePlayer cue{model, channel, view};
@@ -37,8 +37,8 @@ struct Fixture {
         model.Tracks[t].Location = location;
     }
     // The channel reports the end of the playing track.
-    void endTrack() { service.mode = QStringLiteral("stopped"); }
-    void playingAgain() { service.mode = QStringLiteral("playing"); }
+    void endTrack() { service.modeNow = MediaMode::Stopped; }
+    void playingAgain() { service.modeNow = MediaMode::Playing; }
     int opens() const { return service.countOf(QStringLiteral("open ")); }
 };
 
@@ -222,17 +222,18 @@ private Q_SLOTS:
         QCOMPARE(f.view.lines, QStringList{""});
         QCOMPARE(f.opens(), 2);
 
-        // The last one is taken all the same: nothing opens and the next tick finds it ended.
+        // The last one is taken all the same: nothing opens (its command string names no file,
+        // and never reaches the engine) and the next tick finds it ended.
         f.playingAgain();
         f.endTrack();
         f.cue.pollTick();
-        QCOMPARE(f.opens(), 3);
+        QCOMPARE(f.opens(), 2);
         QVERIFY(!f.service.isOpen());
         QVERIFY(f.view.lines.isEmpty());
         QCOMPARE(f.model.Grid.PlayingCell, qint16(1));
         f.cue.pollTick();
         QVERIFY(!f.view.pollTimer);
-        QCOMPARE(f.opens(), 3);
+        QCOMPARE(f.opens(), 2);
     }
 
     void entryFromAnotherPage_data() {
@@ -357,7 +358,7 @@ private Q_SLOTS:
             f.cue.Append(1);
         QStringList captionsAtOpen;
         bool timerAtOpen = true;
-        f.service.onCommand = [&](const QString& command) {
+        f.service.onCall = [&](const QString& command) {
             if (command.startsWith("open ")) {
                 captionsAtOpen = f.view.captions;
                 timerAtOpen = f.view.pollTimer;

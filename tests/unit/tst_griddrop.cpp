@@ -1,8 +1,8 @@
 // Drops on a real main window, offscreen, with a probe that needs no media framework: what is
 // taken, where the files go (past the page, up to the table's end), the question before
 // replacing, the progress with its Cancel, and the tags that replace the file names.
+#include "FakeMediaEngine.h"
 #include "FakeMediaProbe.h"
-#include "FakeMediaService.h"
 #include "TempSettings.h"
 
 #include "app/Application.h"
@@ -62,7 +62,7 @@ QByteArray filledTracks(int count) {
 
 struct Fixture {
     TempSettings ini;
-    FakeMediaService media;
+    FakeMediaEngine media;
     AnsweringDialogs dialogs;
     Application app;
     Model& model = app.model();

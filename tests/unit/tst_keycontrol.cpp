@@ -324,7 +324,7 @@ private Q_SLOTS:
             QVERIFY(f.ledGone());
         }
         QCOMPARE(f.controller->transport().isPaused(), action == "pause");
-        QCOMPARE(f.media.mode, action == "pause" ? QString("paused") : QString("playing"));
+        QCOMPARE(f.media.modeNow, action == "pause" ? MediaMode::Paused : MediaMode::Playing);
         const int volume = action.startsWith("volume ") ? action.mid(7).toInt() : 50;
         QCOMPARE(f.controller->transport().volume(), volume);
         QCOMPARE(f.media.gains.last(), volumeGain(volume));

@@ -1,6 +1,6 @@
 // The main window shell, offscreen: start-up, layout on the widgets, the Options menu with its
 // prompts, paging through the buttons, shutdown and the termination signals.
-#include "FakeMediaService.h"
+#include "FakeMediaEngine.h"
 #include "TempSettings.h"
 
 #include "app/TerminationSignals.h"
@@ -61,7 +61,7 @@ struct Program {
     TempSettings temp;
     Model model;
     Settings settings{temp.path()};
-    FakeMediaService media;
+    FakeMediaEngine media;
     ScriptedPrompter prompter;
     std::unique_ptr<frmMain> window;
 
@@ -471,7 +471,7 @@ private Q_SLOTS:
         TempSettings temp;
         Model model;
         Settings settings(temp.path());
-        FakeMediaService media;
+        FakeMediaEngine media;
         frmMain w(model, settings, media); // the real dialogs
         w.move(150, 100);
         QString label, title;
@@ -513,7 +513,7 @@ private Q_SLOTS:
         w.ConfigureGrid(0);
         // Playback goes on through a rebuild: no command reached the media service.
         QVERIFY(w.pollTimer().isActive());
-        QVERIFY(p.media.commands.isEmpty());
+        QVERIFY(p.media.calls.isEmpty());
         QCOMPARE(int(p.model.Grid.CurrentColumn), 2);
         QCOMPARE(int(p.model.Grid.FirstTrack), 10);
         QCOMPARE(w.windowTitle(), QStringLiteral("Tunegrid: Tracks 11 To25"));
@@ -580,13 +580,13 @@ private Q_SLOTS:
         Program p;
         frmMain& w = p.start();
         QString savedWhenStopped;
-        p.media.onCommand = [&](const QString& c) {
+        p.media.onCall = [&](const QString& c) {
             if (c == QStringLiteral("stop mp3play"))
                 savedWhenStopped = p.value("Boundry Limit");
         };
         w.ShutDown();
         QCOMPARE(savedWhenStopped, QStringLiteral("29"));
-        QCOMPARE(p.media.commands, (QStringList{"stop mp3play", "close all"}));
+        QCOMPARE(p.media.calls, (QStringList{"stop mp3play", "close all"}));
         for (const char* key : {"Height", "Left", "Top", "Width"})
             QVERIFY2(p.value(QLatin1String(key)) != QStringLiteral("<absent>"), key);
         QCOMPARE(p.value("Width"),
@@ -599,7 +599,7 @@ private Q_SLOTS:
         QVERIFY(!w.ledTimer().isActive());
         // A second request (closing after a signal) changes nothing more.
         w.ShutDown();
-        QCOMPARE(p.media.commands.size(), 2);
+        QCOMPARE(p.media.calls.size(), 2);
     }
 
     void exitClosesThroughShutDown() {

@@ -1,7 +1,7 @@
 // The media channel's routines over a recording service and view: which commands go out, in
 // what order, and what the main window is told. Also the path form that goes into "open".
 #include "FakeChannelView.h"
-#include "FakeMediaService.h"
+#include "FakeMediaEngine.h"
 
 #include "core/GridState.h"
 #include "playback/BlankFreePath.h"
@@ -18,10 +18,12 @@
 
 using namespace tunegrid;
 
+Q_DECLARE_METATYPE(tunegrid::MediaMode)
+
 namespace {
 
 struct Fixture {
-    FakeMediaService service;
+    FakeMediaEngine service;
     FakeChannelView view;
     GridState grid;
     MediaChannel channel{service, view, grid};
@@ -53,14 +55,13 @@ private Q_SLOTS:
         f.grid.CdFrame = 4;
         QCOMPARE(f.channel.OpenTrack(track_), int(MediaOk));
         const QString uri = blankFreePath(track_);
-        QCOMPARE(f.service.commands,
-                 (QStringList{"stop mp3play", "close all",
-                              "open " + uri + " type mpegvideo alias mp3play"}));
+        QCOMPARE(f.service.calls,
+                 (QStringList{"stop mp3play", "close all", "open mp3play " + uri}));
         QCOMPARE(f.view.timerSwitches, (QList<bool>{false, true}));
         QCOMPARE(f.view.hiddenFrames, QList<int>{4});
         QCOMPARE(f.service.openUri, uri);
         f.channel.PlayTrack();
-        QCOMPARE(f.service.commands.last(), QStringLiteral("play mp3play"));
+        QCOMPARE(f.service.calls.last(), QStringLiteral("play mp3play"));
     }
 
     void openTrackWhilePlayingClosesTheOldDeviceFirst() {
@@ -70,9 +71,9 @@ private Q_SLOTS:
         f.channel.OpenTrack(track_);
         f.channel.PlayTrack();
         QVERIFY(f.channel.IsPlaying());
-        f.service.commands.clear();
+        f.service.calls.clear();
         QCOMPARE(f.channel.OpenTrack(other), int(MediaOk));
-        QCOMPARE(f.service.commands.mid(0, 2), (QStringList{"stop mp3play", "close all"}));
+        QCOMPARE(f.service.calls.mid(0, 2), (QStringList{"stop mp3play", "close all"}));
         QCOMPARE(f.service.openUri, blankFreePath(other)); // only the new file is open
     }
 
@@ -83,7 +84,9 @@ private Q_SLOTS:
         QVERIFY(f.channel.OpenTrack(dir_.filePath(QStringLiteral("missing.mp3"))) != MediaOk);
         QVERIFY(!f.service.isOpen());
         QVERIFY(f.view.pollTimerEnabled);
-        QCOMPARE(f.service.commands.last(), QStringLiteral("open  type mpegvideo alias mp3play"));
+        // The open's command string names no file: it is refused before it reaches the engine.
+        QCOMPARE(f.service.calls.last(), QStringLiteral("close all"));
+        QCOMPARE(f.service.countOf(QStringLiteral("open ")), 1);
         QVERIFY(!f.channel.IsPlaying());
     }
 
@@ -98,33 +101,26 @@ private Q_SLOTS:
         Fixture f;
         QVERIFY(!f.channel.IsPlaying());
         QCOMPARE(f.service.deviceIdQueries, 1);
-        QCOMPARE(f.service.countOf(QStringLiteral("status")), 0);
+        QCOMPARE(f.service.countOf(QStringLiteral("mode")), 0);
     }
 
     void isPlayingReadsTheModeWord_data() {
-        QTest::addColumn<QString>("mode");
+        QTest::addColumn<MediaMode>("mode");
         QTest::addColumn<bool>("playing");
-        QTest::newRow("playing") << "playing" << true;
-        QTest::newRow("upper case") << "PLAYING" << true;
-        QTest::newRow("mixed case") << "Playing" << true;
-        QTest::newRow("paused") << "paused" << false;
-        QTest::newRow("stopped") << "stopped" << false;
-        QTest::newRow("not ready") << "not ready" << false;
-        QTest::newRow("seeking") << "seeking" << false;
-        QTest::newRow("empty") << "" << false;
-        QTest::newRow("prefix only") << "play" << false;
-        // Only the first seven characters count, as the mode reply may carry more.
-        QTest::newRow("longer") << "playing now" << true;
+        QTest::newRow("playing") << MediaMode::Playing << true;
+        QTest::newRow("paused") << MediaMode::Paused << false;
+        QTest::newRow("stopped") << MediaMode::Stopped << false;
+        QTest::newRow("not ready") << MediaMode::NotReady << false;
     }
     void isPlayingReadsTheModeWord() {
-        QFETCH(QString, mode);
+        QFETCH(MediaMode, mode);
         QFETCH(bool, playing);
         Fixture f;
         f.channel.OpenTrack(track_);
         f.channel.PlayTrack();
-        f.service.mode = mode;
+        f.service.modeNow = mode;
         QCOMPARE(f.channel.IsPlaying(), playing);
-        QCOMPARE(f.service.commands.last(), QStringLiteral("status mp3play mode"));
+        QCOMPARE(f.service.calls.last(), QStringLiteral("mode mp3play"));
     }
 
     void stopAllHidesTheFrameAndStopsPollingInEveryState_data() {
@@ -194,7 +190,7 @@ private Q_SLOTS:
         QCOMPARE(f.channel.OpenTrack(path), int(MediaOk));
         QCOMPARE(f.service.openAlias, QStringLiteral("mp3play"));
         QCOMPARE(f.service.openUri, uri);
-        QCOMPARE(f.service.mciGetDeviceID(QStringLiteral("x")), 0);
+        QCOMPARE(f.service.deviceId(QStringLiteral("x")), 0);
     }
 
     void pathFormIsEmptyForWhatIsNoReadableFile() {

@@ -66,7 +66,7 @@ struct Fixture : ActiveApplication {
             const int before = opens();
             media.endTrackAndTell();
             if (opens() > before)
-                media.mode = QStringLiteral("playing"); // the next track plays on
+                media.modeNow = MediaMode::Playing; // the next track plays on
         } else if (s == "shutdown") {
             window->ShutDown();
         } else {
@@ -132,7 +132,7 @@ private Q_SLOTS:
         for (const QString& s : steps.split(' '))
             f.step(s);
         QCOMPARE(f.openTrack(), track);
-        QCOMPARE(f.media.isOpen() ? f.media.mode : QString(), mode);
+        QCOMPARE(f.media.isOpen() ? MciCommands::modeWord(f.media.modeNow) : QString(), mode);
         QCOMPARE(f.controller->cuePlayer().queuedCount(), queued);
         QCOMPARE(f.window->cueList()->count(), queued);
         QCOMPARE(f.pauseSignals(), said);

@@ -3,7 +3,7 @@
 // and checked where the needles and the plate's text must be. The media service is the
 // recording fake, set to report a loud stereo level, a time played and a length: the meters
 // show what the service reports, whichever service it is.
-#include "FakeMediaService.h"
+#include "FakeMediaEngine.h"
 #include "StrictDialogs.h"
 #include "TempSettings.h"
 
@@ -80,7 +80,7 @@ class TestAmpPixels : public QObject {
     Q_OBJECT
 
     TempSettings ini;
-    FakeMediaService media;
+    FakeMediaEngine media;
     StrictDialogs dialogs;
     std::unique_ptr<Application> app;
     QImage idle_;
@@ -129,8 +129,8 @@ private Q_SLOTS:
         f.write("RIFF");
         f.close();
         media.levelsNow = StereoLevel{-20, -24}; // a loud tone, less on the right
-        media.positionMs = 83000;
-        media.lengthMs = 200000;
+        media.positionNow = 83000;
+        media.lengthNow = 200000;
         app->model().Tracks[0] = TrackEntry{QStringLiteral("Loud tone"), path, 0};
         app->playback().cuePlayer().PlayCell(0);
 

@@ -3,7 +3,7 @@
 #include "StrictDialogs.h"
 #include "TempSettings.h"
 
-#include "playback/MediaService.h"
+#include "playback/MediaEngine.h"
 #include "ui/common/PictureBox.h"
 #include "ui/main/AmpFrame.h"
 #include "ui/main/CellLabel.h"

@@ -391,18 +391,4 @@ std::optional<StereoLevel> GstPlayer::levels() const {
     return levelsSince(*inbox_, levelsSince_);
 }
 
-QString GstPlayer::modeWord(Mode mode) {
-    switch (mode) {
-    case Mode::Playing:
-        return QStringLiteral("playing");
-    case Mode::Stopped:
-        return QStringLiteral("stopped");
-    case Mode::Paused:
-        return QStringLiteral("paused");
-    case Mode::NotReady:
-        break;
-    }
-    return QStringLiteral("not ready");
-}
-
 } // namespace tunegrid

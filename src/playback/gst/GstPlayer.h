@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/MediaService.h"
+#include "playback/MediaEngine.h"
 #include "playback/gst/GstHandles.h"
 #include "playback/gst/GstPlayerInbox.h"
 #include "playback/gst/GstRuntime.h"
@@ -33,7 +33,7 @@ namespace tunegrid {
 // stopped or unloaded, and only then is it taken for ended.
 class GstPlayer {
 public:
-    enum class Mode { NotReady, Stopped, Playing, Paused };
+    using Mode = MediaMode;
 
     // Null when no player could be built. `gain` is the stream volume it starts with.
     static std::unique_ptr<GstPlayer> create(GstRuntime& runtime,
@@ -73,7 +73,6 @@ public:
     // A paused track goes on; otherwise nothing changes.
     void resume();
     Mode mode() const { return mode_; }
-    static QString modeWord(Mode mode);
 
     // The time played of the loaded track: held while paused, its length once it ran out, 0
     // before it starts. Asks the output, never the worker.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/MediaService.h"
+#include "playback/MediaEngine.h"
 #include "playback/gst/GstHandles.h"
 
 #include <QByteArray>

@@ -17,7 +17,7 @@ bool ensureGstInitialized() {
     std::call_once(once, [] {
         GError* raw = nullptr;
         ok = gst_init_check(nullptr, nullptr, &raw);
-        const GErrorPtr error(raw); // the service answers with MediaUnavailable from now on
+        const GErrorPtr error(raw); // the engine answers with MediaUnavailable from now on
         if (!ok)
             qCWarning(lcPlayback, "GStreamer cannot be started: %s",
                       error ? error->message : "no reason given");
@@ -69,7 +69,7 @@ bool retryPending() {
 // The first buffer of every stream the sink is given: the pipeline is reused for track after
 // track, and a track handed over at the end of another starts no new pipeline either.
 struct FirstBufferWatch {
-    const GstServiceOptions* options;
+    const GstEngineOptions* options;
     bool armed = true; // streaming thread of the sink only
 };
 
@@ -101,7 +101,7 @@ AudioOutputChoice::Generation generationOf(GstElement* pipeline) {
 constexpr guint64 kLevelInterval = 50 * GST_MSECOND;
 
 GstPadProbeReturn onSamples(GstPad*, GstPadProbeInfo* info, gpointer data) {
-    const auto* options = static_cast<const GstServiceOptions*>(data);
+    const auto* options = static_cast<const GstEngineOptions*>(data);
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
     GstMapInfo map;
     if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
@@ -116,7 +116,7 @@ GstPadProbeReturn onSamples(GstPad*, GstPadProbeInfo* info, gpointer data) {
 // goes on instead of being opened anew for the new format (a gap of tens of milliseconds).
 // The meters' level element sits right before the sink: after the volume, and after the
 // conversion to two channels, so that a file of one channel moves both meters.
-GstRef<GstElement> withSteadyFormat(GstRef<GstElement> sink, const GstServiceOptions& options) {
+GstRef<GstElement> withSteadyFormat(GstRef<GstElement> sink, const GstEngineOptions& options) {
     GstRef<GstElement> bin = GstRef<GstElement>::sink(gst_bin_new(nullptr));
     GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
     GstElement* resample = gst_element_factory_make("audioresample", nullptr);
@@ -150,7 +150,7 @@ GstRef<GstElement> withSteadyFormat(GstRef<GstElement> sink, const GstServiceOpt
         GstRef<GstPad> pad = GstRef<GstPad>::adopt(gst_element_get_static_pad(sink.get(), "sink"));
         if (pad)
             gst_pad_add_probe(pad.get(), GST_PAD_PROBE_TYPE_BUFFER, onSamples,
-                              const_cast<GstServiceOptions*>(&options), nullptr);
+                              const_cast<GstEngineOptions*>(&options), nullptr);
     }
     GstRef<GstPad> in = GstRef<GstPad>::adopt(gst_element_get_static_pad(convert, "sink"));
     gst_element_add_pad(bin.get(), gst_ghost_pad_new("sink", in.get()));
@@ -160,7 +160,7 @@ GstRef<GstElement> withSteadyFormat(GstRef<GstElement> sink, const GstServiceOpt
 // What the silent stand-in renders, as it renders it: a buffer that only prerolled, and was
 // flushed before the pipeline played, was never heard.
 struct SilentListener {
-    const GstServiceOptions* options;
+    const GstEngineOptions* options;
     std::atomic<bool> streamStarts{true}; // set by a stream start, taken by the next render
 };
 
@@ -186,7 +186,7 @@ void onRendered(GstElement*, GstBuffer* buffer, GstPad*, gpointer data) {
     gst_buffer_unmap(buffer, &map);
 }
 
-void listenAtSilentSink(GstElement* sink, const GstServiceOptions& options) {
+void listenAtSilentSink(GstElement* sink, const GstEngineOptions& options) {
     GstRef<GstPad> pad = GstRef<GstPad>::adopt(gst_element_get_static_pad(sink, "sink"));
     if (!pad)
         return;
@@ -204,7 +204,7 @@ gpointer refOutput(gpointer output, gpointer) {
 }
 
 GstPadProbeReturn onFirstSourceBuffer(GstPad*, GstPadProbeInfo*, gpointer data) {
-    const auto* options = static_cast<const GstServiceOptions*>(data);
+    const auto* options = static_cast<const GstEngineOptions*>(data);
     if (options->holdSource)
         options->holdSource();
     g_usleep(gulong(options->sourceStallMs) * 1000);
@@ -219,7 +219,7 @@ void onSourceSetup(GstElement*, GstElement* source, gpointer data) {
 
 } // namespace
 
-GstRuntime::GstRuntime(GstServiceOptions options)
+GstRuntime::GstRuntime(GstEngineOptions options)
     : options_(std::move(options)), watch_(nextLookAt,
                                            [this] {
                                                look(false);
@@ -323,7 +323,7 @@ void GstRuntime::startPipeline(GstElement* pipeline, GstState target) {
     const gpointer fitted = g_object_get_data(G_OBJECT(pipeline), kFittedKey);
     if (!fitted && (options_.sourceStallMs > 0 || options_.holdSource))
         g_signal_connect(pipeline, "source-setup", G_CALLBACK(onSourceSetup),
-                         const_cast<GstServiceOptions*>(&options_));
+                         const_cast<GstEngineOptions*>(&options_));
     const bool refit = fitted != GINT_TO_POINTER(int(kind) + 1);
     // The sink is changed only where it has nothing open. A sink kept in READY keeps what it
     // chose and opened there (the automatic sink's stand-in, a sound server's connection):

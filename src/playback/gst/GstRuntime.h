@@ -4,7 +4,7 @@
 #include "playback/AudioOutputWatch.h"
 #include "playback/SoundServerWatch.h"
 #include "playback/gst/GstHandles.h"
-#include "playback/gst/GstMediaService.h"
+#include "playback/gst/GstMediaEngine.h"
 #include "playback/gst/GstWorker.h"
 
 #include <QStringList>
@@ -27,9 +27,9 @@ bool looksPlayable(const QString& path);
 // thread that carries out state changes.
 class GstRuntime {
 public:
-    explicit GstRuntime(GstServiceOptions options);
+    explicit GstRuntime(GstEngineOptions options);
 
-    const GstServiceOptions& options() const { return options_; }
+    const GstEngineOptions& options() const { return options_; }
     GstWorker::Tag newTag() { return worker_.newTag(); }
     void post(std::function<void()> job, GstWorker::Tag tag = GstWorker::kNoTag,
               GstWorker::Tag pipeline = GstWorker::kNoTag) {
@@ -81,7 +81,7 @@ private:
     static std::optional<AudioOutputWatch::Clock::time_point> nextLookAt();
     static GstRef<GstElement> sinkOfKind(SinkKind kind);
 
-    const GstServiceOptions options_;
+    const GstEngineOptions options_;
     std::mutex holdingMutex_; // a worker thread given up may still come back
     std::set<GstElement*> holdingOutput_;
     AudioOutputWatch watch_;

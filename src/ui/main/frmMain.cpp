@@ -67,7 +67,7 @@ QLabel* cloneGridLabel(const QLabel& model, const QString& caption) {
 
 } // namespace
 
-frmMain::frmMain(Model& model, Settings& settings, MediaService& media, GridPrompter* prompter,
+frmMain::frmMain(Model& model, Settings& settings, MediaEngine& media, GridPrompter* prompter,
                  QWidget* parent)
     : QMainWindow(parent), model_(model), settings_(settings),
       ownPrompter_(prompter ? nullptr : std::make_unique<DialogPrompter>()),

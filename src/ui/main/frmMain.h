@@ -36,7 +36,7 @@ public:
     static constexpr double kGridLabelPoints = 9.75;
 
     // `prompter` may be null: the real dialogs are used then. Runs the Load sequence.
-    frmMain(Model& model, Settings& settings, MediaService& media, GridPrompter* prompter = nullptr,
+    frmMain(Model& model, Settings& settings, MediaEngine& media, GridPrompter* prompter = nullptr,
             QWidget* parent = nullptr);
     ~frmMain() override;
 

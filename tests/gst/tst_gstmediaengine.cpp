@@ -26,7 +26,7 @@ const QString kOpen = QStringLiteral("open %1 type mpegvideo alias mp3play");
 
 } // namespace
 
-class TestGstMediaService : public QObject {
+class TestGstMediaEngine : public QObject {
     Q_OBJECT
 
 private:
@@ -71,12 +71,12 @@ private Q_SLOTS:
         QVERIFY(QFile::copy(file("tone.mp3"), file(name)));
         Live live;
         QVERIFY(live.openAndPlay(file(name)));
-        QCOMPARE(live.service->mciGetDeviceID("x"), 0);
+        QCOMPARE(live.strings->mciGetDeviceID("x"), 0);
         QVERIFY(live.isPlaying());
         QVERIFY(live.waitUntilNotPlaying());
         QVERIFY(live.firstBuffers > 0);
         QVERIFY(live.deviceId() != 0);
-        QCOMPARE(live.service->mciGetDeviceID("x"), 0);
+        QCOMPARE(live.strings->mciGetDeviceID("x"), 0);
     }
 
     // "//x" is a path like "/x" here, but in a URI it would name a host called x.
@@ -215,7 +215,7 @@ private Q_SLOTS:
         QCOMPARE(live.send(command), code);
         QCOMPARE(live.deviceId(), id);
         QCOMPARE(live.mode(), QStringLiteral("stopped"));
-        QCOMPARE(live.service->mciGetDeviceID("y"), 0);
+        QCOMPARE(live.strings->mciGetDeviceID("y"), 0);
     }
 
     void modeFollowsOpenPlayStopEndAndReplay() {
@@ -240,7 +240,7 @@ private Q_SLOTS:
         QVERIFY(live.waitUntilNotPlaying());
 
         QString reply = QStringLiteral("untouched");
-        QCOMPARE(live.service->mciSendString("status mp3play mode", &reply, 4), int(MediaOk));
+        QCOMPARE(live.strings->mciSendString("status mp3play mode", &reply, 4), int(MediaOk));
         QCOMPARE(reply, QStringLiteral("sto"));
         QCOMPARE(live.send("close all"), int(MediaOk));
         QCOMPARE(live.deviceId(), 0);
@@ -480,7 +480,7 @@ private Q_SLOTS:
         static auto* never = new std::promise<void>;
         static const std::shared_future<void> forGood = never->get_future().share();
         std::atomic<int> abandoned{0};
-        GstServiceOptions options;
+        GstEngineOptions options;
         options.holdStateChange = [&hold, awhile] {
             const int h = hold.exchange(None);
             if (h == Awhile)
@@ -521,7 +521,7 @@ private Q_SLOTS:
     // A machine so busy that the first sound comes later than the first poll: the track must
     // read as playing all along, or the tick would take it for ended and skip it.
     void aSlowStartReadsAsPlayingFromPlayOn() {
-        GstServiceOptions options;
+        GstEngineOptions options;
         options.sourceStallMs = 700;
         Live live(std::move(options));
         QVERIFY(live.openAndPlay(file("tone.mp3")));
@@ -540,5 +540,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestGstMediaService)
-#include "tst_gstmediaservice.moc"
+QTEST_GUILESS_MAIN(TestGstMediaEngine)
+#include "tst_gstmediaengine.moc"

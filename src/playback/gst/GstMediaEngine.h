@@ -1,14 +1,15 @@
 #pragma once
 
-#include "playback/MediaService.h"
+#include "playback/MediaEngine.h"
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 
 namespace tunegrid {
 
-// Hooks of the GStreamer service for measurement and tests; the program uses the defaults.
-struct GstServiceOptions {
+// Hooks of the GStreamer engine for measurement and tests; the program uses the defaults.
+struct GstEngineOptions {
     // Called on a streaming thread when the first buffer of a device reaches its audio sink.
     std::function<void()> onFirstBufferAtSink;
     // Holds back each file's first read this long: a source as slow as a busy machine's.
@@ -32,12 +33,14 @@ struct GstServiceOptions {
     std::function<void()> holdStateChange;
     // Called once for every job of the worker given up because it never returned.
     std::function<void()> onJobAbandoned;
-    // Called on the service's thread when the queue no longer wants the file a stream went on
+    // Called on the engine's thread when the queue no longer wants the file a stream went on
     // to: `dropped` when none of it will be heard, false when it had already started into the
     // output (and was heard, whole or in part).
     std::function<void(const QString& uri, bool dropped)> onHandedUnwanted;
 };
 
-std::unique_ptr<MediaService> createGstMediaService(GstServiceOptions options);
+// The GStreamer engine (playbin with the automatic audio sink).
+std::unique_ptr<MediaEngine> createGstMediaEngine();
+std::unique_ptr<MediaEngine> createGstMediaEngine(GstEngineOptions options);
 
 } // namespace tunegrid

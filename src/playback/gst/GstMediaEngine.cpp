@@ -1,8 +1,7 @@
-#include "playback/gst/GstMediaService.h"
+#include "playback/gst/GstMediaEngine.h"
 
 #include "playback/BlankFreePath.h"
 #include "playback/Logging.h"
-#include "playback/MciCommand.h"
 #include "playback/gst/GstPlayer.h"
 #include "playback/gst/GstRuntime.h"
 
@@ -16,13 +15,13 @@ namespace tunegrid {
 
 namespace {
 
-class GstMediaService final : public MediaService {
+class GstMediaEngine final : public MediaEngine {
 public:
-    explicit GstMediaService(GstServiceOptions options)
+    explicit GstMediaEngine(GstEngineOptions options)
         : available_(ensureGstInitialized()),
           runtime_(std::make_unique<GstRuntime>(std::move(options))),
           handOver_(std::make_shared<GstHandOver>()), context_(std::make_unique<QObject>()) {
-        // Streaming threads post the word of an end to the thread that made the service. One
+        // Streaming threads post the word of an end to the thread that made the engine. One
         // word on its way is enough, as it drains all that came before it: a word for every
         // stream start would pile up in the queue for as long as that thread turns no loop.
         // Called under the hand-over's mutex, which guards `endWordQueued_`.
@@ -33,7 +32,7 @@ public:
             QMetaObject::invokeMethod(
                 context, [this] { endSeen(); }, Qt::QueuedConnection);
         };
-        // Under the hand-over's mutex too, so that it is never called once the service is gone.
+        // Under the hand-over's mutex too, so that it is never called once the engine is gone.
         runtime_->setOnStuck([handOver = handOver_, context = context_.get(),
                               onAbandoned = runtime_->options().onJobAbandoned,
                               this](GstWorker::Tag pipeline) {
@@ -47,7 +46,7 @@ public:
                     context, [this, pipeline] { abandon(pipeline); }, Qt::QueuedConnection);
         });
     }
-    ~GstMediaService() override {
+    ~GstMediaEngine() override {
         {
             // After this no streaming thread posts to the context, which then goes with its
             // queue.
@@ -65,59 +64,49 @@ public:
         }
     }
 
-    int mciSendString(const QString& command, QString* reply, int replySize) override {
-        if (reply && replySize > 0)
-            reply->clear();
+    int open(const QString& alias, const QString& fileUri, const QString& localPath) override {
         drainAll();
-        MciCommand cmd;
-        if (const int parsed = MciCommand::parse(command, &cmd); parsed != MediaOk)
-            return parsed;
-        if (cmd.verb == MciCommand::Verb::Open)
-            return open(cmd);
-        if (cmd.verb == MciCommand::Verb::CloseAll) {
-            if (devices_.empty())
-                return MediaNoDevice;
-            while (!devices_.empty())
-                close(devices_.begin());
-            return MediaOk;
-        }
-        const auto it = devices_.find(cmd.alias);
-        if (it == devices_.end())
+        return openDevice(alias, fileUri, localPath);
+    }
+    int play(const QString& alias) override {
+        return withPlayer(alias, [](GstPlayer& p) { p.play(); });
+    }
+    int stop(const QString& alias) override {
+        return withPlayer(alias, [](GstPlayer& p) { p.stop(); });
+    }
+    int pause(const QString& alias) override {
+        return withPlayer(alias, [](GstPlayer& p) { p.pause(); });
+    }
+    int resume(const QString& alias) override {
+        return withPlayer(alias, [](GstPlayer& p) { p.resume(); });
+    }
+    int closeAll() override {
+        drainAll();
+        if (devices_.empty())
             return MediaNoDevice;
-        GstPlayer& player = *it->second.player;
-        switch (cmd.verb) {
-        case MciCommand::Verb::Play:
-            player.play();
-            break;
-        case MciCommand::Verb::Stop:
-            player.stop();
-            break;
-        case MciCommand::Verb::Pause:
-            player.pause();
-            break;
-        case MciCommand::Verb::Resume:
-            player.resume();
-            break;
-        case MciCommand::Verb::StatusMode:
-            answer(GstPlayer::modeWord(player.mode()), reply, replySize);
-            break;
-        case MciCommand::Verb::StatusPosition:
-            answer(QString::number(player.positionMs()), reply, replySize);
-            break;
-        case MciCommand::Verb::StatusLength:
-            if (const auto length = player.lengthMs())
-                answer(QString::number(*length), reply, replySize);
-            break;
-        default:
-            break;
-        }
+        while (!devices_.empty())
+            close(devices_.begin());
         return MediaOk;
     }
 
-    int mciGetDeviceID(const QString& alias) override {
+    int deviceId(const QString& alias) override {
         drainAll();
-        const auto it = devices_.find(alias.toLower());
+        const auto it = devices_.find(alias);
         return it == devices_.end() ? 0 : it->second.id;
+    }
+    std::optional<MediaMode> mode(const QString& alias) override {
+        GstPlayer* player = playerOf(alias);
+        return player ? std::optional(player->mode()) : std::nullopt;
+    }
+    std::optional<qint64> positionMs(const QString& alias) override {
+        GstPlayer* player = playerOf(alias);
+        return player ? std::optional<qint64>(player->positionMs()) : std::nullopt;
+    }
+    std::optional<qint64> lengthMs(const QString& alias) override {
+        GstPlayer* player = playerOf(alias);
+        if (!player)
+            return std::nullopt;
+        return player->lengthMs().value_or(kUnknownLength);
     }
 
     void setEndListener(std::function<void()> listener) override {
@@ -178,35 +167,49 @@ private:
         std::unique_ptr<GstPlayer> player;
     };
 
-    int open(const MciCommand& cmd) {
-        if (devices_.count(cmd.alias))
+    // The player of an open device, after what its pipeline said since the last call was seen.
+    GstPlayer* playerOf(const QString& alias) {
+        drainAll();
+        const auto it = devices_.find(alias);
+        return it == devices_.end() ? nullptr : it->second.player.get();
+    }
+    template <typename Action> int withPlayer(const QString& alias, Action action) {
+        GstPlayer* player = playerOf(alias);
+        if (!player)
+            return MediaNoDevice;
+        action(*player);
+        return MediaOk;
+    }
+
+    int openDevice(const QString& alias, const QString& uri, const QString& localPath) {
+        if (devices_.count(alias))
             return MediaAliasInUse;
         // Checked here too, not only by the caller's path form: a FIFO or device node would
         // hold the pipeline's source open forever.
-        if (!isReadableRegularFile(cmd.localPath))
+        if (!isReadableRegularFile(localPath))
             return MediaFileNotFound;
         if (!available_)
             return MediaUnavailable;
         bool carriedWasDropped = false;
         {
             std::lock_guard lock(handOver_->mutex);
-            carriedWasDropped = handOver_->droppedUnheard(cmd.uri);
+            carriedWasDropped = handOver_->droppedUnheard(uri);
         }
         // A stream that went on to this file after the queue had dropped it plays nothing: the
         // file opens afresh.
         if (carriedWasDropped)
             for (const auto& idle : idle_)
-                if (idle->carried() == cmd.uri)
+                if (idle->carried() == uri)
                     idle->releaseCarried();
-        std::unique_ptr<GstPlayer> player = takeIdle(cmd.uri);
+        std::unique_ptr<GstPlayer> player = takeIdle(uri);
         if (!player)
             return MediaUnavailable;
         {
             std::lock_guard lock(handOver_->mutex);
-            handOver_->opened(cmd.uri);
+            handOver_->opened(uri);
         }
-        player->load(cmd.uri);
-        devices_[cmd.alias] = Device{nextId_++, std::move(player)};
+        player->load(uri);
+        devices_[alias] = Device{nextId_++, std::move(player)};
         return MediaOk;
     }
 
@@ -224,11 +227,6 @@ private:
         std::unique_ptr<GstPlayer> player = std::move(*best);
         idle_.erase(best);
         return player;
-    }
-
-    static void answer(const QString& text, QString* reply, int replySize) {
-        if (reply && replySize > 0)
-            *reply = text.left(replySize - 1);
     }
 
     void close(std::map<QString, Device>::iterator it) {
@@ -252,7 +250,7 @@ private:
     }
 
     // A thread left inside the framework may still come back into the runtime, long after the
-    // service is gone: the runtime stays, where it is still reachable.
+    // engine is gone: the runtime stays, where it is still reachable.
     static void keepForever(std::unique_ptr<GstRuntime> runtime) {
         static auto* kept = new std::vector<std::unique_ptr<GstRuntime>>;
         kept->push_back(std::move(runtime));
@@ -315,12 +313,12 @@ private:
 
 } // namespace
 
-std::unique_ptr<MediaService> createGstMediaService(GstServiceOptions options) {
-    return std::make_unique<GstMediaService>(std::move(options));
+std::unique_ptr<MediaEngine> createGstMediaEngine(GstEngineOptions options) {
+    return std::make_unique<GstMediaEngine>(std::move(options));
 }
 
-std::unique_ptr<MediaService> createGstMediaService() {
-    return createGstMediaService(GstServiceOptions{});
+std::unique_ptr<MediaEngine> createGstMediaEngine() {
+    return createGstMediaEngine(GstEngineOptions{});
 }
 
 } // namespace tunegrid

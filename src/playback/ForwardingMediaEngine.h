@@ -1,0 +1,40 @@
+#pragma once
+
+#include "playback/MediaEngine.h"
+
+namespace tunegrid {
+
+// An engine that passes every call on to another: the base of those that stand in front of the
+// real one and change a call or two.
+class ForwardingMediaEngine : public MediaEngine {
+public:
+    int open(const QString& alias, const QString& fileUri, const QString& localPath) override {
+        return inner().open(alias, fileUri, localPath);
+    }
+    int play(const QString& alias) override { return inner().play(alias); }
+    int stop(const QString& alias) override { return inner().stop(alias); }
+    int pause(const QString& alias) override { return inner().pause(alias); }
+    int resume(const QString& alias) override { return inner().resume(alias); }
+    int closeAll() override { return inner().closeAll(); }
+    int deviceId(const QString& alias) override { return inner().deviceId(alias); }
+    std::optional<MediaMode> mode(const QString& alias) override { return inner().mode(alias); }
+    std::optional<qint64> positionMs(const QString& alias) override {
+        return inner().positionMs(alias);
+    }
+    std::optional<qint64> lengthMs(const QString& alias) override {
+        return inner().lengthMs(alias);
+    }
+    void setEndListener(std::function<void()> listener) override {
+        inner().setEndListener(std::move(listener));
+    }
+    void prepareNext(const QString& fileUri) override { inner().prepareNext(fileUri); }
+    void warmUp(const QStringList& fileUris) override { inner().warmUp(fileUris); }
+    void setVolume(double gain) override { inner().setVolume(gain); }
+    std::optional<StereoLevel> levels() override { return inner().levels(); }
+
+protected:
+    // The engine the calls go on to.
+    virtual MediaEngine& inner() = 0;
+};
+
+} // namespace tunegrid

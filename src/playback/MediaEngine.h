@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace tunegrid {
+
+// Result codes of the media engine and of its command strings; 0 is success.
+enum MediaResult : int {
+    MediaOk = 0,
+    MediaUnknownCommand = 1, // not one of the command strings
+    MediaBadArgument = 2,    // the right verb with wrong, missing or extra words
+    MediaNoDevice = 3,       // no open device has that alias
+    MediaAliasInUse = 4,     // an open under an alias that is already open
+    MediaFileNotFound = 5,   // the file is missing or not a regular readable file
+    MediaUnavailable = 6,    // the media framework could not be started or built the player
+};
+
+// What an open device is doing. A device not ready yet is still loading its file.
+enum class MediaMode { NotReady, Stopped, Playing, Paused };
+
+// The levels of the two channels of what sounds now, in dB below full scale (0 is full scale,
+// silence is far below -100).
+struct StereoLevel {
+    double leftDb = -200;
+    double rightDb = -200;
+};
+
+// What plays the sound: devices opened under an alias (lower case), each on one file, and the
+// controls that act on whatever plays. Every call returns at once, on the thread that made the
+// engine; a call that fails changes nothing. The command strings of the design reach it through
+// MciCommands, which parses them into these calls.
+//
+// A new control is one more pure virtual here, carried out by the GStreamer engine, recorded by
+// the fake, and passed on by ForwardingMediaEngine.
+class MediaEngine {
+public:
+    static constexpr qint64 kUnknownLength = -1;
+
+    virtual ~MediaEngine() = default;
+
+    // Opens `localPath`, the file the file:// URI `fileUri` names, as the device `alias`:
+    // MediaOk, MediaAliasInUse, MediaFileNotFound or MediaUnavailable.
+    virtual int open(const QString& alias, const QString& fileUri, const QString& localPath) = 0;
+    // MediaOk, or MediaNoDevice. Pause acts on a playing track only and resume on a paused one;
+    // otherwise they change nothing and succeed.
+    virtual int play(const QString& alias) = 0;
+    virtual int stop(const QString& alias) = 0;
+    virtual int pause(const QString& alias) = 0;
+    virtual int resume(const QString& alias) = 0;
+    // Closes every device: MediaOk, or MediaNoDevice when none was open.
+    virtual int closeAll() = 0;
+
+    // The identifier of the open device of that alias, or 0 when none is open.
+    virtual int deviceId(const QString& alias) = 0;
+    // A device's state; nothing when no device has that alias.
+    virtual std::optional<MediaMode> mode(const QString& alias) = 0;
+    // The time played of its track, in whole milliseconds.
+    virtual std::optional<qint64> positionMs(const QString& alias) = 0;
+    // Its track's length in milliseconds, kUnknownLength while unknown (a stream, or a file not
+    // prerolled yet).
+    virtual std::optional<qint64> lengthMs(const QString& alias) = 0;
+
+    // Called on the engine's thread whenever an open track may have ended or failed, so that its
+    // end is seen at once rather than at the next poll. A hint only: the listener asks the mode,
+    // and a call with nothing ended is harmless.
+    virtual void setEndListener(std::function<void()> listener) = 0;
+    // The file the next open will most likely name (a file:// URI, empty when none is expected).
+    // The engine may get it ready meanwhile, so that it follows the playing track without a gap;
+    // naming another file, or none, drops what was made ready.
+    virtual void prepareNext(const QString& fileUri) = 0;
+    // Loads in the background what playing these files will need (decoders, the audio output),
+    // so that the first of them starts as fast as later ones.
+    virtual void warmUp(const QStringList& fileUris) = 0;
+    // The stream volume, as a linear gain from 0 (silence) to 1 (the file as it is): for the open
+    // track at once and for every track opened later.
+    virtual void setVolume(double gain) = 0;
+    // The latest levels measured of what the open track sends to the output (renewed about 20
+    // times a second while it plays); nothing when no track sounds, paused included.
+    virtual std::optional<StereoLevel> levels() = 0;
+};
+
+} // namespace tunegrid

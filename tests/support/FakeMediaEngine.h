@@ -1,0 +1,124 @@
+#pragma once
+
+#include "playback/MediaEngine.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// An engine that records every call and plays nothing. It keeps one device at most and answers
+// the mode query with `modeNow`: set it to Stopped and the open track has ended.
+class FakeMediaEngine : public tunegrid::MediaEngine {
+public:
+    using MediaMode = tunegrid::MediaMode;
+
+    // Every device call, in order, in words: "open <alias> <uri>", "play <alias>", "stop <alias>",
+    // "pause <alias>", "resume <alias>", "close all", "mode <alias>", "position <alias>",
+    // "length <alias>". The presence query is counted apart.
+    QStringList calls;
+    std::function<void(const QString&)> onCall; // runs on each, before it is carried out
+    int deviceIdQueries = 0;                    // calls of deviceId
+    MediaMode modeNow = MediaMode::Playing;
+    bool filesPlayable = true;         // whether an open succeeds
+    QString openAlias;                 // alias of the open device, empty when none
+    QString openUri;                   // its file
+    std::function<void()> endListener; // as set by the channel
+    QStringList prepared;              // every file named as the next one, in order
+    QList<QStringList> warmUps;        // every warm-up asked for
+    QList<double> gains;               // every volume set, in order
+    std::optional<qint64> positionNow; // the answers to the position and length queries
+    std::optional<qint64> lengthNow;   // (nothing: unknown)
+    std::optional<tunegrid::StereoLevel> levelsNow; // what levels() answers
+
+    // The open track ends, and the engine says so at once, as the real one does.
+    void endTrackAndTell() {
+        modeNow = MediaMode::Stopped;
+        if (endListener)
+            endListener();
+    }
+    // What the engine holds ready for the next open: the last file named, empty for none.
+    QString preparedNow() const { return prepared.isEmpty() ? QString() : prepared.last(); }
+
+    bool isOpen() const { return !openAlias.isEmpty(); }
+    int countOf(const QString& prefix) const {
+        int n = 0;
+        for (const QString& c : calls)
+            n += c.startsWith(prefix) ? 1 : 0;
+        return n;
+    }
+
+    int open(const QString& alias, const QString& fileUri, const QString&) override {
+        record(QStringLiteral("open %1 %2").arg(alias, fileUri));
+        if (isOpen())
+            return tunegrid::MediaAliasInUse;
+        if (!filesPlayable)
+            return tunegrid::MediaFileNotFound;
+        openAlias = alias;
+        openUri = fileUri;
+        if (modeNow == MediaMode::Paused) // a track is never opened paused
+            modeNow = MediaMode::Playing;
+        return tunegrid::MediaOk;
+    }
+    int play(const QString& alias) override { return onDevice("play", alias); }
+    int stop(const QString& alias) override { return onDevice("stop", alias); }
+    int pause(const QString& alias) override {
+        const int rc = onDevice("pause", alias);
+        if (rc == tunegrid::MediaOk && modeNow == MediaMode::Playing)
+            modeNow = MediaMode::Paused;
+        return rc;
+    }
+    int resume(const QString& alias) override {
+        const int rc = onDevice("resume", alias);
+        if (rc == tunegrid::MediaOk && modeNow == MediaMode::Paused)
+            modeNow = MediaMode::Playing;
+        return rc;
+    }
+    int closeAll() override {
+        record(QStringLiteral("close all"));
+        if (!isOpen())
+            return tunegrid::MediaNoDevice;
+        openAlias.clear();
+        openUri.clear();
+        return tunegrid::MediaOk;
+    }
+
+    int deviceId(const QString& alias) override {
+        ++deviceIdQueries;
+        return isOpen() && alias == openAlias ? 1 : 0;
+    }
+    std::optional<MediaMode> mode(const QString& alias) override {
+        return answer("mode", alias, modeNow);
+    }
+    std::optional<qint64> positionMs(const QString& alias) override {
+        return answer("position", alias, positionNow.value_or(-1));
+    }
+    std::optional<qint64> lengthMs(const QString& alias) override {
+        return answer("length", alias, lengthNow.value_or(kUnknownLength));
+    }
+
+    void setEndListener(std::function<void()> listener) override {
+        endListener = std::move(listener);
+    }
+    void prepareNext(const QString& fileUri) override { prepared << fileUri; }
+    void warmUp(const QStringList& fileUris) override { warmUps << fileUris; }
+    void setVolume(double gain) override { gains << gain; }
+    std::optional<tunegrid::StereoLevel> levels() override { return levelsNow; }
+
+private:
+    void record(const QString& call) {
+        calls << call;
+        if (onCall)
+            onCall(call);
+    }
+    int onDevice(const char* verb, const QString& alias) {
+        record(QLatin1String(verb) + QLatin1Char(' ') + alias);
+        return isOpen() && alias == openAlias ? tunegrid::MediaOk : tunegrid::MediaNoDevice;
+    }
+    template <typename T> std::optional<T> answer(const char* item, const QString& alias, T value) {
+        record(QLatin1String(item) + QLatin1Char(' ') + alias);
+        if (!isOpen() || alias != openAlias)
+            return std::nullopt;
+        return value;
+    }
+};
