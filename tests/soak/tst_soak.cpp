@@ -317,9 +317,7 @@ private Q_SLOTS:
             QTest::keyClick(focus && focus->window() == window ? focus : window, key, mods);
         };
         const auto randomCell = [&] { return int(rng.bounded(model.Grid.pageSize())); };
-        const auto trackOf = [&](int cell) {
-            return int(model.Grid.CurrentColumn) * int(model.Grid.Rows) + cell;
-        };
+        const auto trackOf = [&](int cell) { return model.Grid.firstTrackOnPage() + cell; };
 
         std::map<QString, int> done;
         int keysSkipped = 0;
