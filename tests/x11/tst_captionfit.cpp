@@ -104,13 +104,14 @@ private Q_SLOTS:
         frmMain& main = shown.window;
 
         IgnoredTarget target;
+        DialogEditorPrompts editorPrompts;
         InstructionsCounters counters;
         std::unique_ptr<QWidget> dialog;
         switch (which) {
         case Window::Main:
             break;
         case Window::Editor:
-            dialog = std::make_unique<frmEditTrackEntry>(&main, target);
+            dialog = std::make_unique<frmEditTrackEntry>(&main, target, editorPrompts);
             break;
         case Window::TrackCode: {
             auto code = std::make_unique<frmTrackLED>(&main, 'C');
