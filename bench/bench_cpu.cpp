@@ -184,7 +184,7 @@ CpuFigure measurePlaying(const QString& wav, const QString& settingsPath, bool* 
     const CpuFigure figure = measureCpu(::getpid(), runEventsMs);
     // Still the same track, still turning and the chaser still running: nothing ended early.
     *played = started && buffers.load() == 1 && window.pollTimer().isActive() &&
-              window.ledTimer().isActive() && window.channel().IsPlaying();
+              window.ledTimer().isActive() && program.channel().IsPlaying();
     playback.StopPlaying();
     window.ShutDown();
     return figure;
@@ -256,7 +256,7 @@ PairFigure measureAmpPlaying(const QString& wav, const QString& settingsPath) {
     bool moved = true, counted = true, hiddenStill = true;
     for (int i = 0; i < 3 * kSlices; ++i) {
         const int state = i % 3; // shown, still, hidden
-        if (window.model().Grid.AmpGraphic != (state != 2))
+        if (program.model().Grid.AmpGraphic != (state != 2))
             window.toggleAmpGraphic();
         amp.clock().setShown(state == 0);
         runEventsMs(kSettleMs);
@@ -275,7 +275,7 @@ PairFigure measureAmpPlaying(const QString& wav, const QString& settingsPath) {
     figure.with = benchreport::median(shown);
     figure.without = benchreport::median(hidden);
     figure.still = benchreport::median(still);
-    const bool played = buffers.load() == 1 && window.channel().IsPlaying();
+    const bool played = buffers.load() == 1 && program.channel().IsPlaying();
     figure.ok = played && moved && counted && hiddenStill;
     figure.note =
         std::string(played ? "" : "THE TRACK DID NOT PLAY THROUGH; ") +
@@ -284,7 +284,7 @@ PairFigure measureAmpPlaying(const QString& wav, const QString& settingsPath) {
         "same track, alternating slices; levels and time from the media service; shown with the "
         "read-outs stopped: " +
         QString::number(figure.still, 'f', 3).toStdString() + " %";
-    if (!window.model().Grid.AmpGraphic) // leave the settings as they were found
+    if (!program.model().Grid.AmpGraphic) // leave the settings as they were found
         window.toggleAmpGraphic();
     program.playback().StopPlaying();
     window.ShutDown();

@@ -3,12 +3,11 @@
 // the start of the process to the window being shown, and peak memory (the child's maximum
 // resident set, ended 0.7 s after its window showed, when Tunegrid has started its media framework
 // too). Then one layout pass and one page scroll over 255 cells, in this process.
-#include "core/Model.h"
-#include "core/Settings.h"
+#include "ui/dialogs/GridPrompter.h"
 #include "ui/main/frmMain.h"
 
 #include "BenchReport.h"
-#include "FakeMediaEngine.h"
+#include "LoneMainWindow.h"
 #include "ShownChild.h"
 
 #include <QApplication>
@@ -142,10 +141,10 @@ int main(int argc, char* argv[]) {
     if (!ini.open(QIODevice::WriteOnly) || ini.write("[Grid Options]\nRows=15\nColumns=17\n") < 0)
         return 1;
     ini.close();
-    Model model;
-    Settings settings(ini.fileName());
-    FakeMediaEngine media;
-    frmMain window(model, settings, media);
+    DialogPrompter prompter;
+    LoneMainWindow lone(ini.fileName(), prompter);
+    Model& model = lone.model;
+    frmMain& window = lone.window;
     window.show();
     QCoreApplication::processEvents();
     if (window.cellCount() != 255) {

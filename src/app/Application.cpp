@@ -3,6 +3,7 @@
 #include "app/TerminationSignals.h"
 #include "desktop/BringForward.h"
 #include "playback/DeferredMediaEngine.h"
+#include "playback/MediaProbe.h"
 #include "playback/gst/GstMediaEngine.h"
 
 #include <QTimer>
@@ -44,11 +45,20 @@ Application::Application(const Parts& parts)
     : termination_(std::make_unique<TerminationSignals>()),
       settings_(parts.settingsPath.isEmpty() ? Settings::defaultPath() : parts.settingsPath),
       ownMedia_(gstreamerUnlessGiven(parts.media)), tap_(parts.media ? *parts.media : *ownMedia_),
-      window_(model_, settings_, tap_, parts.prompter),
-      playback_(window_, parts.dialogs, parts.editorPrompts, parts.probes),
-      amp_(parts.ampReadouts ? std::make_unique<AmpDisplay>(window_, playback_.transport())
-                             : nullptr),
-      keys_(window_, playback_), mprisControl_(window_, playback_, tap_), mpris_(mprisControl_) {
+      // The window stops the channel only when it shuts down, by which time the channel stands.
+      window_(model_, settings_, parts.prompter ? *parts.prompter : realPrompter_,
+              [this] { channel_.StopAll(); }),
+      channel_(tap_, window_, model_.Grid),
+      realCellDialogs_(&window_, parts.editorPrompts ? *parts.editorPrompts : realEditorPrompts_),
+      playback_(window_, model_, settings_, channel_,
+                parts.dialogs ? *parts.dialogs : realCellDialogs_,
+                parts.probes ? parts.probes : MediaProbeFactory(createGstMediaProbe)),
+      amp_(parts.ampReadouts
+               ? std::make_unique<AmpDisplay>(window_, channel_, playback_.transport())
+               : nullptr),
+      keys_(window_, model_, playback_), windowControl_(window_),
+      mprisControl_(windowControl_, channel_, playback_.transport(), playback_.cuePlayer(), tap_),
+      mpris_(mprisControl_) {
     connect(&window_, &frmMain::programEnded, this, &Application::ended);
     connect(termination_.get(), &TerminationSignals::terminationRequested, this, [this](int) {
         window_.ShutDown();
@@ -68,7 +78,7 @@ void Application::start() {
         QStringList locations;
         for (const TrackEntry& track : model_.Tracks)
             locations << track.Location;
-        window_.channel().WarmUp(locations);
+        channel_.WarmUp(locations);
     });
     QTimer::singleShot(0, &window_, [this] { mpris_.start(); });
 }

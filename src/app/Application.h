@@ -1,10 +1,15 @@
 #pragma once
 
+#include "app/MainWindowControl.h"
 #include "core/Model.h"
 #include "core/Settings.h"
 #include "desktop/Mpris.h"
 #include "desktop/MprisWindowControl.h"
+#include "playback/MediaChannel.h"
 #include "playback/OpenedTrackTap.h"
+#include "ui/dialogs/CellDialogBoxes.h"
+#include "ui/dialogs/GridPrompter.h"
+#include "ui/dialogs/frmEditTrackEntry.h"
 #include "ui/main/AmpDisplay.h"
 #include "ui/main/MainWindowKeys.h"
 #include "ui/main/PlaybackController.h"
@@ -17,24 +22,22 @@
 
 namespace tunegrid {
 
-class CellDialogs;
 class DeferredMediaEngine;
-class EditorPrompts;
-class GridPrompter;
 class TerminationSignals;
 
-// The program but for its QApplication and the single-copy check. Builds the media service, the
-// tap on it, the main window, the playback controller, the keys and the desktop's player
-// controls in that order (each one needs the ones before it), and takes them down in the
-// reverse order.
+// The program but for its QApplication and the single-copy check, and the one place that puts it
+// together: builds the media service, the tap on it, the main window, the media channel, the
+// playback controller, the keys and the desktop's player controls in that order, hands each one
+// the pieces it works with, and takes them down in the reverse order. The real conversations
+// with the user are built here too; every other part is given them.
 class Application : public QObject {
     Q_OBJECT
 public:
-    // The parts a test or a benchmark puts in place of the real ones; left empty, the real one
-    // is built.
+    // The pieces a test or a benchmark puts in place of the real ones; for each left empty, the
+    // real one is used.
     struct Parts {
         QString settingsPath;                   // empty: Settings::defaultPath()
-        MediaEngine* media = nullptr;           // null: GStreamer, started once the window shows
+        MediaEngine* media = nullptr;          // null: GStreamer, started once the window shows
         GridPrompter* prompter = nullptr;       // null: the real Options prompts
         CellDialogs* dialogs = nullptr;         // null: the real confirmations and editor
         EditorPrompts* editorPrompts = nullptr; // null: the real editor's own dialogs
@@ -55,11 +58,13 @@ public:
     Model& model() { return model_; }
     Settings& settings() { return settings_; }
     OpenedTrackTap& tap() { return tap_; }
+    MediaChannel& channel() { return channel_; }
     frmMain& window() { return window_; }
     PlaybackController& playback() { return playback_; }
     MainWindowKeys& keys() { return keys_; }
     // Null when the parts said so.
     AmpDisplay* amp() { return amp_.get(); }
+    MprisControl& mprisControl() { return mprisControl_; }
     MprisService& mpris() { return mpris_; }
 
 Q_SIGNALS:
@@ -73,7 +78,12 @@ private:
     Settings settings_;
     std::unique_ptr<DeferredMediaEngine> ownMedia_;
     OpenedTrackTap tap_;
+    DialogPrompter realPrompter_;
+    DialogEditorPrompts realEditorPrompts_;
     frmMain window_;
+    // The one channel all sound goes through; the window is its view.
+    MediaChannel channel_;
+    WindowCellDialogs realCellDialogs_;
     // Cell clicks, the cue queue, the editor and file drops.
     PlaybackController playback_;
     // The amplifier's meters, name plate and volume knob.
@@ -81,6 +91,7 @@ private:
     // Paging, Stop Playing and the track-code window from the keyboard.
     MainWindowKeys keys_;
     // Media keys and the desktop's player controls, over the session bus when there is one.
+    MainWindowControl windowControl_;
     MprisWindowControl mprisControl_;
     MprisService mpris_;
 };

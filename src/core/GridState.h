@@ -32,8 +32,11 @@ struct GridState {
     int cellAt(int row, int pageColumn) const { return row + pageColumn * Rows; }
     bool isOnPage(int cell) const { return cell >= 0 && cell < pageSize(); }
 
+    // The track on cell 0 of the page the view shows. FirstTrack names it only once synced: it
+    // may still name the page last read.
+    int firstTrackOnPage() const { return int(CurrentColumn) * int(Rows); }
     // Makes FirstTrack name the track of cell 0 of the current view.
-    void syncFirstTrack() { FirstTrack = qint16(int(CurrentColumn) * int(Rows)); }
+    void syncFirstTrack() { FirstTrack = qint16(firstTrackOnPage()); }
     int trackOfCell(int cell) const { return int(FirstTrack) + cell; }
     // The page-relative cell that shows `track` in the current view; may lie off the page.
     int cellOfTrack(int track) const { return track - int(FirstTrack); }

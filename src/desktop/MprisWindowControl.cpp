@@ -1,22 +1,31 @@
 #include "desktop/MprisWindowControl.h"
 
-#include "desktop/BringForward.h"
+#include "desktop/WindowControl.h"
+#include "playback/CuePlayer.h"
+#include "playback/MediaChannel.h"
 #include "playback/OpenedTrackTap.h"
-#include "ui/main/PlaybackController.h"
-#include "ui/main/frmMain.h"
+#include "playback/Transport.h"
 
 namespace tunegrid {
 
+// After the shutdown the channel is closed and the settings file has the last state: a status
+// read would find nothing, and a later change would be lost on the file.
+template <typename Act> auto MprisWindowControl::unlessShutDown(Act act) const -> decltype(act()) {
+    if (window_.hasShutDown())
+        return decltype(act())();
+    return act();
+}
+
 bool MprisWindowControl::isPlaying() {
-    return !window_.hasShutDown() && window_.channel().IsPlaying();
+    return unlessShutDown([this] { return channel_.IsPlaying(); });
 }
 
 bool MprisWindowControl::isPaused() {
-    return !window_.hasShutDown() && window_.channel().IsPaused();
+    return unlessShutDown([this] { return channel_.IsPaused(); });
 }
 
 QString MprisWindowControl::trackTitle() const {
-    return window_.ampCaption();
+    return window_.playingCaption();
 }
 
 QString MprisWindowControl::trackUri() const {
@@ -28,50 +37,39 @@ quint64 MprisWindowControl::trackSerial() const {
 }
 
 std::optional<qint64> MprisWindowControl::positionMs() {
-    if (window_.hasShutDown())
-        return std::nullopt;
-    return window_.channel().TrackPosition();
+    return unlessShutDown([this] { return channel_.TrackPosition(); });
 }
 
 std::optional<qint64> MprisWindowControl::lengthMs() {
-    if (window_.hasShutDown())
-        return std::nullopt;
-    return window_.channel().TrackLength();
+    return unlessShutDown([this] { return channel_.TrackLength(); });
 }
 
 int MprisWindowControl::volume() const {
-    return playback_.transport().volume();
+    return transport_.volume();
 }
 
-// After the shutdown the settings file has the level; a later turn would be lost on it.
 void MprisWindowControl::setVolume(int percent) {
-    if (!window_.hasShutDown())
-        playback_.transport().setVolume(percent);
+    unlessShutDown([this, percent] { transport_.setVolume(percent); });
 }
 
 void MprisWindowControl::stopPlaying() {
-    if (!window_.hasShutDown())
-        playback_.StopPlaying();
+    unlessShutDown([this] { cue_.StopPlaying(); });
 }
 
 void MprisWindowControl::pause() {
-    if (!window_.hasShutDown())
-        playback_.transport().pause();
+    unlessShutDown([this] { transport_.pause(); });
 }
 
 void MprisWindowControl::resume() {
-    if (!window_.hasShutDown())
-        playback_.transport().resume();
+    unlessShutDown([this] { transport_.resume(); });
 }
 
 void MprisWindowControl::raiseWindow() {
-    if (!window_.hasShutDown())
-        bringWindowForward(window_);
+    unlessShutDown([this] { window_.bringForward(); });
 }
 
 void MprisWindowControl::quit() {
-    if (!window_.hasShutDown())
-        window_.close();
+    unlessShutDown([this] { window_.close(); });
 }
 
 } // namespace tunegrid

@@ -4,19 +4,22 @@
 
 namespace tunegrid {
 
-class frmMain;
+class CuePlayer;
+class MediaChannel;
 class OpenedTrackTap;
-class PlaybackController;
+class Transport;
+class WindowControl;
 
-// The desktop's player controls acting on the main window: status, time played and length from
-// the media channel, the title from the LED bar's caption (the playing track's description), the
-// location from the channel's open file, Stop Playing through the playback controller, pause and
-// the volume through its transport, as the keys and the knob do. Once the window has shut down
-// nothing plays and nothing is changed.
+// The desktop's player controls acting on the program: status, time played and length from the
+// media channel, the title from the window (the playing track's description), the location from
+// the channel's open file, Stop Playing through the cue player, pause and the volume through the
+// transport, as the keys and the knob do. Once the window has shut down nothing plays and
+// nothing is changed.
 class MprisWindowControl : public MprisControl {
 public:
-    MprisWindowControl(frmMain& window, PlaybackController& playback, const OpenedTrackTap& tap)
-        : window_(window), playback_(playback), tap_(tap) {}
+    MprisWindowControl(WindowControl& window, MediaChannel& channel, Transport& transport,
+                       CuePlayer& cue, const OpenedTrackTap& tap)
+        : window_(window), channel_(channel), transport_(transport), cue_(cue), tap_(tap) {}
 
     bool isPlaying() override;
     bool isPaused() override;
@@ -34,8 +37,14 @@ public:
     void quit() override;
 
 private:
-    frmMain& window_;
-    PlaybackController& playback_;
+    // Runs `act` while the window has not shut down; afterwards gives what `act` gives for
+    // nothing (false, no time), or does nothing.
+    template <typename Act> auto unlessShutDown(Act act) const -> decltype(act());
+
+    WindowControl& window_;
+    MediaChannel& channel_;
+    Transport& transport_;
+    CuePlayer& cue_;
     const OpenedTrackTap& tap_;
 };
 

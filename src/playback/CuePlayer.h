@@ -22,7 +22,7 @@ public:
     // Takes the next entry that has a location off the queue and plays it; entries without a
     // location are dropped while another follows. Nothing happens when the queue is empty.
     void PlayNextCued();
-    // The tick of tmrPlayMP3: turns the CD while the channel plays, leaves everything as it is
+    // The tick of the poll timer: turns the CD while the channel plays, leaves everything as it is
     // while the track is paused, otherwise advances.
     void pollTick();
     // The media service saw the open track end: the tick's end-of-track step runs now, once;

@@ -6,7 +6,7 @@
 // Each case checks that the program neither hangs nor crashes, that the channel ends up not
 // playing (or the next good track plays), that a good file plays afterwards, and that the GUI
 // thread kept ticking every 200 ms all the while.
-#include "StrictDialogs.h"
+#include "FakeCellDialogs.h"
 #include "TempSettings.h"
 #include "TestAudio.h"
 #include "TickGaps.h"
@@ -81,7 +81,7 @@ struct Program {
     std::atomic<int> sounded{0}; // devices whose first buffer reached the audio output
     std::unique_ptr<MediaEngine> service;
     std::unique_ptr<OpenLog> log;
-    StrictDialogs dialogs; // left clicks and keys ask nothing
+    FakeCellDialogs dialogs{FakeCellDialogs::NothingAsked}; // left clicks and keys ask nothing
     std::unique_ptr<Application> app;
     frmMain* window = nullptr;
     MainWindowKeys* keys = nullptr;
@@ -139,7 +139,7 @@ struct Program {
     // Nothing plays, nothing is queued and the poll timer has let go.
     bool idle() {
         return !window->pollTimer().isActive() && app->model().Cue.size() == 1 &&
-               window->cueList()->count() == 0 && !window->channel().IsPlaying();
+               window->cueList()->count() == 0 && !app->channel().IsPlaying();
     }
     bool waitUntilIdle() {
         return QTest::qWaitFor([this] { return idle(); }, kIdleDeadlineMs);
@@ -240,7 +240,7 @@ private Q_SLOTS:
 
         if (route == QLatin1String("cue")) {
             p.click(kLeadCell);
-            QVERIFY(p.window->channel().IsPlaying());
+            QVERIFY(p.app->channel().IsPlaying());
             p.click(kInputCell); // both queued behind the lead
             p.click(kGoodCell);
             QCOMPARE(p.window->cueList()->count(), 2);

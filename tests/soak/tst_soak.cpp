@@ -7,6 +7,8 @@
 // At the end the window is closed as the user closes it, and the settings file it wrote must
 // hold every track entry and grid option of the model, and every edit the run made; memory and
 // file descriptors must be where they were after a warm-up.
+#include "FakeCellDialogs.h"
+#include "FakeGridPrompter.h"
 #include "ProcessProbes.h"
 #include "TempSettings.h"
 #include "TestAudio.h"
@@ -15,7 +17,6 @@
 #include "app/Application.h"
 #include "core/Settings.h"
 #include "playback/gst/GstMediaEngine.h"
-#include "ui/dialogs/GridPrompter.h"
 #include "ui/dialogs/frmEditTrackEntry.h"
 #include "ui/grid/CuePlaces.h"
 #include "ui/main/MainWindowKeys.h"
@@ -164,21 +165,13 @@ void dwell(QRandomGenerator& rng) {
 }
 
 // Answers the Options prompts at random: mostly sizes that fit, now and then a cancel, words,
-// or a size the page cannot take.
-class RandomPrompter : public GridPrompter {
-public:
-    explicit RandomPrompter(QRandomGenerator& rng) : rng_(rng) {}
-    int asked = 0;
-    int refused = 0;
-    QString forced; // the answer to give instead, while set
-    QString askNumber(QWidget*, const QString& prompt, const QString&,
-                      std::optional<QPoint>) override {
-        if (!forced.isEmpty())
-            return forced;
+// or a size the page cannot take. Counts the prompts it answered.
+void answerAtRandom(FakeGridPrompter& prompter, QRandomGenerator& rng, int& asked) {
+    prompter.answering = [&rng, &asked](const QString& prompt) {
         ++asked;
-        dwell(rng_);
+        dwell(rng);
         const bool rows = prompt.contains(QLatin1String("Rows"));
-        switch (rng_.bounded(10)) {
+        switch (rng.bounded(10)) {
         case 0:
             return QString(); // Cancel
         case 1:
@@ -186,51 +179,44 @@ public:
         case 2:
             return rows ? QStringLiteral("200") : QStringLiteral("40");
         default:
-            return QString::number(rows ? 1 + rng_.bounded(12) : 1 + rng_.bounded(6));
+            return QString::number(rows ? 1 + rng.bounded(12) : 1 + rng.bounded(6));
         }
-    }
-    void refuse(QWidget*, const QString&) override { ++refused; }
+    };
+}
 
-private:
-    QRandomGenerator& rng_;
-};
-
-// The delete confirmation and the editor, answered at random; every change they make is noted
-// in `expected`, the table as the user made it.
-class RandomDialogs : public CellDialogs {
-public:
-    RandomDialogs(QRandomGenerator& rng, const QStringList& files) : rng_(rng), files_(files) {}
+// The table as the user made it through the cell dialogs, and what they did to it.
+struct UserEdits {
     std::map<int, TrackEntry> expected;
     int pendingTrack = -1; // the track the next dialog is about, set by the clicker
     int deletes = 0;
     int stores = 0;
+};
 
-    bool confirmDelete(const QString&) override {
-        dwell(rng_);
-        const bool yes = rng_.bounded(3) != 0;
-        if (yes && pendingTrack >= 0) {
-            expected[pendingTrack] = TrackEntry{};
-            ++deletes;
+// Answers the delete confirmation and plays the editor at random; every change they make is
+// noted in `edits`.
+void answerAtRandom(FakeCellDialogs& dialogs, QRandomGenerator& rng, const QStringList& files,
+                    UserEdits& edits) {
+    dialogs.deleteAnswer = [&rng, &edits](const QString&) {
+        dwell(rng);
+        const bool yes = rng.bounded(3) != 0;
+        if (yes && edits.pendingTrack >= 0) {
+            edits.expected[edits.pendingTrack] = TrackEntry{};
+            ++edits.deletes;
         }
         return yes;
-    }
-    void editEntry(const TrackEntry&, TrackEntryTarget& target) override {
-        dwell(rng_);
-        if (rng_.bounded(5) == 0)
+    };
+    dialogs.editor = [&rng, &files, &edits](TrackEntryTarget& target) {
+        dwell(rng);
+        if (rng.bounded(5) == 0)
             return; // Cancel
-        const QString location = files_.at(rng_.bounded(files_.size()));
+        const QString location = files.at(rng.bounded(files.size()));
         const QString description =
-            QStringLiteral("Edit %1 of %2").arg(++stores).arg(QFileInfo(location).fileName());
+            QStringLiteral("Edit %1 of %2").arg(++edits.stores).arg(QFileInfo(location).fileName());
         target.storeEntry(description, location);
-        if (pendingTrack >= 0)
-            expected[pendingTrack] = TrackEntry{description, location, 0};
-    }
-    ReplaceAnswer confirmReplace(int) override { return ReplaceAnswer::Cancel; }
-
-private:
-    QRandomGenerator& rng_;
-    const QStringList& files_;
-};
+        if (edits.pendingTrack >= 0)
+            edits.expected[edits.pendingTrack] = TrackEntry{description, location, 0};
+    };
+}
 
 } // namespace
 
@@ -270,8 +256,12 @@ private Q_SLOTS:
         QRandomGenerator rng(seed);
 
         TempSettings ini;
-        RandomPrompter prompter(rng);
-        RandomDialogs dialogs(rng, files_);
+        FakeGridPrompter prompter;
+        int prompted = 0;
+        answerAtRandom(prompter, rng, prompted);
+        FakeCellDialogs dialogs;
+        UserEdits edits;
+        answerAtRandom(dialogs, rng, files_, edits);
         // A table to start from: tracks scattered over the first pages.
         QByteArray descriptions = "[Track Description]\n", locations = "[Track Location]\n";
         // Each kind of file on a cell of its own at the start of the first page, for the warm-up;
@@ -282,7 +272,7 @@ private Q_SLOTS:
             const QString description = QStringLiteral("Track %1").arg(n);
             descriptions += "Number#" + QByteArray::number(n) + "=" + description.toUtf8() + "\n";
             locations += "Number#" + QByteArray::number(n) + "=" + location.toUtf8() + "\n";
-            dialogs.expected[n] = TrackEntry{description, location, 0};
+            edits.expected[n] = TrackEntry{description, location, 0};
         }
         ini.write(descriptions + locations + "[File Description]\nBoundry Limit=60\n");
 
@@ -317,9 +307,7 @@ private Q_SLOTS:
             QTest::keyClick(focus && focus->window() == window ? focus : window, key, mods);
         };
         const auto randomCell = [&] { return int(rng.bounded(model.Grid.pageSize())); };
-        const auto trackOf = [&](int cell) {
-            return int(model.Grid.CurrentColumn) * int(model.Grid.Rows) + cell;
-        };
+        const auto trackOf = [&](int cell) { return model.Grid.firstTrackOnPage() + cell; };
 
         std::map<QString, int> done;
         int keysSkipped = 0;
@@ -327,7 +315,7 @@ private Q_SLOTS:
         const auto quiesce = [&] {
             window->menuAction("mnuDeleteCue")->trigger();
             window->menuAction("mnuStopPlaying")->trigger();
-            QTRY_VERIFY(!window->pollTimer().isActive() && !window->channel().IsPlaying());
+            QTRY_VERIFY(!window->pollTimer().isActive() && !program->channel().IsPlaying());
             if (!window->cueList()->isHidden())
                 window->menuAction("mnuCue")->trigger();
             QTest::qWait(1000); // closed pipelines finish on the worker thread
@@ -381,13 +369,13 @@ private Q_SLOTS:
                 break;
             case Op::Edit: {
                 const int cell = randomCell();
-                dialogs.pendingTrack = trackOf(cell);
+                edits.pendingTrack = trackOf(cell);
                 QTest::mousePress(window->cell(cell), Qt::RightButton, {}, QPoint(3, 3));
                 break;
             }
             case Op::Delete: {
                 const int cell = randomCell();
-                dialogs.pendingTrack = trackOf(cell);
+                edits.pendingTrack = trackOf(cell);
                 if (rng.bounded(2))
                     QTest::mousePress(window->cell(cell), Qt::MiddleButton, {}, QPoint(3, 3));
                 else
@@ -417,7 +405,7 @@ private Q_SLOTS:
                 break;
             }
             ++done[op];
-            dialogs.pendingTrack = -1;
+            edits.pendingTrack = -1;
         };
 
         // The model and the window agree after every step.
@@ -458,7 +446,7 @@ private Q_SLOTS:
             if (k < musicFiles_)
                 QTRY_VERIFY2_WITH_TIMEOUT(sounded > before, qPrintable(files_.at(k)), 10000);
             window->menuAction("mnuStopPlaying")->trigger();
-            QTRY_VERIFY(!window->channel().IsPlaying());
+            QTRY_VERIFY(!program->channel().IsPlaying());
         }
         for (const OpKind& kind : kOps) {
             if (!step(kind.op))
@@ -478,10 +466,10 @@ private Q_SLOTS:
             for (const auto& [item, answer] :
                  {std::pair{"mnuConfigure0", "1"}, std::pair{"mnuConfigure1", "3"},
                   std::pair{"mnuConfigure0", "10"}}) {
-                prompter.forced = QString::fromLatin1(answer);
+                prompter.answers = {QString::fromLatin1(answer)};
                 window->menuAction(item)->trigger();
             }
-            prompter.forced.clear();
+            prompter.answers.clear();
             if (!model.Grid.AmpGraphic)
                 window->menuAction("mnuAmpGraphic")->trigger();
             QCOMPARE(model.Grid.pageSize(), 30);
@@ -527,8 +515,8 @@ private Q_SLOTS:
         for (const auto& [op, n] : done)
             qInfo("  %-14s %d", qPrintable(op), n);
         qInfo("tracks opened %llu, sounded %d; stores %d, deletes %d, prompts %d (refused %d)",
-              static_cast<unsigned long long>(tap.serial()), sounded.load(), dialogs.stores,
-              dialogs.deletes, prompter.asked, prompter.refused);
+              static_cast<unsigned long long>(tap.serial()), sounded.load(), edits.stores,
+              edits.deletes, prompted, int(prompter.refusals.size()));
         qInfo("grid at the end: %d rows x %d columns, column %d, amp %d, %lld tracks",
               int(model.Grid.Rows), int(model.Grid.Columns), int(model.Grid.CurrentColumn),
               int(model.Grid.AmpGraphic), static_cast<long long>(model.Tracks.size()));
@@ -566,7 +554,7 @@ private Q_SLOTS:
             }
         }
         QTest::qWait(300);
-        qInfo("closing with %s", window->channel().IsPlaying()
+        qInfo("closing with %s", program->channel().IsPlaying()
                                      ? "a track playing"
                                      : "nothing playing (no music on the page)");
         window->close();
@@ -577,7 +565,7 @@ private Q_SLOTS:
         ticks.stop();
 
         // Every edit of the run is in the model...
-        for (const auto& [track, entry] : dialogs.expected) {
+        for (const auto& [track, entry] : edits.expected) {
             const TrackEntry none;
             const TrackEntry& held = track < last.Tracks.size() ? last.Tracks.at(track) : none;
             QVERIFY2(held.Description == entry.Description && held.Location == entry.Location,
@@ -589,9 +577,9 @@ private Q_SLOTS:
         }
         for (int n = 0; n < last.Tracks.size(); ++n)
             if (last.Tracks.at(n).hasTrack())
-                QVERIFY2(dialogs.expected.count(n), qPrintable(QString("track %1 came from "
-                                                                       "nowhere")
-                                                                   .arg(n)));
+                QVERIFY2(edits.expected.count(n), qPrintable(QString("track %1 came from "
+                                                                     "nowhere")
+                                                                 .arg(n)));
         // ...and the file holds the model.
         Settings reread(ini.path());
         GridState grid;

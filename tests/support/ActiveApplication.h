@@ -1,7 +1,7 @@
 #pragma once
 
+#include "FakeCellDialogs.h"
 #include "FakeMediaEngine.h"
-#include "StrictDialogs.h"
 #include "TempSettings.h"
 
 #include "app/Application.h"
@@ -17,7 +17,7 @@
 struct ActiveApplication {
     TempSettings ini;
     FakeMediaEngine media;
-    StrictDialogs dialogs;
+    FakeCellDialogs dialogs{FakeCellDialogs::NothingAsked};
     tunegrid::Application app;
     tunegrid::Model& model = app.model();
     tunegrid::frmMain* const window = &app.window();

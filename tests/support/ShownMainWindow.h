@@ -1,23 +1,20 @@
 #pragma once
 
-#include "FakeMediaEngine.h"
+#include "LoneMainWindow.h"
 
-#include "core/Model.h"
-#include "core/Settings.h"
-#include "ui/main/frmMain.h"
+#include "ui/dialogs/GridPrompter.h"
 
 #include <QTest>
 
-// The main window over a given settings file and a media service that plays nothing, shown and
-// exposed on the screen.
+// The main window over a given settings file and a media service that plays nothing, with the
+// real Options prompts, shown and exposed on the screen.
 struct ShownMainWindow {
-    tunegrid::Model model;
-    tunegrid::Settings settings;
-    FakeMediaEngine media;
-    tunegrid::frmMain window;
+    tunegrid::DialogPrompter prompter;
+    LoneMainWindow lone;
+    tunegrid::Model& model = lone.model;
+    tunegrid::frmMain& window = lone.window;
 
-    explicit ShownMainWindow(const QString& settingsPath)
-        : settings(settingsPath), window(model, settings, media) {
+    explicit ShownMainWindow(const QString& settingsPath) : lone(settingsPath, prompter) {
         window.show();
         exposed = QTest::qWaitForWindowExposed(&window);
     }

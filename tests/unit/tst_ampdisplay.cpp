@@ -1,7 +1,7 @@
 // The amplifier's moving parts on the main window: the knob by wheel and drag, the meters, the
 // name plate, pause and the hidden amplifier. Time is the test's own clock, stepped tick by tick.
+#include "FakeCellDialogs.h"
 #include "FakeMediaEngine.h"
-#include "StrictDialogs.h"
 #include "TempSettings.h"
 
 #include "app/Application.h"
@@ -59,7 +59,7 @@ protected:
 struct Amp {
     TempSettings ini;
     FakeMediaEngine media;
-    StrictDialogs dialogs;
+    FakeCellDialogs dialogs{FakeCellDialogs::NothingAsked};
     qint64 now = 0;
     Application app;
     AmpDisplay display;
@@ -71,7 +71,7 @@ struct Amp {
                               .media = &media,
                               .dialogs = &dialogs,
                               .ampReadouts = false}),
-          display(app.window(), app.playback().transport(), [this] { return now; }) {
+          display(app.window(), app.channel(), app.playback().transport(), [this] { return now; }) {
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
     }

@@ -2,11 +2,9 @@
 // every track it could read, and its shutdown neither loses what was readable nor hides a failed
 // write. Each case runs the real main window (offscreen) in a child process (this program run
 // again), so that a case may drop privileges, limit the file size or sit on a full disk.
-#include "FakeMediaEngine.h"
+#include "FakeGridPrompter.h"
+#include "LoneMainWindow.h"
 #include "TempSettings.h"
-
-#include "core/Settings.h"
-#include "ui/main/frmMain.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -35,10 +33,9 @@ constexpr int kSkipped = 77; // the child could not set up its conditions
 // every cell, then shuts down as the program does.
 int runProgram(const QString& path, int argc, char* argv[]) {
     QApplication app(argc, argv);
-    Model model;
-    Settings settings(path);
-    FakeMediaEngine media;
-    frmMain window(model, settings, media);
+    FakeGridPrompter prompter;
+    LoneMainWindow lone(path, prompter);
+    frmMain& window = lone.window;
     std::printf("title %s\n", window.windowTitle().toUtf8().toPercentEncoding().constData());
     for (int k = 0; k < window.cellCount(); ++k)
         std::printf("cell %s\n", window.cell(k)->text().toUtf8().toPercentEncoding().constData());

@@ -1,6 +1,8 @@
 // The cell actions and the cue commands on a real main window, offscreen, over a recording
 // media service: every button and key combination, the delete confirmation, the editor, the
 // cue list with its timer, and the timers going on behind modal windows.
+#include "FakeCellDialogs.h"
+#include "FakeGridPrompter.h"
 #include "FakeMediaEngine.h"
 #include "TempSettings.h"
 
@@ -8,7 +10,6 @@
 #include "playback/BlankFreePath.h"
 #include "ui/common/PictureBox.h"
 #include "ui/dialogs/CellDialogBoxes.h"
-#include "ui/dialogs/GridPrompter.h"
 #include "ui/dialogs/frmEditTrackEntry.h"
 #include "ui/grid/GridOptions.h"
 #include "ui/main/PlaybackController.h"
@@ -21,53 +22,20 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
-
-#include <functional>
 
 using namespace tunegrid;
 
 namespace {
-
-// Answers the confirmations and plays the editor's part; notes what it was asked.
-class ScriptedDialogs : public CellDialogs {
-public:
-    QStringList deleteTexts;
-    bool deleteAnswer = false;
-    int edits = 0;
-    TrackEntry editedEntry;
-    std::function<void(TrackEntryTarget&)> editor; // empty: the user cancels
-
-    bool confirmDelete(const QString& text) override {
-        deleteTexts << text;
-        return deleteAnswer;
-    }
-    void editEntry(const TrackEntry& entry, TrackEntryTarget& target) override {
-        ++edits;
-        editedEntry = entry;
-        if (editor)
-            editor(target);
-    }
-    ReplaceAnswer confirmReplace(int) override { return ReplaceAnswer::Cancel; }
-};
-
-// Answers the Rows and Columns prompts with `answer`.
-class AnsweringPrompter : public GridPrompter {
-public:
-    QString answer;
-    QString askNumber(QWidget*, const QString&, const QString&, std::optional<QPoint>) override {
-        return answer;
-    }
-    void refuse(QWidget*, const QString&) override {}
-};
 
 using Badges = QMap<int, QString>; // cell -> the places its badge shows
 
 struct Fixture {
     TempSettings ini;
     FakeMediaEngine media;
-    ScriptedDialogs dialogs;
-    AnsweringPrompter prompter;
+    FakeCellDialogs dialogs;
+    FakeGridPrompter prompter;
     Application app;
     Model& model = app.model();
     frmMain* const window = &app.window();
@@ -172,7 +140,7 @@ private Q_SLOTS:
         QVERIFY(!f.highlighted(0));
         QCOMPARE(f.model.Grid.SelectedCell, qint16(1));
         QCOMPARE(f.dialogs.deleteTexts.size(), action == "delete" ? 1 : 0);
-        QCOMPARE(f.dialogs.edits, action == "edit" ? 1 : 0);
+        QCOMPARE(f.dialogs.editedEntries.size(), action == "edit" ? 1 : 0);
         QCOMPARE(f.opens() - opensBefore, action == "play" ? 1 : 0);
         QCOMPARE(f.window->cueList()->count(), action == "queue" ? 1 : 0);
         if (action == "play") {
@@ -197,8 +165,8 @@ private Q_SLOTS:
     void clickWhileTracksWaitQueues() {
         QFETCH(bool, trackCode);
         Fixture f(threeTracks());
-        f.press(0, Qt::LeftButton);           // plays Zero
-        f.press(1, Qt::LeftButton);           // queues One
+        f.press(0, Qt::LeftButton);               // plays Zero
+        f.press(1, Qt::LeftButton);               // queues One
         f.media.modeNow = MediaMode::Stopped; // Zero has ended; no tick has seen it yet
         if (trackCode)
             f.controller->cellActions().lblTrackName_MouseDown(12, mouse::kLeft, 0);
@@ -243,11 +211,11 @@ private Q_SLOTS:
 
         f.window->toggleAmpGraphic(); // a rebuild: every cell but the first made anew
         QCOMPARE(f.badges(), (Badges{{12, "1"}, {1, "2"}, {0, "3"}}));
-        f.prompter.answer = QStringLiteral("4"); // 4 rows: the page ends at track 11
+        f.prompter.answers << QStringLiteral("4"); // 4 rows: the page ends at track 11
         f.window->ConfigureGrid(gridoptions::kRowsPrompt);
         QCOMPARE(f.model.Grid.Rows, quint8(4));
         QCOMPARE(f.badges(), (Badges{{1, "2"}, {0, "3"}}));
-        f.prompter.answer = QStringLiteral("10");
+        f.prompter.answers << QStringLiteral("10");
         f.window->ConfigureGrid(gridoptions::kRowsPrompt);
         QCOMPARE(f.badges(), (Badges{{12, "1"}, {1, "2"}, {0, "3"}}));
 
@@ -302,7 +270,7 @@ private Q_SLOTS:
         QFETCH(bool, yes);
         QFETCH(QString, text);
         Fixture f(threeTracks());
-        f.dialogs.deleteAnswer = yes;
+        f.dialogs.deleteAnswer = [yes](const QString&) { return yes; };
         const QString before = f.iniText();
         f.press(cell, Qt::MiddleButton);
         QCOMPARE(f.dialogs.deleteTexts, QStringList{text});
@@ -337,7 +305,7 @@ private Q_SLOTS:
         f.press(0, Qt::LeftButton); // plays Zero
         f.press(1, Qt::LeftButton); // queues One
         f.press(0, Qt::LeftButton); // queues Zero again
-        f.dialogs.deleteAnswer = true;
+        f.dialogs.deleteAnswer = [](const QString&) { return true; };
         f.press(1, Qt::MiddleButton);
         f.dialogs.editor = [](TrackEntryTarget& t) { t.storeEntry("New", music("new.mp3")); };
         f.press(0, Qt::RightButton);
@@ -356,7 +324,8 @@ private Q_SLOTS:
         f.window->ScrollPage(1);
         f.dialogs.editor = [](TrackEntryTarget& t) { t.storeEntry("Desc", "/m/loc.mp3"); };
         f.press(2, Qt::RightButton);
-        QCOMPARE(f.dialogs.editedEntry.Description, QString("Twelve"));
+        QCOMPARE(f.dialogs.editedEntries.size(), 1);
+        QCOMPARE(f.dialogs.editedEntries[0].Description, QString("Twelve"));
         QCOMPARE(f.model.Tracks.at(12).Description, QString("Desc"));
         QCOMPARE(f.window->cell(2)->text(), QString("Desc"));
         const QString ini = f.iniText();
@@ -422,6 +391,31 @@ private Q_SLOTS:
         QCOMPARE(f.window->ampCaption(), QString());
         QVERIFY(!f.window->pollTimer().isActive());
         QVERIFY(!f.media.isOpen());
+    }
+
+    // Closing the window ends the program through its shutdown: the channel the program plays on
+    // is stopped and closed after the settings are written, and nothing is left to poll.
+    void closingTheWindowSilencesTheProgram() {
+        Fixture f(threeTracks());
+        f.press(0, Qt::LeftButton);
+        f.press(1, Qt::LeftButton); // queued
+        QVERIFY(f.media.isOpen());
+        QSignalSpy ended(&f.app, &Application::ended);
+        bool savedFirst = false;
+        f.media.onCall = [&](const QString& c) {
+            if (c == QStringLiteral("stop mp3play"))
+                savedFirst = f.iniText().contains(QStringLiteral("Rows=10"));
+        };
+        f.window->close();
+        QCOMPARE(ended.size(), 1);
+        QVERIFY(savedFirst);
+        QVERIFY(!f.media.isOpen());
+        QVERIFY(!f.window->pollTimer().isActive());
+        QCOMPARE(f.media.calls.mid(f.media.calls.size() - 2),
+                 (QStringList{"stop mp3play", "close all"}));
+        f.media.modeNow = MediaMode::Stopped;
+        f.controller->cuePlayer().pollTick(); // a tick already queued: the next track stays put
+        QCOMPARE(f.opens(), 1);
     }
 
     // The real editor, shown modally: a queued track starts while it is open, and Store then

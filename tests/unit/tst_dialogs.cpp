@@ -142,8 +142,8 @@ void TestDialogs::windowStartsBlankAndSteps() {
     for (int i = 0; i < LedChaser::kLedCount; ++i)
         QCOMPARE(window.ledColour(i), kDark);
 
-    window.tmrPlayMP3_Timer();
-    window.tmrAmpLEDs_Timer();
+    window.cdTick();
+    window.ledTick();
     QCOMPARE(shownFrames([&](int i) { return window.cdFrameShown(i); }), QList<int>{1});
     QCOMPARE(litLeds([&](int i) { return window.ledColour(i) == kLit; }), group(1));
     QCOMPARE(litLeds([&](int i) { return window.ledColour(i) == kDark; }).size(), 20);
@@ -157,8 +157,8 @@ void TestDialogs::reopenedWindowContinues() {
         first.cdTimer()->stop();
         first.ledTimer()->stop();
         for (int i = 0; i < 3; ++i) {
-            first.tmrPlayMP3_Timer();
-            first.tmrAmpLEDs_Timer();
+            first.cdTick();
+            first.ledTick();
         }
         QCOMPARE(shownFrames([&](int i) { return first.cdFrameShown(i); }), QList<int>{3});
     }
@@ -168,8 +168,8 @@ void TestDialogs::reopenedWindowContinues() {
     // Loaded anew: nothing shown yet, but the counters carry on.
     QCOMPARE(shownFrames([&](int i) { return again.cdFrameShown(i); }), QList<int>{});
     QCOMPARE(litLeds([&](int i) { return again.ledColour(i) == kLit; }), QList<int>{});
-    again.tmrPlayMP3_Timer();
-    again.tmrAmpLEDs_Timer();
+    again.cdTick();
+    again.ledTick();
     QCOMPARE(shownFrames([&](int i) { return again.cdFrameShown(i); }), QList<int>{4});
     QCOMPARE(litLeds([&](int i) { return again.ledColour(i) == kLit; }), group(4));
 }
@@ -182,7 +182,7 @@ void TestDialogs::windowTimersRunByThemselves() {
         QVERIFY(timer->isActive());
         QCOMPARE(timer->interval(), 200);
     }
-    QCOMPARE(window.cdTimer()->objectName(), QStringLiteral("tmrPlayMP3"));
+    QCOMPARE(window.cdTimer()->objectName(), QStringLiteral("cdTimer"));
     QCOMPARE(window.ledTimer()->objectName(), QStringLiteral("tmrAmpLEDs"));
     QTRY_VERIFY(counters.cdFrame >= 2 && counters.ledPhase >= 2);
 }

@@ -1,8 +1,9 @@
 // Drops on a real main window, offscreen, with a probe that needs no media framework: what is
 // taken, where the files go (past the page, up to the table's end), the question before
 // replacing, the progress with its Cancel, and the tags that replace the file names.
-#include "FakeMediaEngine.h"
+#include "FakeCellDialogs.h"
 #include "FakeMediaProbe.h"
+#include "FakeMediaEngine.h"
 #include "TempSettings.h"
 
 #include "app/Application.h"
@@ -22,19 +23,6 @@
 using namespace tunegrid;
 
 namespace {
-
-class AnsweringDialogs : public CellDialogs {
-public:
-    QList<int> replaceCounts;
-    ReplaceAnswer answer = ReplaceAnswer::Cancel;
-
-    bool confirmDelete(const QString&) override { return false; }
-    void editEntry(const TrackEntry&, TrackEntryTarget&) override {}
-    ReplaceAnswer confirmReplace(int count) override {
-        replaceCounts << count;
-        return answer;
-    }
-};
 
 QTemporaryDir gMusic;
 
@@ -63,7 +51,7 @@ QByteArray filledTracks(int count) {
 struct Fixture {
     TempSettings ini;
     FakeMediaEngine media;
-    AnsweringDialogs dialogs;
+    FakeCellDialogs dialogs;
     Application app;
     Model& model = app.model();
     frmMain& window = app.window();
@@ -175,7 +163,7 @@ private Q_SLOTS:
         QFETCH(int, answer);
         QFETCH(QList<int>, filled);
         Fixture f(filledTracks(2));
-        f.dialogs.answer = ReplaceAnswer(answer);
+        f.dialogs.replaceAnswer = [answer](int) { return ReplaceAnswer(answer); };
         const QStringList files{music("r1.mp3"), music("r2.mp3"), music("r3.mp3")};
         const QString before = f.iniText();
         QVERIFY(f.drop(0, urls(files)));
@@ -224,7 +212,7 @@ private Q_SLOTS:
     // With the page full and No, the first filled cell lies on a later page: it is shown.
     void thePageShowsTheFirstFilledCell() {
         Fixture f(filledTracks(30));
-        f.dialogs.answer = ReplaceAnswer::No;
+        f.dialogs.replaceAnswer = [](int) { return ReplaceAnswer::No; };
         QVERIFY(f.drop(4, urls({music("later.mp3")})));
         QCOMPARE(f.model.Tracks.at(30).Location, music("later.mp3"));
         QCOMPARE(f.window.windowTitle(), QString("Tunegrid: Tracks 31 To60"));

@@ -1,10 +1,13 @@
 // The main window shell, offscreen: start-up, layout on the widgets, the Options menu with its
 // prompts, paging through the buttons, shutdown and the termination signals.
+#include "FakeGridPrompter.h"
 #include "FakeMediaEngine.h"
+#include "LoneMainWindow.h"
 #include "TempSettings.h"
 
 #include "app/TerminationSignals.h"
 #include "core/Twips.h"
+#include "playback/MediaChannel.h"
 #include "ui/common/PictureBox.h"
 #include "ui/dialogs/GridPrompter.h"
 #include "ui/main/AmpFrame.h"
@@ -22,32 +25,10 @@
 #include <QTest>
 
 #include <csignal>
-#include <functional>
 
 using namespace tunegrid;
 
 namespace {
-
-// Answers the Options prompts from a list and notes what it was asked.
-class ScriptedPrompter : public GridPrompter {
-public:
-    QStringList answers;
-    QStringList prompts;
-    QStringList defaults;
-    QList<std::optional<QPoint>> positions;
-    QStringList refusals;
-    std::function<void()> whileOpen;
-    QString askNumber(QWidget*, const QString& prompt, const QString& defaultAnswer,
-                      std::optional<QPoint> screenPos) override {
-        prompts << prompt;
-        defaults << defaultAnswer;
-        positions << screenPos;
-        if (whileOpen)
-            whileOpen();
-        return answers.isEmpty() ? QString() : answers.takeFirst();
-    }
-    void refuse(QWidget*, const QString& message) override { refusals << message; }
-};
 
 QColor background(const QWidget* w) {
     return w->palette().color(QPalette::Window);
@@ -56,21 +37,25 @@ QColor background(const QWidget* w) {
 const QColor kLightRed(255, 0, 0);
 const QColor kGrey(192, 192, 192);
 
-// A fresh program: a settings file in a temporary folder, the model, the window.
+// A fresh program: a settings file in a temporary folder, the model, the window and the media
+// channel it is the view of.
 struct Program {
     TempSettings temp;
     Model model;
     Settings settings{temp.path()};
     FakeMediaEngine media;
-    ScriptedPrompter prompter;
+    FakeGridPrompter prompter;
     std::unique_ptr<frmMain> window;
+    std::unique_ptr<MediaChannel> channel;
 
     explicit Program(const QByteArray& ini = {}) {
         if (!ini.isEmpty())
             temp.write(ini);
     }
     frmMain& start() {
-        window = std::make_unique<frmMain>(model, settings, media, &prompter);
+        window =
+            std::make_unique<frmMain>(model, settings, prompter, [this] { channel->StopAll(); });
+        channel = std::make_unique<MediaChannel>(media, *window, model.Grid);
         return *window;
     }
     QString value(const QString& key) const {
@@ -469,10 +454,10 @@ private Q_SLOTS:
 
     void realDialogsArePositionedAndTitled() {
         TempSettings temp;
-        Model model;
-        Settings settings(temp.path());
-        FakeMediaEngine media;
-        frmMain w(model, settings, media); // the real dialogs
+        DialogPrompter prompter; // the real dialogs
+        LoneMainWindow lone(temp.path(), prompter);
+        frmMain& w = lone.window;
+        Model& model = lone.model;
         w.move(150, 100);
         QString label, title;
         QPoint at;

@@ -327,7 +327,7 @@ private Q_SLOTS:
         QTEST(int(m.Grid.PlayingCell), "newPlaying");
         QTEST(v.title, "title");
         QTEST(v.highlighted(), "highlighted");
-        QCOMPARE(int(m.Grid.FirstTrack), int(m.Grid.CurrentColumn) * rows);
+        QCOMPARE(int(m.Grid.FirstTrack), m.Grid.firstTrackOnPage());
         QVERIFY(lastIndex(m.Tracks) >= m.Grid.FirstTrack + m.Grid.pageSize() - 1);
         QCOMPARE(v.captions.size(), m.Grid.pageSize());
         QCOMPARE(v.spinnerCalls, 1);

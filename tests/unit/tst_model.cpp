@@ -75,6 +75,38 @@ private Q_SLOTS:
         QCOMPARE(g.cellOfTrack(track), cell);
     }
 
+    // The page's first track follows the view even before FirstTrack is synced to it, and does
+    // not wrap where the fields' own widths would.
+    void firstTrackOnPage_data() {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("currentColumn");
+        QTest::addColumn<int>("staleFirstTrack");
+        QTest::addColumn<int>("first");
+        QTest::newRow("first page") << 10 << 0 << 0 << 0;
+        QTest::newRow("scrolled, not yet synced") << 10 << 2 << 10 << 20;
+        QTest::newRow("scrolled back, not yet synced") << 5 << 1 << 40 << 5;
+        QTest::newRow("no rows read yet") << 0 << 3 << 0 << 0;
+        QTest::newRow("255 rows, the last fitting column") << 255 << 127 << 0 << 32385;
+        QTest::newRow("past 16 bits") << 200 << 200 << 0 << 40000;
+    }
+    void firstTrackOnPage() {
+        QFETCH(int, rows);
+        QFETCH(int, currentColumn);
+        QFETCH(int, staleFirstTrack);
+        QFETCH(int, first);
+        GridState g;
+        g.Rows = quint8(rows);
+        g.Columns = 1;
+        g.CurrentColumn = qint16(currentColumn);
+        g.FirstTrack = qint16(staleFirstTrack);
+        QCOMPARE(g.firstTrackOnPage(), first);
+        QCOMPARE(g.trackOfCell(0), staleFirstTrack); // cells go by FirstTrack until it is synced
+        if (first <= GridState::kMaxTrackIndex) {
+            g.syncFirstTrack();
+            QCOMPARE(g.trackOfCell(0), first);
+        }
+    }
+
     void onPage_data() {
         QTest::addColumn<int>("cell");
         QTest::addColumn<bool>("onPage");

@@ -1,12 +1,13 @@
 // What the desktop's player controls are told and may do: the open file noted on its way to the
 // media service, the status, metadata and changes built from the player's state, and the player
 // interface over the whole program (offscreen, a recording media service): pause and play, the
-// volume knob, the time played.
+// volume knob, the time played, and nothing read or changed once the window has shut down.
 #include "ActiveApplication.h"
 #include "FakeMediaEngine.h"
 #include "desktop/MprisAdaptors.h"
 #include "desktop/MprisControl.h"
 #include "desktop/MprisWindowControl.h"
+#include "desktop/WindowControl.h"
 #include "playback/MciCommands.h"
 #include "playback/OpenedTrackTap.h"
 #include "playback/Volume.h"
@@ -53,7 +54,7 @@ PlayerState state(const QString& words) {
 // The program with a track of its own and the player interface on it, as the bus would reach
 // it (the bus itself is left out: the end-to-end test has it).
 struct Player : ActiveApplication {
-    tunegrid::MprisWindowControl control{*window, *controller, app.tap()};
+    tunegrid::MprisControl& control = app.mprisControl();
     QObject carrier;
     int announcements = 0;
     tunegrid::MprisPlayerAdaptor* const player =
@@ -80,6 +81,16 @@ struct Player : ActiveApplication {
     }
 };
 
+// The window as the desktop's player controls see it; notes what they asked of it.
+struct FakeWindow : tunegrid::WindowControl {
+    bool ended = false;
+    QStringList asked;
+    bool hasShutDown() const override { return ended; }
+    QString playingCaption() const override { return QStringLiteral("Caption"); }
+    void bringForward() override { asked << QStringLiteral("bring forward"); }
+    void close() override { asked << QStringLiteral("close"); }
+};
+
 } // namespace
 
 class tst_Mpris : public QObject {
@@ -101,6 +112,8 @@ private Q_SLOTS:
     void volumeFromTheBus_data();
     void volumeFromTheBus();
     void positionIsReadLive();
+    void nothingOnceTheWindowHasShutDown_data();
+    void nothingOnceTheWindowHasShutDown();
 };
 
 void tst_Mpris::tapFollowsTheChannel_data() {
@@ -380,6 +393,47 @@ void tst_Mpris::positionIsReadLive() {
     p.media.positionNow = 3000;
     QCOMPARE(p.player->position(), 0LL); // closed
     QVERIFY(!p.player->metadata().contains("mpris:length"));
+}
+
+void tst_Mpris::nothingOnceTheWindowHasShutDown_data() {
+    QTest::addColumn<bool>("shutDown");
+    QTest::newRow("running") << false;
+    QTest::newRow("shut down") << true;
+}
+
+// After the shutdown the channel may still report a track (the window stopped it, a service
+// may lag), the settings file has the knob: nothing is read from the channel, nothing changed.
+void tst_Mpris::nothingOnceTheWindowHasShutDown() {
+    QFETCH(bool, shutDown);
+    Player p;
+    p.bringTo("playing");
+    p.media.positionNow = 1500;
+    p.media.lengthNow = 4000;
+    FakeWindow window;
+    tunegrid::MprisWindowControl control{window, p.app.channel(), p.controller->transport(),
+                                         p.controller->cuePlayer(), p.app.tap()};
+    window.ended = shutDown;
+
+    QCOMPARE(control.isPlaying(), !shutDown);
+    QCOMPARE(control.positionMs().value_or(-1), shutDown ? -1 : 1500);
+    QCOMPARE(control.lengthMs().value_or(-1), shutDown ? -1 : 4000);
+    QCOMPARE(control.trackTitle(), QStringLiteral("Caption"));
+    QCOMPARE(control.volume(), 50);
+
+    control.setVolume(20);
+    QCOMPARE(p.controller->transport().volume(), shutDown ? 50 : 20);
+    control.pause();
+    QCOMPARE(p.controller->transport().isPaused(), !shutDown);
+    p.controller->transport().pause(); // paused in both rows from here on
+    QCOMPARE(control.isPaused(), !shutDown);
+    control.resume();
+    QCOMPARE(p.controller->transport().isPaused(), shutDown);
+    control.stopPlaying();
+    QCOMPARE(p.media.isOpen(), shutDown);
+    control.raiseWindow();
+    control.quit();
+    const QStringList asked{"bring forward", "close"};
+    QCOMPARE(window.asked, shutDown ? QStringList() : asked);
 }
 
 QTEST_MAIN(tst_Mpris)

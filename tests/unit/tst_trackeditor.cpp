@@ -47,7 +47,7 @@ struct Fixture {
     MainWindow main;
     RecordingTarget target;
     ScriptedPrompts prompts;
-    frmEditTrackEntry editor{&main, target, &prompts};
+    frmEditTrackEntry editor{&main, target, prompts};
 
     Fixture() {
         editor.setEntry(TrackEntry{QStringLiteral("Old tune"), QStringLiteral("/music/old.mp3")});

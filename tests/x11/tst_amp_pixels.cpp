@@ -3,8 +3,8 @@
 // and checked where the needles and the plate's text must be. The media service is the
 // recording fake, set to report a loud stereo level, a time played and a length: the meters
 // show what the service reports, whichever service it is.
+#include "FakeCellDialogs.h"
 #include "FakeMediaEngine.h"
-#include "StrictDialogs.h"
 #include "TempSettings.h"
 
 #include "app/Application.h"
@@ -81,7 +81,7 @@ class TestAmpPixels : public QObject {
 
     TempSettings ini;
     FakeMediaEngine media;
-    StrictDialogs dialogs;
+    FakeCellDialogs dialogs{FakeCellDialogs::NothingAsked};
     std::unique_ptr<Application> app;
     QImage idle_;
 

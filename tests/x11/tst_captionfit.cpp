@@ -3,7 +3,7 @@
 #include "ShownMainWindow.h"
 #include "TempSettings.h"
 
-#include "ui/dialogs/MockWidgets.h"
+#include "ui/dialogs/DialogWidgets.h"
 #include "ui/dialogs/frmAbout.h"
 #include "ui/dialogs/frmEditTrackEntry.h"
 #include "ui/dialogs/frmInstructions.h"
@@ -71,7 +71,7 @@ QString labelMisfit(const QLabel* l) {
     return fits ? QString() : describe(l, l->text(), need, l->size());
 }
 
-QString mockLabelMisfit(const MockLabel* l) {
+QString dialogLabelMisfit(const DialogLabel* l) {
     const QRect box = l->textRect();
     const QFontMetrics fm(l->font());
     const QSize need =
@@ -104,13 +104,14 @@ private Q_SLOTS:
         frmMain& main = shown.window;
 
         IgnoredTarget target;
+        DialogEditorPrompts editorPrompts;
         InstructionsCounters counters;
         std::unique_ptr<QWidget> dialog;
         switch (which) {
         case Window::Main:
             break;
         case Window::Editor:
-            dialog = std::make_unique<frmEditTrackEntry>(&main, target);
+            dialog = std::make_unique<frmEditTrackEntry>(&main, target, editorPrompts);
             break;
         case Window::TrackCode: {
             auto code = std::make_unique<frmTrackLED>(&main, 'C');
@@ -152,10 +153,10 @@ private Q_SLOTS:
                 text = l->text();
                 if (!text.isEmpty())
                     misfit = labelMisfit(l);
-            } else if (const auto* m = qobject_cast<const MockLabel*>(w)) {
+            } else if (const auto* m = qobject_cast<const DialogLabel*>(w)) {
                 text = m->text();
                 if (!text.isEmpty())
-                    misfit = mockLabelMisfit(m);
+                    misfit = dialogLabelMisfit(m);
             }
             if (text.isEmpty())
                 continue;

@@ -82,8 +82,8 @@ void TestDialogScreens::instructionsWindow() {
     frmInstructions window(main.get(), DialogPictures::fromResources(), counters);
     window.cdTimer()->stop();
     window.ledTimer()->stop();
-    window.tmrPlayMP3_Timer();
-    window.tmrAmpLEDs_Timer();
+    window.cdTick();
+    window.ledTick();
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTest::qWait(200);

@@ -1,6 +1,7 @@
 // The main window on a real X server: a screenshot at the design size, checked pixel by pixel.
+#include "FakeCellDialogs.h"
+#include "FakeMediaProbe.h"
 #include "ShownMainWindow.h"
-#include "StrictDialogs.h"
 #include "TempSettings.h"
 
 #include "playback/MediaEngine.h"
@@ -227,8 +228,9 @@ private Q_SLOTS:
         ShownMainWindow shown(temp.path());
         QVERIFY(shown.exposed);
         frmMain& w = shown.window;
-        StrictDialogs dialogs;
-        PlaybackController controller(w, &dialogs);
+        FakeCellDialogs dialogs{FakeCellDialogs::NothingAsked};
+        PlaybackController controller(w, shown.model, shown.lone.settings, shown.lone.channel,
+                                      dialogs, FakeMediaProbe::probes());
         const QStringList titles{"Blue in Green", "So What, the long take", "Freddie Freeloader",
                                  "All Blues", "Flamenco Sketches"};
         // Files that exist, so that the media service opens them and the first click plays.

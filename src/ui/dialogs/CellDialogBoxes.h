@@ -22,11 +22,11 @@ std::unique_ptr<QMessageBox> makeReplaceBox(QWidget* parent, int count);
 std::unique_ptr<QProgressDialog> makeDropProgress(QWidget* parent);
 void setDropProgressCount(QProgressDialog& progress, int looked);
 
-// The real message boxes and the track entry editor, over the main window.
+// The real message boxes and the track entry editor, over the main window; the editor asks its
+// own questions through `prompts`.
 class WindowCellDialogs : public CellDialogs {
 public:
-    // `prompts` may be null: the editor then uses the real file dialog and message box.
-    explicit WindowCellDialogs(QWidget* window, EditorPrompts* prompts = nullptr)
+    WindowCellDialogs(QWidget* window, EditorPrompts& prompts)
         : window_(window), prompts_(prompts) {}
     bool confirmDelete(const QString& text) override;
     void editEntry(const TrackEntry& entry, TrackEntryTarget& target) override;
@@ -34,7 +34,7 @@ public:
 
 private:
     QWidget* window_;
-    EditorPrompts* prompts_;
+    EditorPrompts& prompts_;
 };
 
 } // namespace tunegrid

@@ -4,23 +4,23 @@ namespace tunegrid::instructions {
 
 namespace {
 
-constexpr int kMockLeft = 2010;
-constexpr int kMockWidth = 4845;
+constexpr int kMockupLeft = 2010;
+constexpr int kMockupWidth = 4845;
 constexpr int kColumnLefts[] = {2430, 3870, 5310};
 constexpr int kCellWidth = 1425;
 constexpr int kRowTop = 1635;
 constexpr int kRowPitch = 315;
 constexpr int kRowHeight = 300;
-constexpr int kMockRows = 10;
+constexpr int kMockupRows = 10;
 
 const FontDef kWindowFont{Face::Sans, 8.25, false};
-const FontDef kMockSmall{Face::Serif, 6, false};
-const FontDef kMockSmallBold{Face::Serif, 6, true};
-const FontDef kMockMenu{Face::Serif, 6.75, false};
-const FontDef kMockCaption{Face::Serif, 6.75, true};
+const FontDef kMockupSmall{Face::Serif, 6, false};
+const FontDef kMockupSmallBold{Face::Serif, 6, true};
+const FontDef kMockupMenu{Face::Serif, 6.75, false};
+const FontDef kMockupCaption{Face::Serif, 6.75, true};
 
 LabelDef bordered(QString name, TwipRect rect, std::uint32_t back, QString text = QString(),
-                  FontDef font = kMockSmall) {
+                  FontDef font = kMockupSmall) {
     return LabelDef{std::move(name), rect, std::move(text), back,
                     colours::kBlack, true, false,           font};
 }
@@ -33,36 +33,36 @@ LabelDef transparent(QString name, TwipRect rect, QString text, FontDef font,
 
 } // namespace
 
-std::vector<LabelDef> mockLabels() {
+std::vector<LabelDef> mockupLabels() {
     std::vector<LabelDef> labels;
-    labels.push_back(bordered(QStringLiteral("mockBody"), {kMockLeft, 1200, kMockWidth, 3930},
+    labels.push_back(bordered(QStringLiteral("mockupBody"), {kMockupLeft, 1200, kMockupWidth, 3930},
                               colours::kWindow));
-    labels.push_back(bordered(QStringLiteral("mockTitleBar"), {kMockLeft, 945, kMockWidth, 270},
-                              colours::kSysDesktop));
-    labels.push_back(transparent(QStringLiteral("mockCaption"), {2355, 990, 0, 0},
-                                 QStringLiteral("Tunegrid: Tracks 1 To 33"), kMockCaption,
+    labels.push_back(bordered(QStringLiteral("mockupTitleBar"),
+                              {kMockupLeft, 945, kMockupWidth, 270}, colours::kSysDesktop));
+    labels.push_back(transparent(QStringLiteral("mockupCaption"), {2355, 990, 0, 0},
+                                 QStringLiteral("Tunegrid: Tracks 1 To 33"), kMockupCaption,
                                  colours::kSysHighlightText));
-    labels.push_back(bordered(QStringLiteral("mockMenuBar"), {kMockLeft, 1215, kMockWidth, 270},
-                              colours::kWindow));
+    labels.push_back(bordered(QStringLiteral("mockupMenuBar"),
+                              {kMockupLeft, 1215, kMockupWidth, 270}, colours::kWindow));
     labels.push_back(transparent(
-        QStringLiteral("mockMenu"), {2100, 1260, 0, 0},
+        QStringLiteral("mockupMenu"), {2100, 1260, 0, 0},
         QStringLiteral("Cued Tracks   Clear Cue   Stop Playing                                "
                        "       Options   Help   Exit"),
-        kMockMenu));
+        kMockupMenu));
     for (int left : {2010, 2145, 6720})
         labels.push_back(
-            bordered(QStringLiteral("mockScrollBar"), {left, 1485, 135, 3645}, colours::kWindow));
+            bordered(QStringLiteral("mockupScrollBar"), {left, 1485, 135, 3645}, colours::kWindow));
 
     const QString letters[] = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
     for (int c = 0; c < 3; ++c) {
         LabelDef col =
             bordered(QStringLiteral("lblCols%1").arg(c), {kColumnLefts[c], 1485, kCellWidth, 150},
-                     colours::kLabelBack, letters[c], kMockSmallBold);
+                     colours::kLabelBack, letters[c], kMockupSmallBold);
         col.textColour = colours::kLabelText;
         col.centred = true;
         labels.push_back(col);
     }
-    for (int r = 0; r < kMockRows; ++r) {
+    for (int r = 0; r < kMockupRows; ++r) {
         const QString number = r + 1 < 10 ? QString::number(r + 1) : QStringLiteral("1 0");
         LabelDef row =
             bordered(QStringLiteral("lblRows%1").arg(r),
@@ -71,10 +71,10 @@ std::vector<LabelDef> mockLabels() {
         labels.push_back(row);
     }
     for (int c = 0; c < 3; ++c) {
-        for (int r = 0; r < kMockRows; ++r) {
+        for (int r = 0; r < kMockupRows; ++r) {
             const bool highlighted = c == 1 && r == 4;
             labels.push_back(bordered(
-                QStringLiteral("Label3_%1").arg(c * kMockRows + r),
+                QStringLiteral("Label3_%1").arg(c * kMockupRows + r),
                 {kColumnLefts[c], kRowTop + kRowPitch * r, kCellWidth, kRowHeight},
                 highlighted ? colours::kHighlight : colours::kCell, QStringLiteral("Tunegrid")));
         }
@@ -82,7 +82,7 @@ std::vector<LabelDef> mockLabels() {
     return labels;
 }
 
-std::vector<PictureDef> mockPictures() {
+std::vector<PictureDef> mockupPictures() {
     return {
         {QStringLiteral("Image1_0"), {2055, 945, 255, 255}, Picture::Icon},
         {QStringLiteral("Image1_1"), {6195, 975, 630, 210}, Picture::TitleBarButtons},

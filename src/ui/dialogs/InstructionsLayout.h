@@ -54,9 +54,9 @@ struct LineDef {
 };
 
 // The mock-up of the main window, lowest first.
-std::vector<LabelDef> mockLabels();
-std::vector<PictureDef> mockPictures();
-// The mock of the track-code window, sized to its text.
+std::vector<LabelDef> mockupLabels();
+std::vector<PictureDef> mockupPictures();
+// The mock-up of the track-code window, sized to its text.
 LabelDef trackCodeLabel();
 // Instruction texts and the key table.
 std::vector<LabelDef> instructionTexts();

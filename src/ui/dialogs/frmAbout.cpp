@@ -3,7 +3,7 @@
 #include "ui/common/CaptionFit.h"
 #include "ui/common/Palette.h"
 #include "ui/dialogs/DialogSupport.h"
-#include "ui/dialogs/MockWidgets.h"
+#include "ui/dialogs/DialogWidgets.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -65,7 +65,7 @@ frmAbout::frmAbout(QWidget* mainWindow, SysInfoPlatform platform)
                         "Program Which Is Distributed Entirely Without Personal Liability.")},
     };
     for (const AboutLabel& def : labels) {
-        auto* label = new MockLabel(def.text, this);
+        auto* label = new DialogLabel(def.text, this);
         label->setObjectName(QString::fromLatin1(def.name));
         label->setFont(font());
         QRect r = scale.rect(def.left, def.top, def.width, def.height);

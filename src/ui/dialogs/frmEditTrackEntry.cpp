@@ -86,10 +86,8 @@ void DialogEditorPrompts::needLocation(QWidget* parent) {
 }
 
 frmEditTrackEntry::frmEditTrackEntry(QWidget* mainWindow, TrackEntryTarget& target,
-                                     EditorPrompts* prompts)
-    : QDialog(mainWindow, kFixedDialogFlags), target_(target),
-      ownPrompts_(prompts ? nullptr : std::make_unique<DialogEditorPrompts>()),
-      prompts_(prompts ? prompts : ownPrompts_.get()) {
+                                     EditorPrompts& prompts)
+    : QDialog(mainWindow, kFixedDialogFlags), target_(target), prompts_(prompts) {
     const TwipsScale scale = setUpFixedDialog(this, mainWindow, QStringLiteral("frmEditTrackEntry"),
                                               QStringLiteral("Tunegrid Track Entry Editor"),
                                               colours::kWindow, kClientWidth, kClientHeight);
@@ -135,7 +133,7 @@ void frmEditTrackEntry::setEntry(const TrackEntry& entry) {
 // A cancelled file dialog leaves both boxes as they were: cancelling is no reason to lose what
 // the boxes held.
 void frmEditTrackEntry::cmdBrowse_Click() {
-    const std::optional<QString> chosen = prompts_->chooseMusicFile(this);
+    const std::optional<QString> chosen = prompts_.chooseMusicFile(this);
     if (!chosen)
         return;
     txtMP3Location_->setText(*chosen);
@@ -145,7 +143,7 @@ void frmEditTrackEntry::cmdBrowse_Click() {
 void frmEditTrackEntry::cmdUpdate_Click() {
     // Only emptiness is refused: blanks count as a location, and the file is not looked for.
     if (txtMP3Location_->text().isEmpty()) {
-        prompts_->needLocation(this);
+        prompts_.needLocation(this);
         return;
     }
     target_.storeEntry(txtMP3Description_->text(), txtMP3Location_->text());
@@ -179,7 +177,7 @@ void frmEditTrackEntry::showEvent(QShowEvent* event) {
 }
 
 void editTrackEntry(QWidget* mainWindow, const TrackEntry& entry, TrackEntryTarget& target,
-                    EditorPrompts* prompts) {
+                    EditorPrompts& prompts) {
     frmEditTrackEntry window(mainWindow, target, prompts);
     window.setEntry(entry);
     centreOnOwner(&window, mainWindow);

@@ -45,9 +45,7 @@ std::unique_ptr<QMessageBox> makeNeedLocationBox(QWidget* parent);
 class frmEditTrackEntry : public QDialog {
     Q_OBJECT
 public:
-    // `prompts` may be null: the real dialogs are used then.
-    frmEditTrackEntry(QWidget* mainWindow, TrackEntryTarget& target,
-                      EditorPrompts* prompts = nullptr);
+    frmEditTrackEntry(QWidget* mainWindow, TrackEntryTarget& target, EditorPrompts& prompts);
     ~frmEditTrackEntry() override;
 
     void setEntry(const TrackEntry& entry);
@@ -71,8 +69,7 @@ protected:
 
 private:
     TrackEntryTarget& target_;
-    std::unique_ptr<EditorPrompts> ownPrompts_;
-    EditorPrompts* prompts_;
+    EditorPrompts& prompts_;
     QLabel* Label1_ = nullptr;
     QLabel* Label2_ = nullptr;
     QLineEdit* txtMP3Location_ = nullptr;
@@ -85,6 +82,6 @@ private:
 // Opens the editor on `entry` modally, centred on the main window; returns when it is closed.
 // The main window's timers go on meanwhile.
 void editTrackEntry(QWidget* mainWindow, const TrackEntry& entry, TrackEntryTarget& target,
-                    EditorPrompts* prompts = nullptr);
+                    EditorPrompts& prompts);
 
 } // namespace tunegrid

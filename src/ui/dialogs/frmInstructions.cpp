@@ -7,8 +7,8 @@
 #include "ui/common/Pictures.h"
 #include "ui/common/TwipsScale.h"
 #include "ui/dialogs/DialogSupport.h"
+#include "ui/dialogs/DialogWidgets.h"
 #include "ui/dialogs/InstructionsLayout.h"
-#include "ui/dialogs/MockWidgets.h"
 
 #include <QKeyEvent>
 #include <QPushButton>
@@ -22,8 +22,8 @@ namespace {
 
 constexpr int kAnimationIntervalMs = 200;
 
-MockLabel* makeLabel(const in::LabelDef& def, const TwipsScale& scale, QWidget* parent) {
-    auto* label = new MockLabel(def.text, parent);
+DialogLabel* makeLabel(const in::LabelDef& def, const TwipsScale& scale, QWidget* parent) {
+    auto* label = new DialogLabel(def.text, parent);
     label->setObjectName(def.name);
     label->setFont(standInFont(def.font.face, def.font.points, def.font.bold));
     if (def.background)
@@ -66,7 +66,7 @@ frmInstructions::frmInstructions(QWidget* mainWindow, const DialogPictures& pict
                          QStringLiteral("How To Use 'Tunegrid'"), colours::kInstructionsBack,
                          in::kClientWidth, in::kClientHeight);
 
-    buildMockUp(mainWindow, pictures);
+    buildMockup(mainWindow, pictures);
     buildTexts();
 
     cmdExit_ = new QPushButton(QStringLiteral("&Close"), this);
@@ -77,25 +77,25 @@ frmInstructions::frmInstructions(QWidget* mainWindow, const DialogPictures& pict
     cmdExit_->setFocus();
     connect(cmdExit_, &QPushButton::clicked, this, &QDialog::accept);
 
-    tmrPlayMP3_ = new QTimer(this);
-    tmrPlayMP3_->setObjectName(QStringLiteral("tmrPlayMP3"));
-    tmrPlayMP3_->setInterval(kAnimationIntervalMs);
-    connect(tmrPlayMP3_, &QTimer::timeout, this, &frmInstructions::tmrPlayMP3_Timer);
+    cdTimer_ = new QTimer(this);
+    cdTimer_->setObjectName(QStringLiteral("cdTimer"));
+    cdTimer_->setInterval(kAnimationIntervalMs);
+    connect(cdTimer_, &QTimer::timeout, this, &frmInstructions::cdTick);
     tmrAmpLEDs_ = new QTimer(this);
     tmrAmpLEDs_->setObjectName(QStringLiteral("tmrAmpLEDs"));
     tmrAmpLEDs_->setInterval(kAnimationIntervalMs);
-    connect(tmrAmpLEDs_, &QTimer::timeout, this, &frmInstructions::tmrAmpLEDs_Timer);
-    tmrPlayMP3_->start();
+    connect(tmrAmpLEDs_, &QTimer::timeout, this, &frmInstructions::ledTick);
+    cdTimer_->start();
     tmrAmpLEDs_->start();
 }
 
-void frmInstructions::buildMockUp(QWidget* mainWindow, const DialogPictures& pictures) {
+void frmInstructions::buildMockup(QWidget* mainWindow, const DialogPictures& pictures) {
     const TwipsScale scale = TwipsScale::of(mainWindow ? mainWindow : this);
-    for (const in::LabelDef& def : in::mockLabels())
+    for (const in::LabelDef& def : in::mockupLabels())
         makeLabel(def, scale, this);
 
     const QIcon mainIcon = mainWindow ? mainWindow->windowIcon() : QIcon();
-    for (const in::PictureDef& def : in::mockPictures()) {
+    for (const in::PictureDef& def : in::mockupPictures()) {
         auto* image = new PictureBox(this);
         image->setObjectName(def.name);
         image->setGeometry(rectOf(def.rect, scale));
@@ -164,13 +164,13 @@ QColor frmInstructions::ledColour(int led) const {
     return fraAmp_->ledColour(led);
 }
 
-void frmInstructions::tmrPlayMP3_Timer() {
+void frmInstructions::cdTick() {
     animation_.cdStep();
     for (int i = 0; i < GridState::kCdFrames; ++i)
         imgCD_[static_cast<size_t>(i)]->setVisible(animation_.cdVisible(i));
 }
 
-void frmInstructions::tmrAmpLEDs_Timer() {
+void frmInstructions::ledTick() {
     animation_.ledStep();
     fraAmp_->update();
 }

@@ -26,25 +26,25 @@ public:
 
     bool cdFrameShown(int frame) const;
     QColor ledColour(int led) const;
-    QTimer* cdTimer() const { return tmrPlayMP3_; }
+    QTimer* cdTimer() const { return cdTimer_; }
     QTimer* ledTimer() const { return tmrAmpLEDs_; }
 
 public Q_SLOTS:
-    void tmrPlayMP3_Timer();
-    void tmrAmpLEDs_Timer();
+    void cdTick();
+    void ledTick();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void buildMockUp(QWidget* mainWindow, const DialogPictures& pictures);
+    void buildMockup(QWidget* mainWindow, const DialogPictures& pictures);
     void buildTexts();
 
     InstructionsAnimation animation_;
     std::array<PictureBox*, GridState::kCdFrames> imgCD_{};
     LedBar* fraAmp_ = nullptr;
     QPushButton* cmdExit_ = nullptr;
-    QTimer* tmrPlayMP3_ = nullptr;
+    QTimer* cdTimer_ = nullptr;
     QTimer* tmrAmpLEDs_ = nullptr;
 };
 

@@ -87,7 +87,7 @@ void CellActions::storeEntry(int track, const QString& description, const QStrin
     entry.Description = description;
     entry.Location = location;
     GridState& g = model_.Grid;
-    const int cell = track - int(g.CurrentColumn) * int(g.Rows);
+    const int cell = track - g.firstTrackOnPage();
     if (g.isOnPage(cell))
         view_.setCellCaption(cell, cellCaption(entry));
     settings_.WriteTrackEntry(model_.Tracks, track);

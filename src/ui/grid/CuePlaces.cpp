@@ -4,8 +4,8 @@ namespace tunegrid::cueplaces {
 
 QList<QList<int>> placesOnPage(const TrackList& cue, const GridState& grid) {
     QList<QList<int>> places(grid.pageSize());
-    // The page shown is the one of CurrentColumn; FirstTrack may still name the last one read.
-    const int firstTrack = int(grid.CurrentColumn) * int(grid.Rows);
+    // Not FirstTrack: it may still name the page last read.
+    const int firstTrack = grid.firstTrackOnPage();
     const int queued = int(cue.size()) - 1; // the spare slot is no entry
     int place = 0;
     for (int i = 0; i < queued; ++i) {

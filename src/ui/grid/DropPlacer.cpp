@@ -151,7 +151,7 @@ void DropPlacer::fill(const QList<int>& targets, const QStringList& files) {
         return;
     extendTracksTo(model_.Tracks, targets.last());
     const GridState& g = model_.Grid;
-    const int firstOnPage = int(g.CurrentColumn) * int(g.Rows);
+    const int firstOnPage = g.firstTrackOnPage();
     for (int i = 0; i < targets.size(); ++i) {
         TrackEntry& entry = model_.Tracks[targets.at(i)];
         entry.Description = descriptionFromFileName(files.at(i));
@@ -191,7 +191,7 @@ void DropPlacer::readTags(const QList<int>& targets, const QStringList& files) {
 void DropPlacer::applyTags(const QList<TagResult>& batch) {
     QList<int> changed;
     const GridState& g = model_.Grid;
-    const int firstOnPage = int(g.CurrentColumn) * int(g.Rows);
+    const int firstOnPage = g.firstTrackOnPage();
     for (const TagResult& r : batch) {
         if (r.track >= model_.Tracks.size())
             continue;

@@ -45,7 +45,7 @@ void PageNavigator::showTrack(int track) {
     GridState& g = model_.Grid;
     if (g.Rows == 0 || track < 0)
         return;
-    if (!g.isOnPage(track - int(g.CurrentColumn) * int(g.Rows))) {
+    if (!g.isOnPage(track - g.firstTrackOnPage())) {
         if (g.isOnPage(g.SelectedCell))
             view_.setCellHighlighted(g.SelectedCell, false);
         moveView(track / int(g.Rows) - int(g.CurrentColumn));

@@ -11,7 +11,8 @@
 
 namespace tunegrid {
 
-AmpDisplay::AmpDisplay(frmMain& window, Transport& transport, std::function<qint64()> nowMs)
+AmpDisplay::AmpDisplay(frmMain& window, MediaChannel& channel, Transport& transport,
+                       std::function<qint64()> nowMs)
     : window_(window),
       picture_(std::make_unique<QSvgRenderer>(QLatin1String(pictures::kAmplifier))) {
     PictureBox* amp = window.ampPicture();
@@ -19,8 +20,7 @@ AmpDisplay::AmpDisplay(frmMain& window, Transport& transport, std::function<qint
     meters_[1] = new MeterDial(*picture_, 1, amp);
     plate_ = new PlateDial(*picture_, amp);
     knob_ = new KnobDial(*picture_, amp);
-    clock_ =
-        std::make_unique<AmpReadoutsClock>(window.channel(), transport, *this, std::move(nowMs));
+    clock_ = std::make_unique<AmpReadoutsClock>(channel, transport, *this, std::move(nowMs));
 
     connect(knob_, &KnobDial::stepped, &transport, &Transport::stepVolume);
     connect(knob_, &KnobDial::dragged, &transport, &Transport::setVolume);

@@ -13,6 +13,7 @@ namespace tunegrid {
 
 class frmMain;
 class KnobDial;
+class MediaChannel;
 class MeterDial;
 class PlateDial;
 class Transport;
@@ -23,8 +24,10 @@ class Transport;
 class AmpDisplay : public QObject, public AmpReadoutsView {
     Q_OBJECT
 public:
-    // `nowMs` as for AmpReadoutsClock. Must go before the window and the transport do.
-    AmpDisplay(frmMain& window, Transport& transport, std::function<qint64()> nowMs = {});
+    // `nowMs` as for AmpReadoutsClock. Must go before the window, the channel and the transport
+    // do.
+    AmpDisplay(frmMain& window, MediaChannel& channel, Transport& transport,
+               std::function<qint64()> nowMs = {});
     ~AmpDisplay() override;
 
     AmpReadoutsClock& clock() { return *clock_; }

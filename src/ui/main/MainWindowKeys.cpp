@@ -13,8 +13,8 @@
 
 namespace tunegrid {
 
-MainWindowKeys::MainWindowKeys(frmMain& window, PlaybackController& playback)
-    : window_(window), playback_(playback), keys_(window.model().Grid, *this) {
+MainWindowKeys::MainWindowKeys(frmMain& window, Model& model, PlaybackController& playback)
+    : window_(window), model_(model), playback_(playback), keys_(model.Grid, *this) {
     // Installed on the application: a filter on the window alone would see only the keys that
     // its focused control leaves unhandled.
     qApp->installEventFilter(this);
@@ -62,8 +62,7 @@ void MainWindowKeys::openTrackCode(int keyCode) {
             window_.activateWindow();
     });
     connect(window, &frmTrackLED::entered, this, [this](const TrackCode& code) {
-        Model& model = window_.model();
-        const int cell = code.cellToPlay(model.Grid, lastIndex(model.Tracks));
+        const int cell = code.cellToPlay(model_.Grid, lastIndex(model_.Tracks));
         if (cell >= 0)
             playback_.cellActions().lblTrackName_MouseDown(cell, mouse::kLeft, 0);
     });
@@ -75,7 +74,7 @@ void MainWindowKeys::openFind() {
         return;
     if (!find_) {
         // On the client area, which outlives every rebuild of the grid.
-        find_ = new FindBox(window_.model(), window_.clientArea());
+        find_ = new FindBox(model_, window_.clientArea());
         connect(find_, &FindBox::chosen, this, &MainWindowKeys::playFound);
         connect(find_, &FindBox::closed, this, [this] { window_.clientArea()->setFocus(); });
     }
@@ -84,7 +83,7 @@ void MainWindowKeys::openFind() {
 
 void MainWindowKeys::playFound(int track) {
     window_.showTrack(track);
-    GridState& g = window_.model().Grid;
+    GridState& g = model_.Grid;
     g.syncFirstTrack();
     const int cell = g.cellOfTrack(track);
     if (g.isOnPage(cell))

@@ -11,6 +11,7 @@ class frmMain;
 class FindBox;
 class frmTrackLED;
 class PlaybackController;
+struct Model;
 
 // The main window's keyboard: sees every key pressed in the window before its controls do
 // (also in the cue list), and runs the key handler on it. Keys pressed elsewhere, in menus, or
@@ -19,7 +20,7 @@ class PlaybackController;
 class MainWindowKeys : public QObject, private KeyTarget {
     Q_OBJECT
 public:
-    MainWindowKeys(frmMain& window, PlaybackController& playback);
+    MainWindowKeys(frmMain& window, Model& model, PlaybackController& playback);
     ~MainWindowKeys() override;
 
     // The open track-code window, or null.
@@ -44,6 +45,7 @@ private:
     void playFound(int track);
 
     frmMain& window_;
+    Model& model_;
     PlaybackController& playback_;
     KeyControl keys_;
     QPointer<frmTrackLED> trackCode_;

@@ -1,7 +1,6 @@
 #include "ui/main/PlaybackController.h"
 
 #include "core/Twips.h"
-#include "playback/MediaProbe.h"
 #include "ui/common/TwipsScale.h"
 #include "ui/dialogs/CellDialogBoxes.h"
 #include "ui/grid/KeyCodes.h"
@@ -17,22 +16,19 @@
 
 namespace tunegrid {
 
-PlaybackController::PlaybackController(frmMain& window, CellDialogs* dialogs,
-                                       EditorPrompts* editorPrompts, MediaProbeFactory probes)
-    : window_(window),
-      ownDialogs_(dialogs ? nullptr : std::make_unique<WindowCellDialogs>(&window, editorPrompts)),
-      dialogs_(dialogs ? dialogs : ownDialogs_.get()),
-      cue_(window.model(), window.channel(), *this), transport_(window.model(), window.channel()),
-      cells_(window.model(), window.settings(), window.channel(), cue_, *this, *dialogs_),
-      drops_(window.model(), window.settings(), *this, *dialogs_, *this,
-             probes ? std::move(probes) : MediaProbeFactory(createGstMediaProbe)) {
+PlaybackController::PlaybackController(frmMain& window, Model& model, Settings& settings,
+                                       MediaChannel& channel, CellDialogs& dialogs,
+                                       MediaProbeFactory probes)
+    : window_(window), model_(model), channel_(channel), cue_(model, channel, *this),
+      transport_(model, channel), cells_(model, settings, channel, cue_, *this, dialogs),
+      drops_(model, settings, *this, dialogs, *this, std::move(probes)) {
     tmrCueSheet.setObjectName(QStringLiteral("tmrCueSheet"));
     tmrCueSheet.setInterval(CuePlayer::kCueSheetMs);
     connect(&tmrCueSheet, &QTimer::timeout, this, [this] { cue_.hideCueList(); });
 
     connect(&window, &frmMain::cellMouseDown, this, &PlaybackController::onCellMouseDown);
     connect(&window.pollTimer(), &QTimer::timeout, this, [this] { cue_.pollTick(); });
-    window.channel().setEndListener([this] { cue_.trackEnded(); });
+    channel.setEndListener([this] { cue_.trackEnded(); });
 
     const struct {
         const char* name;
@@ -60,7 +56,7 @@ PlaybackController::PlaybackController(frmMain& window, CellDialogs* dialogs,
 // Event filters and connections of a destroyed object are dropped by Qt itself; the media
 // service's listener is not.
 PlaybackController::~PlaybackController() {
-    window_.channel().setEndListener(nullptr);
+    channel_.setEndListener(nullptr);
 }
 
 void PlaybackController::showDropProgress() {
@@ -120,7 +116,7 @@ int PlaybackController::cellAt(const QPoint& pos) const {
     const QListWidget* list = window_.cueList();
     if (!list->isHidden() && list->geometry().contains(pos))
         return -1;
-    const int page = window_.model().Grid.pageSize();
+    const int page = model_.Grid.pageSize();
     for (int k = 0; k < page && k < window_.cellCount(); ++k) {
         const QLabel* c = window_.cell(k);
         if (c && !c->isHidden() && c->geometry().contains(pos))
@@ -143,8 +139,8 @@ bool PlaybackController::handleDrop(QEvent* event) {
     drop->setDropAction(Qt::CopyAction);
     drop->accept();
     if (event->type() == QEvent::Drop) {
-        window_.model().Grid.syncFirstTrack();
-        drops_.drop(window_.model().Grid.trackOfCell(cell), paths);
+        model_.Grid.syncFirstTrack();
+        drops_.drop(model_.Grid.trackOfCell(cell), paths);
     }
     return true;
 }

@@ -15,21 +15,16 @@ class QProgressDialog;
 
 namespace tunegrid {
 
-class EditorPrompts;
 class frmMain;
 
 // Connects the cue queue, the cell actions, the editor and file drops to a main window through
-// its public face: the cell signal, the poll timer, the cue menu items, the cue list.
+// its public face: the cell signal, the poll timer, the cue menu items, the cue list. `probes`
+// look into dropped files. The controller must go before the window and the channel do.
 class PlaybackController : public QObject, private CueView, private CellView, private DropView {
     Q_OBJECT
 public:
-    // `dialogs` may be null: the real message boxes and editor are used then, the editor with
-    // `editorPrompts` (null: its real file dialog and message box). Without `probes`, dropped
-    // files are looked into through the media framework. The controller must go before the
-    // window does.
-    explicit PlaybackController(frmMain& window, CellDialogs* dialogs = nullptr,
-                                EditorPrompts* editorPrompts = nullptr,
-                                MediaProbeFactory probes = {});
+    PlaybackController(frmMain& window, Model& model, Settings& settings, MediaChannel& channel,
+                       CellDialogs& dialogs, MediaProbeFactory probes);
     ~PlaybackController() override;
 
     CuePlayer& cuePlayer() { return cue_; }
@@ -79,8 +74,8 @@ private:
     void showTrack(int track) override;
 
     frmMain& window_;
-    std::unique_ptr<CellDialogs> ownDialogs_;
-    CellDialogs* dialogs_;
+    Model& model_;
+    MediaChannel& channel_;
     CuePlayer cue_;
     Transport transport_;
     CellActions cells_;

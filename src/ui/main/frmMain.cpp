@@ -6,7 +6,6 @@
 #include "ui/common/PictureBox.h"
 #include "ui/common/Pictures.h"
 #include "ui/common/TwipsScale.h"
-#include "ui/dialogs/GridPrompter.h"
 #include "ui/dialogs/frmAbout.h"
 #include "ui/dialogs/frmInstructions.h"
 #include "ui/grid/CuePlaces.h"
@@ -67,12 +66,10 @@ QLabel* cloneGridLabel(const QLabel& model, const QString& caption) {
 
 } // namespace
 
-frmMain::frmMain(Model& model, Settings& settings, MediaEngine& media, GridPrompter* prompter,
-                 QWidget* parent)
-    : QMainWindow(parent), model_(model), settings_(settings),
-      ownPrompter_(prompter ? nullptr : std::make_unique<DialogPrompter>()),
-      prompter_(prompter ? prompter : ownPrompter_.get()), channel_(media, *this, model.Grid),
-      navigator_(model, *this) {
+frmMain::frmMain(Model& model, Settings& settings, GridPrompter& prompter,
+                 std::function<void()> stopSound, QWidget* parent)
+    : QMainWindow(parent), model_(model), settings_(settings), prompter_(prompter),
+      stopSound_(std::move(stopSound)), navigator_(model, *this) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QLatin1String(kPlaceholder));
     setWindowIcon(iconFromSvg(QLatin1String(pictures::kIcon), {QSize(16, 16), QSize(32, 32)}));
@@ -98,7 +95,7 @@ frmMain::frmMain(Model& model, Settings& settings, MediaEngine& media, GridPromp
 }
 
 frmMain::~frmMain() {
-    tmrPlayMP3.stop();
+    pollTimer_.stop();
     tmrAmpLEDs.stop();
 }
 
@@ -190,8 +187,8 @@ void frmMain::buildControls() {
     lstCue_->setPalette(lp);
     lstCue_->hide();
 
-    tmrPlayMP3.setObjectName(QStringLiteral("tmrPlayMP3"));
-    tmrPlayMP3.setInterval(kTimerInterval);
+    pollTimer_.setObjectName(QStringLiteral("pollTimer"));
+    pollTimer_.setInterval(kTimerInterval);
     tmrAmpLEDs.setObjectName(QStringLiteral("tmrAmpLEDs"));
     tmrAmpLEDs.setInterval(kTimerInterval);
     connect(&tmrAmpLEDs, &QTimer::timeout, this, &frmMain::ledTick);
@@ -331,10 +328,10 @@ void frmMain::showCdFrame(int frame) {
 }
 
 void frmMain::setPollTimerEnabled(bool enabled) {
-    if (enabled && !tmrPlayMP3.isActive())
-        tmrPlayMP3.start();
+    if (enabled && !pollTimer_.isActive())
+        pollTimer_.start();
     else if (!enabled)
-        tmrPlayMP3.stop();
+        pollTimer_.stop();
     Q_EMIT pollTimerSwitched(enabled);
 }
 

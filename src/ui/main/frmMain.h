@@ -3,7 +3,6 @@
 #include "core/Model.h"
 #include "core/Settings.h"
 #include "playback/ChannelView.h"
-#include "playback/MediaChannel.h"
 #include "ui/common/LedChaser.h"
 #include "ui/grid/PageNavigator.h"
 #include "ui/main/MainMenu.h"
@@ -12,7 +11,7 @@
 #include <QTimer>
 
 #include <array>
-#include <memory>
+#include <functional>
 #include <vector>
 
 class QLabel;
@@ -26,18 +25,20 @@ class GridPrompter;
 class AmpFrame;
 class PictureBox;
 
-// The main window: owns the grid's controls, the menu bar, the timers and the media channel, and
-// runs the load, rebuild and shutdown sequences. Paging, layout arithmetic and prompt answers
-// are plain classes; this shell applies their results to the widgets.
+// The main window: owns the grid's controls, the menu bar and the timers, and runs the load,
+// rebuild and shutdown sequences. Paging, layout arithmetic and prompt answers are plain classes;
+// this shell applies their results to the widgets. It is the media channel's view, but the
+// channel is not its own: the shutdown silences it through `stopSound`.
 class frmMain : public QMainWindow, public ChannelView, private PageView {
     Q_OBJECT
 public:
     // The design size of the row and column labels' font, in points.
     static constexpr double kGridLabelPoints = 9.75;
 
-    // `prompter` may be null: the real dialogs are used then. Runs the Load sequence.
-    frmMain(Model& model, Settings& settings, MediaEngine& media, GridPrompter* prompter = nullptr,
-            QWidget* parent = nullptr);
+    // `stopSound` ends whatever plays; the shutdown calls it once the settings are saved. Runs
+    // the Load sequence.
+    frmMain(Model& model, Settings& settings, GridPrompter& prompter,
+            std::function<void()> stopSound, QWidget* parent = nullptr);
     ~frmMain() override;
 
     // --- Sequences
@@ -60,12 +61,10 @@ public:
     bool hasShutDown() const { return ended_; }
 
     // --- For the handlers that later arrive (cue queue, cell clicks, editor, keys)
-    Model& model() { return model_; }
-    Settings& settings() { return settings_; }
-    MediaChannel& channel() { return channel_; }
     const MainMenu& menu() const { return menu_; }
     QAction* menuAction(const QString& name) const;
-    QTimer& pollTimer() { return tmrPlayMP3; } // tmrPlayMP3; its tick is connected elsewhere
+    // Runs from the open of a track until its end is dealt with; its tick is connected elsewhere.
+    QTimer& pollTimer() { return pollTimer_; }
     QListWidget* cueList() const { return lstCue_; }
     QString ampCaption() const;
     void setAmpCaption(const QString& caption);
@@ -126,9 +125,8 @@ private:
 
     Model& model_;
     Settings& settings_;
-    std::unique_ptr<GridPrompter> ownPrompter_;
-    GridPrompter* prompter_;
-    MediaChannel channel_;
+    GridPrompter& prompter_;
+    std::function<void()> stopSound_;
     PageNavigator navigator_;
     LedChaser chaser_;
     MainMenu menu_;
@@ -142,7 +140,7 @@ private:
     PictureBox* imgAmp_ = nullptr;
     AmpFrame* fraAmp_ = nullptr;
     QListWidget* lstCue_ = nullptr;
-    QTimer tmrPlayMP3;
+    QTimer pollTimer_;
     QTimer tmrAmpLEDs;
 
     bool rebuilding_ = false;

@@ -87,8 +87,8 @@ void frmMain::ConfigureGrid(int index) {
             screenPos = QPoint(qRound(twipsToPixels(at->x(), dpiX())),
                                qRound(twipsToPixels(at->y(), dpiY())));
         const int current = index == gridoptions::kRowsPrompt ? g.Rows : g.Columns;
-        answer = prompter_->askNumber(this, gridoptions::promptText(index),
-                                      QString::number(current), screenPos);
+        answer = prompter_.askNumber(this, gridoptions::promptText(index), QString::number(current),
+                                     screenPos);
         // The program may have been told to end while the prompt was open.
         if (ended_)
             return;
@@ -96,7 +96,7 @@ void frmMain::ConfigureGrid(int index) {
 
     const gridoptions::Outcome outcome = gridoptions::applyAnswer(index, answer, g.Rows, g.Columns);
     if (outcome.refused) {
-        prompter_->refuse(this, outcome.message);
+        prompter_.refuse(this, outcome.message);
         if (ended_)
             return;
     }
@@ -122,7 +122,7 @@ void frmMain::ShutDown() {
         return;
     ended_ = true;
     settings_.SaveSettings(model_, currentPlacement());
-    channel_.StopAll();
+    stopSound_();
     tmrAmpLEDs.stop();
 }
 

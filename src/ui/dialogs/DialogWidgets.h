@@ -1,5 +1,8 @@
 #pragma once
 
+// What the About and Instructions windows draw their own way: their labels, and the parts of
+// the instructions' mock-up of the main window (the pointers, the LED bar).
+
 #include "ui/common/LedChaser.h"
 
 #include <QColor>
@@ -16,11 +19,11 @@ namespace tunegrid {
 
 // A label as the dialogs draw it: optional opaque background, optional single black border,
 // text that wraps inside its width, left-aligned or centred, from the top.
-class MockLabel : public QWidget {
+class DialogLabel : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString text READ text)
 public:
-    MockLabel(const QString& text, QWidget* parent);
+    DialogLabel(const QString& text, QWidget* parent);
 
     void setBackground(std::optional<QColor> colour); // nullopt: transparent
     void setTextColour(const QColor& colour);

@@ -1,4 +1,4 @@
-#include "ui/dialogs/MockWidgets.h"
+#include "ui/dialogs/DialogWidgets.h"
 
 #include "ui/common/CaptionFit.h"
 #include "ui/common/Palette.h"
@@ -16,54 +16,54 @@ constexpr int kTextFlagsWrapped = Qt::TextWordWrap;
 
 } // namespace
 
-MockLabel::MockLabel(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {}
+DialogLabel::DialogLabel(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {}
 
-void MockLabel::setBackground(std::optional<QColor> colour) {
+void DialogLabel::setBackground(std::optional<QColor> colour) {
     background_ = colour;
     update();
 }
 
-void MockLabel::setTextColour(const QColor& colour) {
+void DialogLabel::setTextColour(const QColor& colour) {
     textColour_ = colour;
     update();
 }
 
-void MockLabel::setBordered(bool bordered) {
+void DialogLabel::setBordered(bool bordered) {
     bordered_ = bordered;
     update();
 }
 
-void MockLabel::setCentred(bool centred) {
+void DialogLabel::setCentred(bool centred) {
     centred_ = centred;
     update();
 }
 
-int MockLabel::heightForText(int width) const {
+int DialogLabel::heightForText(int width) const {
     const int inset = bordered_ ? 2 : 0;
     const QRect bounds = fontMetrics().boundingRect(QRect(0, 0, width - 2 * inset, 100000),
                                                     kTextFlagsWrapped, text_);
     return bounds.height() + 2 * inset;
 }
 
-QSize MockLabel::textSize() const {
+QSize DialogLabel::textSize() const {
     const int inset = bordered_ ? 2 : 0;
     const QRect bounds = fontMetrics().boundingRect(QRect(0, 0, 100000, 100000), 0, text_);
     return {bounds.width() + 2 * inset + 1, bounds.height() + 2 * inset};
 }
 
-void MockLabel::fitInto(const QRect& box) {
+void DialogLabel::fitInto(const QRect& box) {
     setGeometry(box);
     setFont(fittedFont(font(), text_, textRect().size(), true));
     if (const int need = heightForText(box.width()); need > box.height())
         resize(box.width(), need);
 }
 
-QRect MockLabel::textRect() const {
+QRect DialogLabel::textRect() const {
     const int inset = bordered_ ? 2 : 0;
     return rect().adjusted(inset, bordered_ ? 1 : 0, -inset, 0);
 }
 
-void MockLabel::paintEvent(QPaintEvent*) {
+void DialogLabel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     if (background_)
         p.fillRect(rect(), *background_);
