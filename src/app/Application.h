@@ -37,7 +37,7 @@ public:
     // real one is used.
     struct Parts {
         QString settingsPath;                   // empty: Settings::defaultPath()
-        MediaEngine* media = nullptr;          // null: GStreamer, started once the window shows
+        MediaEngine* media = nullptr;           // null: GStreamer, started once the window shows
         GridPrompter* prompter = nullptr;       // null: the real Options prompts
         CellDialogs* dialogs = nullptr;         // null: the real confirmations and editor
         EditorPrompts* editorPrompts = nullptr; // null: the real editor's own dialogs

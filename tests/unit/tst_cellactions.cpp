@@ -165,8 +165,8 @@ private Q_SLOTS:
     void clickWhileTracksWaitQueues() {
         QFETCH(bool, trackCode);
         Fixture f(threeTracks());
-        f.press(0, Qt::LeftButton);               // plays Zero
-        f.press(1, Qt::LeftButton);               // queues One
+        f.press(0, Qt::LeftButton);           // plays Zero
+        f.press(1, Qt::LeftButton);           // queues One
         f.media.modeNow = MediaMode::Stopped; // Zero has ended; no tick has seen it yet
         if (trackCode)
             f.controller->cellActions().lblTrackName_MouseDown(12, mouse::kLeft, 0);

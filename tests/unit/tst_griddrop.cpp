@@ -2,8 +2,8 @@
 // taken, where the files go (past the page, up to the table's end), the question before
 // replacing, the progress with its Cancel, and the tags that replace the file names.
 #include "FakeCellDialogs.h"
-#include "FakeMediaProbe.h"
 #include "FakeMediaEngine.h"
+#include "FakeMediaProbe.h"
 #include "TempSettings.h"
 
 #include "app/Application.h"
