@@ -240,6 +240,7 @@ QString Settings::defaultPath() {
 }
 
 void Settings::ReadGridOptions(GridState& grid) const {
+    owner_.check();
     waitForBackgroundWrites();
     const ProfileDocument doc = ProfileDocument::load(path_);
     readByte(doc, keys::kRows, keys::kDefaultRows, grid.Rows);
@@ -266,6 +267,7 @@ void Settings::ReadGridOptions(GridState& grid) const {
 }
 
 void Settings::ReadTrackTable(TrackList& tracks) const {
+    owner_.check();
     waitForBackgroundWrites();
     // The table is most of the file: read straight from its bytes rather than through a document.
     const QByteArray bytes = ProfileDocument::readBytes(path_);
@@ -310,6 +312,7 @@ void Settings::ReadTrackTable(TrackList& tracks) const {
 }
 
 void Settings::ReadPlaybackOptions(PlaybackOptions& options) const {
+    owner_.check();
     waitForBackgroundWrites();
     const ProfileDocument doc = ProfileDocument::load(path_);
     const auto text = doc.find(latin(keys::kPlaybackSection), latin(keys::kVolume));
@@ -325,6 +328,7 @@ void Settings::ReadPlaybackOptions(PlaybackOptions& options) const {
 }
 
 void Settings::ReadPlacement(Placement& placement) const {
+    owner_.check();
     waitForBackgroundWrites();
     const ProfileDocument doc = ProfileDocument::load(path_);
     const QString section = latin(keys::kPlacementSection);
@@ -340,6 +344,7 @@ void Settings::ReadPlacement(Placement& placement) const {
 }
 
 bool Settings::SaveSettings(const Model& model, const Placement& placement) const {
+    owner_.check();
     waitForBackgroundWrites();
     auto doc = loadForEdit(path_);
     if (!doc)
@@ -378,21 +383,25 @@ bool Settings::SaveSettings(const Model& model, const Placement& placement) cons
 }
 
 bool Settings::WriteTrackEntry(const TrackList& tracks, int n) const {
+    owner_.check();
     return WriteTrackEntries(tracks, QList<int>{n});
 }
 
 bool Settings::WriteTrackEntries(const TrackList& tracks, const QList<int>& entries) const {
+    owner_.check();
     waitForBackgroundWrites();
     return writeEntries(path_, tracks, entries);
 }
 
 void Settings::WriteTrackEntriesInBackground(const TrackList& tracks,
                                              const QList<int>& entries) const {
+    owner_.check();
     // The table is shared, not copied: the GUI thread's next change to it makes its own copy.
     writer_->start([path = path_, tracks, entries] { writeEntries(path, tracks, entries); });
 }
 
 void Settings::waitForBackgroundWrites() const {
+    owner_.check();
     writer_->waitForDone();
 }
 
