@@ -24,9 +24,8 @@ ThreadViolationHandler setThreadViolationHandler(ThreadViolationHandler next) {
 ThreadCheck::ThreadCheck(const char* owner) noexcept
     : thread_(std::this_thread::get_id()), owner_(owner) {}
 
-void ThreadCheck::violated(const std::source_location& where) const noexcept {
-    const ThreadViolation violation{where.function_name(), owner_, where.file_name(),
-                                    unsigned(where.line())};
+void ThreadCheck::violated(const char* routine, const char* file, unsigned line) const noexcept {
+    const ThreadViolation violation{routine, owner_, file, line};
     const ThreadViolationHandler installed = handler.load();
     (installed ? installed : endTheProgram)(violation);
 }

@@ -15,14 +15,23 @@
 // which by default ends the program with qFatal and a message naming the routine, the thread it
 // belongs to and the place of the check. In a release build check() does nothing and costs
 // nothing; the object is laid out the same in both.
-#include <source_location>
 #include <thread>
+#include <version>
+#if defined(__cpp_lib_source_location)
+#include <source_location>
+// With its class and arguments.
+#define TUNEGRID_CALLING_ROUTINE std::source_location::current().function_name()
+#else
+// The bare name: clang before 15 with GCC's library has no std::source_location.
+#define TUNEGRID_CALLING_ROUTINE __builtin_FUNCTION()
+#endif
 
 namespace tunegrid {
 
 // What a failed check tells its handler.
 struct ThreadViolation {
-    const char* routine; // the checking routine, as the compiler names it (class and arguments)
+    const char* routine; // the checking routine, as the compiler names it (with GCC, its class
+                         // and arguments too)
     const char* owner;   // the thread it belongs to, as its ThreadCheck was named
     const char* file;    // where the check is
     unsigned line;
@@ -44,13 +53,16 @@ public:
     explicit ThreadCheck(const char* owner = "the thread that made it") noexcept;
 
     // Reports a call from any other thread, in a debug build; nothing at all in a release build.
-    // Called with no argument: the caller's place is the default.
-    void check(std::source_location where = std::source_location::current()) const noexcept {
+    // Called with no arguments: they default to the calling routine and its place.
+    void check(const char* routine = TUNEGRID_CALLING_ROUTINE, const char* file = __builtin_FILE(),
+               unsigned line = __builtin_LINE()) const noexcept {
 #ifndef NDEBUG
         if (std::this_thread::get_id() != thread_)
-            violated(where);
+            violated(routine, file, line);
 #else
-        (void)where;
+        (void)routine;
+        (void)file;
+        (void)line;
 #endif
     }
 
@@ -60,10 +72,12 @@ public:
     }
 
 private:
-    void violated(const std::source_location& where) const noexcept;
+    void violated(const char* routine, const char* file, unsigned line) const noexcept;
 
     std::thread::id thread_;
     const char* owner_;
 };
 
 } // namespace tunegrid
+
+#undef TUNEGRID_CALLING_ROUTINE

@@ -3,6 +3,7 @@
 
 #include "TempSettings.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include <mutex>
@@ -34,6 +35,11 @@ void record(const ThreadViolation& v) {
 std::vector<Seen> takeSeen() {
     std::lock_guard lock(seenMutex);
     return std::exchange(seen, {});
+}
+
+// GCC names the routine with its class and arguments, older clang by its bare name.
+bool namesRoutine(const QString& told, const QString& name) {
+    return told.contains(QRegularExpression(QStringLiteral("\\b%1(\\(|$)").arg(name)));
 }
 
 void routineThatChecks(const ThreadCheck& check) {
@@ -107,7 +113,7 @@ private Q_SLOTS:
         const std::vector<Seen> violations = takeSeen();
         QCOMPARE(violations.size(), size_t(wrongThread ? 1 : 0));
         if (wrongThread) {
-            QVERIFY2(violations[0].routine.contains(QLatin1StringView("routineThatChecks(")),
+            QVERIFY2(namesRoutine(violations[0].routine, QStringLiteral("routineThatChecks")),
                      qPrintable(violations[0].routine));
             QCOMPARE(violations[0].owner, QStringLiteral("the test's thread"));
             QVERIFY2(violations[0].file.endsWith(QLatin1StringView("tst_threadcheck.cpp")),
@@ -121,34 +127,34 @@ private Q_SLOTS:
         QTest::newRow("ReadGridOptions") << SettingsCall([](const Settings& s) {
             GridState grid;
             s.ReadGridOptions(grid);
-        }) << "Settings::ReadGridOptions";
+        }) << "ReadGridOptions";
         QTest::newRow("ReadTrackTable") << SettingsCall([](const Settings& s) {
             TrackList tracks;
             s.ReadTrackTable(tracks);
-        }) << "Settings::ReadTrackTable";
+        }) << "ReadTrackTable";
         QTest::newRow("ReadPlaybackOptions") << SettingsCall([](const Settings& s) {
             PlaybackOptions options;
             s.ReadPlaybackOptions(options);
-        }) << "Settings::ReadPlaybackOptions";
+        }) << "ReadPlaybackOptions";
         QTest::newRow("ReadPlacement") << SettingsCall([](const Settings& s) {
             Placement placement;
             s.ReadPlacement(placement);
-        }) << "Settings::ReadPlacement";
+        }) << "ReadPlacement";
         QTest::newRow("SaveSettings")
             << SettingsCall([](const Settings& s) { s.SaveSettings(Model{}, Placement{}); })
-            << "Settings::SaveSettings";
+            << "SaveSettings";
         QTest::newRow("WriteTrackEntry") << SettingsCall([](const Settings& s) {
             s.WriteTrackEntry(TrackList{TrackEntry{}}, 0);
-        }) << "Settings::WriteTrackEntry";
+        }) << "WriteTrackEntry";
         QTest::newRow("WriteTrackEntries") << SettingsCall([](const Settings& s) {
             s.WriteTrackEntries(TrackList{TrackEntry{}}, {0});
-        }) << "Settings::WriteTrackEntries";
+        }) << "WriteTrackEntries";
         QTest::newRow("WriteTrackEntriesInBackground") << SettingsCall([](const Settings& s) {
             s.WriteTrackEntriesInBackground(TrackList{TrackEntry{}}, {0});
-        }) << "Settings::WriteTrackEntriesInBackground";
+        }) << "WriteTrackEntriesInBackground";
         QTest::newRow("waitForBackgroundWrites")
             << SettingsCall([](const Settings& s) { s.waitForBackgroundWrites(); })
-            << "Settings::waitForBackgroundWrites";
+            << "waitForBackgroundWrites";
     }
     // The settings belong to the thread that made them: the order of the background writes
     // against the other reads and writes holds only for one asker.
@@ -169,7 +175,9 @@ private Q_SLOTS:
         const std::vector<Seen> violations = takeSeen();
         // The routine is named first; the ones it goes through may be named after it.
         QVERIFY(!violations.empty());
-        QVERIFY2(violations[0].routine.contains(routine + u'('), qPrintable(violations[0].routine));
+        QVERIFY2(namesRoutine(violations[0].routine, routine), qPrintable(violations[0].routine));
+        QVERIFY2(violations[0].file.endsWith(QLatin1StringView("core/Settings.cpp")),
+                 qPrintable(violations[0].file));
         QCOMPARE(violations[0].owner, QStringLiteral("the GUI thread"));
     }
 };
