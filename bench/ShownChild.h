@@ -1,8 +1,8 @@
 #pragma once
 
 // Starting a program for a benchmark and waiting for its window: the program is run with its
-// settings under a folder of the benchmark's and prints "tunegrid-shown <epoch us>" once its
-// window is shown (TUNEGRID_BENCH_SHOWN).
+// settings under a folder of the benchmark's, and with the probe of bench/ShownProbe.cpp loaded
+// into it, which prints "tunegrid-shown <epoch us>" once its window is shown.
 #include <QString>
 
 #include <string>
@@ -31,7 +31,7 @@ inline ShownChild startUntilShown(const QString& program, const QString& configH
         ::dup2(out[1], STDOUT_FILENO);
         ::close(out[0]);
         ::close(out[1]);
-        ::setenv("TUNEGRID_BENCH_SHOWN", "1", 1);
+        ::setenv("LD_PRELOAD", TUNEGRID_SHOWN_PROBE, 1);
         ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
         ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);

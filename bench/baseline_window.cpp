@@ -1,18 +1,10 @@
-// The start-up baseline: a bare Qt main window with a menu bar and 30 labels. With
-// TUNEGRID_BENCH_SHOWN set it prints the time at which it was first shown, as Tunegrid does.
+// The start-up baseline: a bare Qt main window with a menu bar and 30 labels. The benchmark
+// learns when it was shown as it learns it of Tunegrid, from the probe it loads into both
+// (ShownProbe.cpp).
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QTimer>
-
-#include <chrono>
-#include <cstdio>
-
-static long long microsecondsSinceEpoch() {
-    using namespace std::chrono;
-    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
-}
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -33,10 +25,5 @@ int main(int argc, char* argv[]) {
     }
     window.resize(417, 406);
     window.show();
-    if (!qEnvironmentVariableIsEmpty("TUNEGRID_BENCH_SHOWN"))
-        QTimer::singleShot(0, &window, [] {
-            std::printf("tunegrid-shown %lld\n", microsecondsSinceEpoch());
-            std::fflush(stdout);
-        });
     return app.exec();
 }

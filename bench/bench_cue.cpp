@@ -26,10 +26,10 @@
 #include "playback/CuePlayer.h"
 #include "playback/CueView.h"
 #include "playback/MediaChannel.h"
-#include "playback/gst/GstBaseline.h"
 #include "playback/gst/GstMediaEngine.h"
 
 #include "BenchReport.h"
+#include "GstBaseline.h"
 #include "MonitorRecorder.h"
 #include "ToneAnalysis.h"
 

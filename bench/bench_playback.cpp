@@ -15,12 +15,12 @@
 #include "core/GridState.h"
 #include "playback/BlankFreePath.h"
 #include "playback/MediaChannel.h"
-#include "playback/gst/GstBaseline.h"
 #include "playback/gst/GstMediaEngine.h"
 
 #include "BenchReport.h"
 #include "FakeChannelView.h"
 #include "FakeMediaEngine.h"
+#include "GstBaseline.h"
 #include "ProcessProbes.h"
 
 #include <QCoreApplication>

@@ -8,28 +8,9 @@
 
 #include <QTimer>
 
-#include <chrono>
-#include <cstdio>
-
 namespace tunegrid {
 
 namespace {
-
-long long microsecondsSinceEpoch() {
-    using namespace std::chrono;
-    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-// With TUNEGRID_BENCH_SHOWN set, prints the wall-clock time (microseconds since the epoch) at which
-// the main window was first shown, for the start-up benchmark.
-void reportShownForBenchmark(QWidget& window) {
-    if (qEnvironmentVariableIsEmpty("TUNEGRID_BENCH_SHOWN"))
-        return;
-    QTimer::singleShot(0, &window, [] {
-        std::printf("tunegrid-shown %lld\n", microsecondsSinceEpoch());
-        std::fflush(stdout);
-    });
-}
 
 std::unique_ptr<DeferredMediaEngine> gstreamerUnlessGiven(const MediaEngine* given) {
     if (given)
@@ -70,7 +51,6 @@ Application::~Application() = default;
 
 void Application::start() {
     window_.show();
-    reportShownForBenchmark(window_);
     if (ownMedia_)
         QTimer::singleShot(0, &window_, [this] { ownMedia_->start(); });
     // Once the window is up, so that the first click plays as fast as later ones.

@@ -61,53 +61,29 @@ private:
 };
 
 // The entry a key names ("Number#" + n, n in 0..last, written without leading zeros or sign),
-// or -1 for any other key.
-int entryNumber(QStringView key, int last) {
-    constexpr qsizetype prefix = sizeof(keys::kEntryPrefix) - 1;
-    if (key.size() <= prefix || key.size() > prefix + 5 ||
-        !key.startsWith(QLatin1StringView(keys::kEntryPrefix), Qt::CaseInsensitive))
-        return -1;
-    const QStringView digits = key.sliced(prefix);
-    if (digits.size() > 1 && digits[0] == u'0')
-        return -1;
-    int n = 0;
-    for (QChar c : digits) {
-        if (c < u'0' || c > u'9')
-            return -1;
-        n = n * 10 + (c.unicode() - u'0');
-    }
-    return n <= last ? n : -1;
-}
-
-// The same for a key of plain ASCII, the way nearly every file spells them, byte by byte.
-int entryNumber(QLatin1StringView key, int last) {
-    constexpr qsizetype prefix = sizeof(keys::kEntryPrefix) - 1;
-    if (key.size() <= prefix || key.size() > prefix + 5)
-        return -1;
-    for (qsizetype i = 0; i < prefix; ++i) {
-        const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
-        if (fold(key[i].toLatin1()) != fold(keys::kEntryPrefix[i]))
-            return -1;
-    }
-    const QLatin1StringView digits = key.sliced(prefix);
-    if (digits.size() > 1 && digits[0] == '0')
-        return -1;
-    int n = 0;
-    for (const char c : digits) {
-        if (c < '0' || c > '9')
-            return -1;
-        n = n * 10 + (c - '0');
-    }
-    return n <= last ? n : -1;
-}
-
+// or -1 for any other key. The scan hands over Latin-1 views only for keys of plain ASCII, the way
+// nearly every file spells them; any other key is compared the Unicode way, as a lookup of the
+// key would compare it.
 int entryNumber(QAnyStringView key, int last) {
-    // Latin-1 views hold only ASCII; a key outside ASCII is compared the Unicode way.
     return key.visit([last](auto view) {
-        if constexpr (std::is_same_v<decltype(view), QUtf8StringView>)
-            return entryNumber(QStringView(QString::fromUtf8(view)), last);
-        else
-            return entryNumber(view, last);
+        if constexpr (std::is_same_v<decltype(view), QUtf8StringView>) {
+            return entryNumber(QString::fromUtf8(view), last);
+        } else {
+            constexpr qsizetype prefix = sizeof(keys::kEntryPrefix) - 1;
+            if (view.size() <= prefix || view.size() > prefix + 5 ||
+                view.first(prefix).compare(QLatin1StringView(keys::kEntryPrefix, prefix),
+                                           Qt::CaseInsensitive) != 0)
+                return -1;
+            const auto digits = view.sliced(prefix);
+            int n = 0;
+            for (qsizetype i = 0; i < digits.size(); ++i) {
+                const char16_t c = QChar(digits[i]).unicode();
+                if (c < u'0' || c > u'9' || (c == u'0' && i == 0 && digits.size() > 1))
+                    return -1;
+                n = n * 10 + (c - u'0');
+            }
+            return n <= last ? n : -1;
+        }
     });
 }
 
@@ -264,6 +240,7 @@ QString Settings::defaultPath() {
 }
 
 void Settings::ReadGridOptions(GridState& grid) const {
+    owner_.check();
     waitForBackgroundWrites();
     const ProfileDocument doc = ProfileDocument::load(path_);
     readByte(doc, keys::kRows, keys::kDefaultRows, grid.Rows);
@@ -290,6 +267,7 @@ void Settings::ReadGridOptions(GridState& grid) const {
 }
 
 void Settings::ReadTrackTable(TrackList& tracks) const {
+    owner_.check();
     waitForBackgroundWrites();
     // The table is most of the file: read straight from its bytes rather than through a document.
     const QByteArray bytes = ProfileDocument::readBytes(path_);
@@ -334,6 +312,7 @@ void Settings::ReadTrackTable(TrackList& tracks) const {
 }
 
 void Settings::ReadPlaybackOptions(PlaybackOptions& options) const {
+    owner_.check();
     waitForBackgroundWrites();
     const ProfileDocument doc = ProfileDocument::load(path_);
     const auto text = doc.find(latin(keys::kPlaybackSection), latin(keys::kVolume));
@@ -349,6 +328,7 @@ void Settings::ReadPlaybackOptions(PlaybackOptions& options) const {
 }
 
 void Settings::ReadPlacement(Placement& placement) const {
+    owner_.check();
     waitForBackgroundWrites();
     const ProfileDocument doc = ProfileDocument::load(path_);
     const QString section = latin(keys::kPlacementSection);
@@ -364,6 +344,7 @@ void Settings::ReadPlacement(Placement& placement) const {
 }
 
 bool Settings::SaveSettings(const Model& model, const Placement& placement) const {
+    owner_.check();
     waitForBackgroundWrites();
     auto doc = loadForEdit(path_);
     if (!doc)
@@ -402,21 +383,25 @@ bool Settings::SaveSettings(const Model& model, const Placement& placement) cons
 }
 
 bool Settings::WriteTrackEntry(const TrackList& tracks, int n) const {
+    owner_.check();
     return WriteTrackEntries(tracks, QList<int>{n});
 }
 
 bool Settings::WriteTrackEntries(const TrackList& tracks, const QList<int>& entries) const {
+    owner_.check();
     waitForBackgroundWrites();
     return writeEntries(path_, tracks, entries);
 }
 
 void Settings::WriteTrackEntriesInBackground(const TrackList& tracks,
                                              const QList<int>& entries) const {
+    owner_.check();
     // The table is shared, not copied: the GUI thread's next change to it makes its own copy.
     writer_->start([path = path_, tracks, entries] { writeEntries(path, tracks, entries); });
 }
 
 void Settings::waitForBackgroundWrites() const {
+    owner_.check();
     writer_->waitForDone();
 }
 

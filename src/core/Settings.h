@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Model.h"
+#include "core/ThreadCheck.h"
 
 #include <QString>
 
@@ -21,6 +22,8 @@ struct Placement {
 
 // The only code that reads or writes the settings file. Every routine re-reads the file, so
 // whatever another hand put into it (comments, unknown sections) is kept by the next write.
+// Its reads and writes belong to the thread that made it (the GUI thread): the order of the
+// background writes against the others holds only for one asker.
 class Settings {
 public:
     explicit Settings(QString path);
@@ -57,6 +60,7 @@ private:
 
     QString path_;
     std::shared_ptr<QThreadPool> writer_;
+    ThreadCheck owner_{"the GUI thread"};
 };
 
 } // namespace tunegrid

@@ -16,6 +16,7 @@ MediaChannel::MediaChannel(MediaEngine& engine, ChannelView& view, const GridSta
     : engine_(engine), commands_(engine), view_(view), grid_(grid) {}
 
 int MediaChannel::OpenTrack(const QString& path) {
+    gui_.check();
     StopAll();
     // A missing or unusable file gives an empty form; the open then fails and nothing is open.
     const QString shortPath = blankFreePath(path);
@@ -27,10 +28,12 @@ int MediaChannel::OpenTrack(const QString& path) {
 }
 
 void MediaChannel::PlayTrack() {
+    gui_.check();
     commands_.mciSendString(QStringLiteral("play ") + kAlias, nullptr, 0);
 }
 
 void MediaChannel::StopAll() {
+    gui_.check();
     commands_.mciSendString(QStringLiteral("stop ") + kAlias, nullptr, 0);
     commands_.mciSendString(QStringLiteral("close all"), nullptr, 0);
     view_.setPollTimerEnabled(false);
@@ -47,20 +50,24 @@ QString MediaChannel::mode() {
 }
 
 bool MediaChannel::IsPlaying() {
+    gui_.check();
     return mode().left(7).toUpper() == QLatin1String("PLAYING");
 }
 
 bool MediaChannel::IsPaused() {
+    gui_.check();
     return mode().left(6).toUpper() == QLatin1String("PAUSED");
 }
 
 bool MediaChannel::PauseTrack() {
+    gui_.check();
     if (!IsPlaying())
         return false;
     return commands_.mciSendString(QStringLiteral("pause ") + kAlias, nullptr, 0) == MediaOk;
 }
 
 bool MediaChannel::ResumeTrack() {
+    gui_.check();
     if (!IsPaused())
         return false;
     return commands_.mciSendString(QStringLiteral("resume ") + kAlias, nullptr, 0) == MediaOk;
@@ -82,22 +89,32 @@ std::optional<qint64> MediaChannel::statusNumber(const char* item) {
 }
 
 std::optional<qint64> MediaChannel::TrackPosition() {
+    gui_.check();
     return statusNumber("position");
 }
 
 std::optional<qint64> MediaChannel::TrackLength() {
+    gui_.check();
     return statusNumber("length");
 }
 
+std::optional<StereoLevel> MediaChannel::Levels() {
+    gui_.check();
+    return engine_.levels();
+}
+
 void MediaChannel::SetVolume(int percent) {
+    gui_.check();
     engine_.setVolume(volumeGain(percent));
 }
 
 void MediaChannel::PrepareNext(const QString& path) {
+    gui_.check();
     engine_.prepareNext(path.isEmpty() ? QString() : blankFreePath(path));
 }
 
 void MediaChannel::WarmUp(const QStringList& paths) {
+    gui_.check();
     constexpr int kMostKinds = 8;
     QStringList suffixes;
     QStringList uris;
@@ -117,6 +134,7 @@ void MediaChannel::WarmUp(const QStringList& paths) {
 }
 
 void MediaChannel::setEndListener(std::function<void()> listener) {
+    gui_.check();
     engine_.setEndListener(std::move(listener));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/GridState.h"
+#include "core/ThreadCheck.h"
 #include "playback/ChannelView.h"
 #include "playback/MciCommands.h"
 #include "playback/MediaEngine.h"
@@ -33,7 +34,7 @@ public:
     std::optional<qint64> TrackLength();
     // The knob's level, 0..100, for the open track and every later one.
     void SetVolume(int percent);
-    std::optional<StereoLevel> Levels() { return engine_.levels(); }
+    std::optional<StereoLevel> Levels();
     // The file the next OpenTrack will most likely name, or an empty path when none is queued.
     void PrepareNext(const QString& path);
     // Has the engine get ready for the kinds of file among `paths` (one of each suffix).
@@ -47,6 +48,8 @@ private:
 
     MediaEngine& engine_;
     MciCommands commands_;
+    // The channel and the engine behind it belong to the GUI thread: nothing in them is guarded.
+    ThreadCheck gui_{"the GUI thread"};
     ChannelView& view_;
     const GridState& grid_;
 };

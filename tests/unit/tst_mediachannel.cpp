@@ -4,6 +4,7 @@
 #include "FakeMediaEngine.h"
 
 #include "core/GridState.h"
+#include "core/ThreadCheck.h"
 #include "playback/BlankFreePath.h"
 #include "playback/MediaChannel.h"
 
@@ -12,6 +13,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+
+#include <mutex>
+#include <thread>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,12 +34,30 @@ struct Fixture {
     MediaChannel channel{service, view, grid};
 };
 
+// What a check on a wrong thread told, in order; the routine goes on, as in a release build.
+std::mutex violationsMutex;
+QStringList violations; // "routine | owner | file"
+void recordViolation(const ThreadViolation& v) {
+    std::lock_guard lock(violationsMutex);
+    violations << QStringLiteral("%1 | %2 | %3")
+                      .arg(QString::fromUtf8(v.routine), QString::fromUtf8(v.owner),
+                           QString::fromUtf8(v.file));
+}
+QStringList takeViolations() {
+    std::lock_guard lock(violationsMutex);
+    return std::exchange(violations, {});
+}
+
+using ChannelCall = void (*)(MediaChannel&);
+
 bool touch(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write("x") == 1;
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(ChannelCall)
 
 class TestMediaChannel : public QObject {
     Q_OBJECT
@@ -224,6 +247,50 @@ private Q_SLOTS:
         QVERIFY(touch(path));
         QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
         QCOMPARE(blankFreePath(path), QString());
+    }
+
+    void routinesBelongToTheGuiThread_data() {
+        QTest::addColumn<ChannelCall>("call");
+        QTest::addColumn<QString>("routine");
+        QTest::newRow("OpenTrack")
+            << ChannelCall([](MediaChannel& c) { c.OpenTrack(QStringLiteral("/nowhere/a.mp3")); })
+            << "OpenTrack";
+        QTest::newRow("PlayTrack")
+            << ChannelCall([](MediaChannel& c) { c.PlayTrack(); }) << "PlayTrack";
+        QTest::newRow("StopAll") << ChannelCall([](MediaChannel& c) { c.StopAll(); }) << "StopAll";
+        QTest::newRow("IsPlaying")
+            << ChannelCall([](MediaChannel& c) { c.IsPlaying(); }) << "IsPlaying";
+        QTest::newRow("TrackPosition")
+            << ChannelCall([](MediaChannel& c) { c.TrackPosition(); }) << "TrackPosition";
+        QTest::newRow("SetVolume")
+            << ChannelCall([](MediaChannel& c) { c.SetVolume(40); }) << "SetVolume";
+        QTest::newRow("PrepareNext")
+            << ChannelCall([](MediaChannel& c) { c.PrepareNext(QString()); }) << "PrepareNext";
+        QTest::newRow("Levels") << ChannelCall([](MediaChannel& c) { c.Levels(); }) << "Levels";
+    }
+    // The channel, and the engine behind it, belong to the GUI thread: a poll or a click from
+    // another thread would race the engine's devices. A debug build says so, naming the routine.
+    void routinesBelongToTheGuiThread() {
+        QFETCH(ChannelCall, call);
+        QFETCH(QString, routine);
+        Fixture f;
+        const ThreadViolationHandler before = setThreadViolationHandler(recordViolation);
+        call(f.channel);
+        QCOMPARE(takeViolations(), QStringList());
+        std::thread other([&] { call(f.channel); });
+        other.join();
+        setThreadViolationHandler(before);
+        const QStringList told = takeViolations();
+#ifdef NDEBUG
+        QCOMPARE(told, QStringList()); // compiled away
+#else
+        QVERIFY(!told.isEmpty());
+        QVERIFY2(told.first().contains(routine + "(") || told.first().contains(routine + " |"),
+                 qPrintable(told.first()));
+        QVERIFY2(told.first().contains("| the GUI thread | ") &&
+                     told.first().endsWith("playback/MediaChannel.cpp"),
+                 qPrintable(told.first()));
+#endif
     }
 };
 

@@ -1,5 +1,6 @@
 #include "playback/gst/GstMediaEngine.h"
 
+#include "core/ThreadCheck.h"
 #include "playback/BlankFreePath.h"
 #include "playback/Logging.h"
 #include "playback/gst/GstPlayer.h"
@@ -65,6 +66,7 @@ public:
     }
 
     int open(const QString& alias, const QString& fileUri, const QString& localPath) override {
+        owner_.check();
         drainAll();
         return openDevice(alias, fileUri, localPath);
     }
@@ -81,6 +83,7 @@ public:
         return withPlayer(alias, [](GstPlayer& p) { p.resume(); });
     }
     int closeAll() override {
+        owner_.check();
         drainAll();
         if (devices_.empty())
             return MediaNoDevice;
@@ -90,6 +93,7 @@ public:
     }
 
     int deviceId(const QString& alias) override {
+        owner_.check();
         drainAll();
         const auto it = devices_.find(alias);
         return it == devices_.end() ? 0 : it->second.id;
@@ -110,10 +114,12 @@ public:
     }
 
     void setEndListener(std::function<void()> listener) override {
+        owner_.check();
         endListener_ = std::move(listener);
     }
 
     void prepareNext(const QString& fileUri) override {
+        owner_.check();
         std::shared_ptr<GstHandedFile> unwanted;
         {
             std::lock_guard lock(handOver_->mutex);
@@ -130,6 +136,7 @@ public:
     }
 
     void setVolume(double gain) override {
+        owner_.check();
         gain_ = std::clamp(gain, 0.0, 1.0);
         for (const auto& player : idle_)
             player->setVolume(gain_);
@@ -138,6 +145,7 @@ public:
     }
 
     std::optional<StereoLevel> levels() override {
+        owner_.check();
         drainAll();
         for (const auto& [alias, device] : devices_)
             if (auto level = device.player->levels())
@@ -146,6 +154,7 @@ public:
     }
 
     void warmUp(const QStringList& fileUris) override {
+        owner_.check();
         if (!available_)
             return;
         // First the decoders of every kind of file: one loaded after the player's run could
@@ -169,6 +178,7 @@ private:
 
     // The player of an open device, after what its pipeline said since the last call was seen.
     GstPlayer* playerOf(const QString& alias) {
+        owner_.check();
         drainAll();
         const auto it = devices_.find(alias);
         return it == devices_.end() ? nullptr : it->second.player.get();
@@ -309,6 +319,9 @@ private:
     std::map<QString, Device> devices_;
     int nextId_ = 1;
     bool endWordQueued_ = false; // under handOver_->mutex
+    // Its devices and players are its own thread's alone; the streaming threads reach it only
+    // through the hand-over and the players' inboxes.
+    ThreadCheck owner_{"the thread that made the media engine"};
 };
 
 } // namespace

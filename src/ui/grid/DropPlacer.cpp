@@ -42,6 +42,7 @@ DropPlacer::DropPlacer(Model& model, const Settings& settings, CellView& cells,
 }
 
 DropPlacer::~DropPlacer() {
+    gui_.check();
     stopping_ = true;
     if (collecting_)
         collecting_->cancelled = true;
@@ -90,6 +91,7 @@ void DropPlacer::reapWorkers() {
 }
 
 void DropPlacer::drop(int track, const QStringList& paths) {
+    gui_.check();
     if (collecting_ || paths.isEmpty() || track < 0)
         return;
     auto job = std::make_shared<Job>();
@@ -110,11 +112,13 @@ void DropPlacer::drop(int track, const QStringList& paths) {
 }
 
 void DropPlacer::cancel() {
+    gui_.check();
     if (collecting_)
         collecting_->cancelled = true;
 }
 
 void DropPlacer::collected(const CollectedDrop& drop) {
+    gui_.check();
     const int track = collecting_->track;
     const bool cancelled = drop.cancelled || collecting_->cancelled;
     collecting_.reset();
@@ -189,6 +193,7 @@ void DropPlacer::readTags(const QList<int>& targets, const QStringList& files) {
 }
 
 void DropPlacer::applyTags(const QList<TagResult>& batch) {
+    gui_.check();
     QList<int> changed;
     const GridState& g = model_.Grid;
     const int firstOnPage = g.firstTrackOnPage();

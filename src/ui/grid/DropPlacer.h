@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Model.h"
+#include "core/ThreadCheck.h"
 #include "ui/grid/DropCollector.h"
 
 #include <QList>
@@ -99,6 +100,8 @@ private:
     std::shared_ptr<Job> collecting_;
     std::atomic<bool> stopping_{false};
     std::vector<QThread*> workers_;
+    // The model, the cells and the settings are the GUI thread's: the workers only send to it.
+    ThreadCheck gui_{"the GUI thread"};
 };
 
 } // namespace tunegrid

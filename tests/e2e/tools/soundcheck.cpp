@@ -10,11 +10,11 @@
 //   soundcheck bare               plays each file path read from standard input through a bare
 //                                 playbin with the automatic audio sink, to its end, and prints
 //                                 the wall clock (ns) at which it began building it
+#include "GstBaseline.h"
 #include "MonitorRecorder.h"
 #include "ToneAnalysis.h"
 
 #include "playback/BlankFreePath.h"
-#include "playback/gst/GstBaseline.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,16 +1,17 @@
 #pragma once
 
+// What the service's start-up and hand-over are measured against: a bare playbin, built and set
+// to PLAYING on one file, with nothing of Tunegrid's around it. Kept out of the program: only the
+// benchmarks and the listening test's helper link it, straight against GStreamer.
 #include <QString>
 
 #include <vector>
 
 namespace tunegrid {
 
-// The figure the service's start-up is measured against: a bare playbin, built and set to
-// PLAYING on one file, with nothing of ours around it. Used by the benchmarks.
 enum class BareSink {
     Default,       // playbin's own choice, the automatic audio sink
-    SameAsService, // the sink the service would use on this machine
+    SameAsService, // the sink the service would choose on this machine (chosen the same way)
 };
 
 enum class BareRun {
@@ -26,7 +27,8 @@ double barePlaybinFirstBufferMs(const QString& uri, BareSink sink, int timeoutMs
 
 // The gaps a bare playbin leaves at its sink when it plays `uri` `times` times in a row, handed
 // the same file again at each about-to-finish: from the first buffer of one round to the first
-// of the next, less `trackMs`. Empty when the rounds did not all arrive within timeoutMs.
+// of the next, less `trackMs`. Empty when the rounds did not all arrive within timeoutMs. Uses
+// the sink the service would choose.
 std::vector<double> barePlaybinHandOverGapsMs(const QString& uri, double trackMs, int times,
                                               int timeoutMs);
 
