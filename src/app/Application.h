@@ -42,7 +42,7 @@ public:
         CellDialogs* dialogs = nullptr;         // null: the real confirmations and editor
         EditorPrompts* editorPrompts = nullptr; // null: the real editor's own dialogs
         MediaProbeFactory probes = {};          // empty: dropped files looked into by GStreamer
-        bool ampReadouts = true; // false: the amplifier is a still picture (a benchmark baseline)
+        bool ampReadouts = true; // false: the amplifier is a still picture, with no readouts
     };
 
     Application();
