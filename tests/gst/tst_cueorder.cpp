@@ -190,7 +190,14 @@ private Q_SLOTS:
         std::vector<Click> clicks;
         std::vector<int> cellOf;         // of each click
         std::vector<std::size_t> queued; // clicks waiting in the queue, oldest first
-        std::size_t current = SIZE_MAX;  // the click last taken to play
+        // The queue's head as the engine is told it: entries without a location are passed over.
+        const auto headOf = [&](const std::vector<std::size_t>& q) {
+            for (const std::size_t k : q)
+                if (!locations_[cellOf[k]].isEmpty())
+                    return k;
+            return SIZE_MAX;
+        };
+        std::size_t current = SIZE_MAX; // the click last taken to play
         // The queue's entries taken since the last look were opened in turn.
         const auto follow = [&] {
             while (int(queued.size()) > cue.queuedCount()) {
@@ -220,8 +227,8 @@ private Q_SLOTS:
                 steps += QStringLiteral(" esc");
                 if (current != SIZE_MAX && clicks[current].fate == Click::Required)
                     clicks[current].fate = Click::Optional;
-                if (!queued.empty())
-                    clicks[queued.front()].mayRepeat = true;
+                if (const std::size_t head = headOf(queued); head != SIZE_MAX)
+                    clicks[head].mayRepeat = true;
                 cue.StopPlaying();
                 follow();
             } else {
@@ -235,10 +242,10 @@ private Q_SLOTS:
                     clicks[k].fate = Click::Never;
                 // The queue's head that had already started into the output was heard, whole or
                 // in part.
-                if (!queued.empty() && unwanted.size() == 1 && !unwanted.front().dropped &&
-                    unwanted.front().uri.endsWith(
-                        QFileInfo(locations_[cellOf[queued.front()]]).fileName()))
-                    clicks[queued.front()].fate = Click::Optional;
+                if (const std::size_t head = headOf(queued);
+                    head != SIZE_MAX && unwanted.size() == 1 && !unwanted.front().dropped &&
+                    unwanted.front().uri.endsWith(QFileInfo(locations_[cellOf[head]]).fileName()))
+                    clicks[head].fate = Click::Optional;
                 queued.clear();
             }
             QTest::qWait(30 + int(rng.bounded(370))); // a hand's pace
