@@ -37,6 +37,35 @@ SocketMarks socketMarks(bool present) {
     }
     return {mark};
 }
+
+// Plays `steps` on `choice`, the looks a second apart from 10 s on, and calls `after` after each
+// step; returns when the last look was.
+template <typename After>
+AudioOutputChoice::Clock::time_point replay(AudioOutputChoice& choice, const Steps& steps,
+                                            After after) {
+    const AudioOutputChoice::Clock::time_point zero{};
+    AudioOutputChoice::Clock::time_point last{};
+    std::uint64_t begun = 0;
+    int at = 10;
+    for (const Step& step : steps) {
+        switch (step.what) {
+        case Step::Look:
+        case Step::LookEnds:
+            last = zero + std::chrono::seconds(at++);
+            choice.looked(step.found, last, step.what == Step::Look ? choice.lookStarts() : begun);
+            break;
+        case Step::ServerUp:
+        case Step::ServerDown:
+            choice.serverSeen(socketMarks(step.what == Step::ServerUp));
+            break;
+        case Step::LookBegins:
+            begun = choice.lookStarts();
+            break;
+        }
+        after();
+    }
+    return last;
+}
 } // namespace
 
 class TestAudioOutputChoice : public QObject {
@@ -120,29 +149,11 @@ private Q_SLOTS:
         AudioOutputChoice choice(3s);
         // Sockets first seen before the first look, as the program does: the server is away.
         QVERIFY(!choice.serverSeen(socketMarks(false)));
-        const AudioOutputChoice::Clock::time_point zero{};
         std::optional<AudioOutputChoice::Generation> first;
-        std::uint64_t begun = 0;
-        int at = 10;
-        for (const Step& step : steps) {
-            switch (step.what) {
-            case Step::Look:
-                choice.looked(step.found, zero + std::chrono::seconds(at++));
-                break;
-            case Step::ServerUp:
-            case Step::ServerDown:
-                choice.serverSeen(socketMarks(step.what == Step::ServerUp));
-                break;
-            case Step::LookBegins:
-                begun = choice.lookStarts();
-                break;
-            case Step::LookEnds:
-                choice.looked(step.found, zero + std::chrono::seconds(at++), begun);
-                break;
-            }
+        replay(choice, steps, [&] {
             if (!first && choice.kind() != Kind::Unknown)
                 first = choice.generation();
-        }
+        });
         QVERIFY(first);
         QCOMPARE(choice.kind(), kind);
         QCOMPARE(choice.lookDue(), lookDue);
@@ -196,27 +207,7 @@ private Q_SLOTS:
         using namespace std::chrono_literals;
         AudioOutputChoice choice(3s);
         QVERIFY(!choice.serverSeen(socketMarks(false)));
-        const AudioOutputChoice::Clock::time_point zero{};
-        AudioOutputChoice::Clock::time_point last{};
-        std::uint64_t begun = 0;
-        int at = 10;
-        for (const Step& step : steps) {
-            switch (step.what) {
-            case Step::Look:
-            case Step::LookEnds:
-                last = zero + std::chrono::seconds(at++);
-                choice.looked(step.found, last,
-                              step.what == Step::Look ? choice.lookStarts() : begun);
-                break;
-            case Step::ServerUp:
-            case Step::ServerDown:
-                choice.serverSeen(socketMarks(step.what == Step::ServerUp));
-                break;
-            case Step::LookBegins:
-                begun = choice.lookStarts();
-                break;
-            }
-        }
+        const AudioOutputChoice::Clock::time_point last = replay(choice, steps, [] {});
         QVERIFY(!choice.lookDue());
         QCOMPARE(choice.retryPending(), pending);
         const auto next = choice.nextLookAt();
