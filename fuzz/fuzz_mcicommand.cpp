@@ -83,6 +83,7 @@ public:
     void warmUp(const QStringList&) override {}
     void setVolume(double) override {}
     std::optional<StereoLevel> levels() override { return std::nullopt; }
+    void setTrackGain(const QString&, const TrackGain&) override {}
 
 private:
     int device(const QString& alias) {

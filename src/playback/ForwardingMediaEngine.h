@@ -31,6 +31,9 @@ public:
     void warmUp(const QStringList& fileUris) override { inner().warmUp(fileUris); }
     void setVolume(double gain) override { inner().setVolume(gain); }
     std::optional<StereoLevel> levels() override { return inner().levels(); }
+    void setTrackGain(const QString& fileUri, const TrackGain& gain) override {
+        inner().setTrackGain(fileUri, gain);
+    }
 
 protected:
     // The engine the calls go on to.

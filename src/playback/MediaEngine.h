@@ -29,6 +29,18 @@ struct StereoLevel {
     double rightDb = -200;
 };
 
+// The loudness gain a file plays at. It is fixed at the file's first sample and holds until its
+// end, so that a measurement that arrives meanwhile never makes the level jump.
+struct TrackGain {
+    // The gain in dB when it is known: from a measurement, or 0 to play the file as it is.
+    std::optional<double> db;
+    // When `db` is unknown: the file's own ReplayGain track gain and peak, if it has them, bring
+    // it to this loudness (see replayGainDb); a file without them plays as it is.
+    double targetLufs = -18;
+
+    friend bool operator==(const TrackGain&, const TrackGain&) = default;
+};
+
 // What plays the sound: devices opened under an alias (lower case), each on one file, and the
 // controls that act on whatever plays. Every call returns at once, on the thread that made the
 // engine; a call that fails changes nothing. The command strings of the design reach it through
@@ -81,6 +93,10 @@ public:
     // The latest levels measured of what the open track sends to the output (renewed about 20
     // times a second while it plays); nothing when no track sounds, paused included.
     virtual std::optional<StereoLevel> levels() = 0;
+    // The loudness gain of the file `fileUri` names, for its next open or hand-over; the knob's
+    // volume applies on top. A file never given one plays as it is. A track already sounding
+    // keeps the gain it started with.
+    virtual void setTrackGain(const QString& fileUri, const TrackGain& gain) = 0;
 };
 
 } // namespace tunegrid

@@ -27,6 +27,7 @@ public:
     QStringList prepared;              // every file named as the next one, in order
     QList<QStringList> warmUps;        // every warm-up asked for
     QList<double> gains;               // every volume set, in order
+    QList<QPair<QString, tunegrid::TrackGain>> trackGains; // every track gain set, in order
     std::optional<qint64> positionNow; // the answers to the position and length queries
     std::optional<qint64> lengthNow;   // (nothing: unknown)
     std::optional<tunegrid::StereoLevel> levelsNow; // what levels() answers
@@ -104,6 +105,9 @@ public:
     void warmUp(const QStringList& fileUris) override { warmUps << fileUris; }
     void setVolume(double gain) override { gains << gain; }
     std::optional<tunegrid::StereoLevel> levels() override { return levelsNow; }
+    void setTrackGain(const QString& fileUri, const tunegrid::TrackGain& gain) override {
+        trackGains << qMakePair(fileUri, gain);
+    }
 
 private:
     void record(const QString& call) {

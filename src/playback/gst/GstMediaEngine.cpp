@@ -153,6 +153,8 @@ public:
         return std::nullopt;
     }
 
+    void setTrackGain(const QString&, const TrackGain&) override { owner_.check(); }
+
     void warmUp(const QStringList& fileUris) override {
         owner_.check();
         if (!available_)
