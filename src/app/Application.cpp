@@ -4,6 +4,7 @@
 #include "desktop/BringForward.h"
 #include "playback/DeferredMediaEngine.h"
 #include "playback/MediaProbe.h"
+#include "playback/gst/GstLoudnessMeter.h"
 #include "playback/gst/GstMediaEngine.h"
 
 #include <QTimer>
@@ -18,6 +19,16 @@ std::unique_ptr<DeferredMediaEngine> gstreamerUnlessGiven(const MediaEngine* giv
     return std::make_unique<DeferredMediaEngine>([] { return createGstMediaEngine(); });
 }
 
+// The start-up warm-up loads decoders and opens the output; the scan waits this long after the
+// window shows so as not to compete with it.
+constexpr int kScanAfterStartMs = 2000;
+
+std::unique_ptr<LoudnessScanner> makeScanner(LoudnessCache& cache,
+                                             const Application::Parts& parts) {
+    return std::make_unique<LoudnessScanner>(cache, parts.loudnessMeter ? parts.loudnessMeter()
+                                                                        : createGstLoudnessMeter());
+}
+
 } // namespace
 
 Application::Application() : Application(Parts{}) {}
@@ -25,12 +36,15 @@ Application::Application() : Application(Parts{}) {}
 Application::Application(const Parts& parts)
     : termination_(std::make_unique<TerminationSignals>()),
       settings_(parts.settingsPath.isEmpty() ? Settings::defaultPath() : parts.settingsPath),
-      ownMedia_(gstreamerUnlessGiven(parts.media)), tap_(parts.media ? *parts.media : *ownMedia_),
+      ownMedia_(gstreamerUnlessGiven(parts.media)), loudnessCache_(loudnessCachePathFor(parts)),
+      scanner_(makeScanner(loudnessCache_, parts)),
+      levelling_(parts.media ? *parts.media : *ownMedia_, *scanner_), tap_(levelling_),
       // The window stops the channel only when it shuts down, by which time the channel stands.
       window_(model_, settings_, parts.prompter ? *parts.prompter : realPrompter_,
               [this] { channel_.StopAll(); }),
       channel_(tap_, window_, model_.Grid),
-      realCellDialogs_(&window_, parts.editorPrompts ? *parts.editorPrompts : realEditorPrompts_),
+      realCellDialogs_(&window_, parts.editorPrompts ? *parts.editorPrompts : realEditorPrompts_,
+                       scanner_.get()),
       playback_(window_, model_, settings_, channel_,
                 parts.dialogs ? *parts.dialogs : realCellDialogs_,
                 parts.probes ? parts.probes : MediaProbeFactory(createGstMediaProbe)),
@@ -41,6 +55,7 @@ Application::Application(const Parts& parts)
       mprisControl_(windowControl_, channel_, playback_.transport(), playback_.cuePlayer(), tap_),
       mpris_(mprisControl_) {
     connect(&window_, &frmMain::programEnded, this, &Application::ended);
+    startLoudnessScan();
     connect(termination_.get(), &TerminationSignals::terminationRequested, this, [this](int) {
         window_.ShutDown();
         Q_EMIT ended();
@@ -59,8 +74,47 @@ void Application::start() {
         for (const TrackEntry& track : model_.Tracks)
             locations << track.Location;
         channel_.WarmUp(locations);
+        rescanInBackground();
     });
+    QTimer::singleShot(kScanAfterStartMs, scanner_.get(), [this] { scanner_->release(); });
     QTimer::singleShot(0, &window_, [this] { mpris_.start(); });
+}
+
+void Application::startLoudnessScan() {
+    levelling_.setTarget(model_.Playback.TargetLoudness);
+    levelling_.setEnabled(true);
+    // Held until the start-up warm-up is done.
+    scanner_->hold();
+    switchEvenLoudness(model_.Playback.EvenLoudness);
+    connect(&window_, &frmMain::evenLoudnessSwitched, this, &Application::switchEvenLoudness);
+    connect(scanner_.get(), &LoudnessScanner::progress, &window_, &frmMain::showLoudnessScan);
+    DropPlacer& drops = playback_.dropPlacer();
+    connect(&drops, &DropPlacer::started, scanner_.get(), &LoudnessScanner::hold);
+    connect(&drops, &DropPlacer::ended, this, [this](const QStringList& placed) {
+        scanner_->measureSoon(placed);
+        scanner_->release();
+        rescanInBackground();
+    });
+    playback_.cellActions().setStoredListener([this](const QString& location) {
+        scanner_->measureSoon({location});
+        rescanInBackground();
+    });
+}
+
+void Application::switchEvenLoudness(bool on) {
+    levelling_.setEnabled(on);
+    // Off, nothing needs measuring: the background scan waits until it is on again.
+    if (on == !scanHeldWhileOff_)
+        return;
+    scanHeldWhileOff_ = !on;
+    if (on)
+        scanner_->release();
+    else
+        scanner_->hold();
+}
+
+void Application::rescanInBackground() {
+    scanner_->scanInBackground(loudnessScanOrder(model_.Tracks, model_.Grid.firstTrackOnPage()));
 }
 
 void Application::bringForward() {

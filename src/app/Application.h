@@ -1,10 +1,13 @@
 #pragma once
 
 #include "app/MainWindowControl.h"
+#include "core/LoudnessCache.h"
 #include "core/Model.h"
 #include "core/Settings.h"
 #include "desktop/Mpris.h"
 #include "desktop/MprisWindowControl.h"
+#include "playback/LoudnessLevelling.h"
+#include "playback/LoudnessScanner.h"
 #include "playback/MediaChannel.h"
 #include "playback/OpenedTrackTap.h"
 #include "ui/dialogs/CellDialogBoxes.h"
@@ -18,6 +21,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace tunegrid {
@@ -43,6 +47,11 @@ public:
         EditorPrompts* editorPrompts = nullptr; // null: the real editor's own dialogs
         MediaProbeFactory probes = {};          // empty: dropped files looked into by GStreamer
         bool ampReadouts = true; // false: the amplifier is a still picture, with no readouts
+        // Empty: LoudnessCache::defaultPath(), or none (kept in memory) beside a given `media`.
+        QString loudnessCachePath;
+        // Empty: files measured by GStreamer, or none measured beside a given `media` (which
+        // plays nothing either).
+        std::function<std::unique_ptr<LoudnessMeter>()> loudnessMeter = {};
     };
 
     Application();
@@ -58,6 +67,8 @@ public:
     Model& model() { return model_; }
     Settings& settings() { return settings_; }
     OpenedTrackTap& tap() { return tap_; }
+    LoudnessScanner& loudnessScanner() { return *scanner_; }
+    LoudnessLevelling& levelling() { return levelling_; }
     MediaChannel& channel() { return channel_; }
     frmMain& window() { return window_; }
     PlaybackController& playback() { return playback_; }
@@ -73,10 +84,19 @@ Q_SIGNALS:
     void ended();
 
 private:
+    // Loudness: the measurements kept, the scan, and the gain given to each file as it opens.
+    void startLoudnessScan();
+    void switchEvenLoudness(bool on);
+    void rescanInBackground();
+
     std::unique_ptr<TerminationSignals> termination_;
     Model model_;
     Settings settings_;
     std::unique_ptr<DeferredMediaEngine> ownMedia_;
+    LoudnessCache loudnessCache_;
+    std::unique_ptr<LoudnessScanner> scanner_;
+    LoudnessLevelling levelling_;
+    bool scanHeldWhileOff_ = false;
     OpenedTrackTap tap_;
     DialogPrompter realPrompter_;
     DialogEditorPrompts realEditorPrompts_;

@@ -5,9 +5,12 @@
 
 namespace tunegrid {
 
-// How loud the operator wants it: 0 to 100 percent of the knob's travel.
+// How loud the operator wants it: 0 to 100 percent of the knob's travel, and whether every
+// track is first brought to one loudness (in LUFS).
 struct PlaybackOptions {
     int Volume = 100;
+    bool EvenLoudness = true;
+    double TargetLoudness = -18;
     friend bool operator==(const PlaybackOptions&, const PlaybackOptions&) = default;
 };
 

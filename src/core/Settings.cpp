@@ -315,16 +315,27 @@ void Settings::ReadPlaybackOptions(PlaybackOptions& options) const {
     owner_.check();
     waitForBackgroundWrites();
     const ProfileDocument doc = ProfileDocument::load(path_);
-    const auto text = doc.find(latin(keys::kPlaybackSection), latin(keys::kVolume));
-    options.Volume = keys::kDefaultVolume;
-    if (!text)
-        return;
-    // Strictly a number: the leading-number reading would take "abc" as 0 and start the
-    // evening muted.
-    bool ok = false;
-    const double value = text->trimmed().toDouble(&ok);
-    if (ok && value >= 0 && value <= 100)
-        options.Volume = int(roundHalfEven(value));
+    const QString section = latin(keys::kPlaybackSection);
+    // Strictly numbers: the leading-number reading would take "abc" as 0 and start the evening
+    // muted.
+    const auto number = [&](const char* key, double low, double high) -> std::optional<double> {
+        const auto text = doc.find(section, latin(key));
+        bool ok = false;
+        const double value = text ? text->trimmed().toDouble(&ok) : 0;
+        if (ok && value >= low && value <= high)
+            return value;
+        return std::nullopt;
+    };
+    const auto volume = number(keys::kVolume, 0, 100);
+    options.Volume = volume ? int(roundHalfEven(*volume)) : keys::kDefaultVolume;
+    const auto even = doc.find(section, latin(keys::kEvenLoudness));
+    const QString evenText = even ? even->trimmed().toString() : QString();
+    options.EvenLoudness = evenText == QLatin1String("0")   ? false
+                           : evenText == QLatin1String("1") ? true
+                                                            : keys::kDefaultEvenLoudness;
+    options.TargetLoudness =
+        number(keys::kTargetLoudness, keys::kLowestTargetLoudness, keys::kHighestTargetLoudness)
+            .value_or(keys::kDefaultTargetLoudness);
 }
 
 void Settings::ReadPlacement(Placement& placement) const {
@@ -377,8 +388,12 @@ bool Settings::SaveSettings(const Model& model, const Placement& placement) cons
         ok &= set(*doc, locations, key(n), e.Location, path_);
     }
     // After the table, so that a new file keeps the older sections together in their order.
-    ok &= set(*doc, latin(keys::kPlaybackSection), latin(keys::kVolume),
-              QString::number(model.Playback.Volume), path_);
+    const QString playback = latin(keys::kPlaybackSection);
+    ok &= set(*doc, playback, latin(keys::kVolume), QString::number(model.Playback.Volume), path_);
+    ok &= set(*doc, playback, latin(keys::kEvenLoudness),
+              QLatin1String(model.Playback.EvenLoudness ? "1" : "0"), path_);
+    ok &= set(*doc, playback, latin(keys::kTargetLoudness),
+              QString::number(model.Playback.TargetLoudness), path_);
     return save(path_, *doc) && ok;
 }
 

@@ -35,7 +35,8 @@ public:
     void ReadGridOptions(GridState& grid) const;
     void ReadTrackTable(TrackList& tracks) const;
     // The volume: a number from 0 to 100 (a fraction rounds to the nearest whole, a half to the
-    // even one); anything else, or nothing, reads as 100.
+    // even one); anything else, or nothing, reads as 100. Even loudness: 1 or 0; anything else
+    // reads as on. The target loudness: a number from -30 to -10; anything else reads as -18.
     void ReadPlaybackOptions(PlaybackOptions& options) const;
     // Applies every stored placement value that is present and not empty.
     void ReadPlacement(Placement& placement) const;

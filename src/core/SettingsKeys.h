@@ -30,6 +30,12 @@ inline constexpr char kEntryPrefix[] = "Number#";
 inline constexpr char kPlaybackSection[] = "Playback Options";
 inline constexpr char kVolume[] = "Volume";
 inline constexpr int kDefaultVolume = 100; // percent; also what a missing or bad value reads as
+inline constexpr char kEvenLoudness[] = "EvenLoudness";
+inline constexpr bool kDefaultEvenLoudness = true;
+inline constexpr char kTargetLoudness[] = "TargetLoudness"; // LUFS, within the range below
+inline constexpr double kDefaultTargetLoudness = -18;
+inline constexpr double kLowestTargetLoudness = -30;
+inline constexpr double kHighestTargetLoudness = -10;
 
 // Read defaults, as text, the way an absent key reads.
 inline constexpr char kDefaultRows[] = "10";

@@ -71,7 +71,7 @@ private Q_SLOTS:
         expected += "[Track Location]\n";
         for (int n = 0; n < 30; ++n)
             expected += "Number#" + QByteArray::number(n) + "=\n";
-        expected += "[Playback Options]\nVolume=100\n";
+        expected += "[Playback Options]\nVolume=100\nEvenLoudness=1\nTargetLoudness=-18\n";
         QCOMPARE(tmp.read(), expected);
 
         Placement p;
@@ -107,6 +107,61 @@ private Q_SLOTS:
         QCOMPARE(options.Volume, volume);
     }
 
+    void loudness_data() {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<bool>("even");
+        QTest::addColumn<double>("target");
+        QTest::newRow("missing") << QByteArray() << true << -18.0;
+        QTest::newRow("off") << QByteArray("EvenLoudness=0\n") << false << -18.0;
+        QTest::newRow("on, blanks") << QByteArray(" evenloudness = 1 \n") << true << -18.0;
+        QTest::newRow("neither 0 nor 1") << QByteArray("EvenLoudness=no\n") << true << -18.0;
+        QTest::newRow("2 is not on or off") << QByteArray("EvenLoudness=2\n") << true << -18.0;
+        QTest::newRow("target in range") << QByteArray("TargetLoudness=-23\n") << true << -23.0;
+        QTest::newRow("target fraction") << QByteArray("TargetLoudness=-16.5\n") << true << -16.5;
+        QTest::newRow("target at the ends") << QByteArray("TargetLoudness=-30\n") << true << -30.0;
+        QTest::newRow("target too quiet") << QByteArray("TargetLoudness=-31\n") << true << -18.0;
+        QTest::newRow("target too loud") << QByteArray("TargetLoudness=-9\n") << true << -18.0;
+        QTest::newRow("target positive") << QByteArray("TargetLoudness=18\n") << true << -18.0;
+        QTest::newRow("target with unit")
+            << QByteArray("TargetLoudness=-20 LUFS\n") << true << -18.0;
+        QTest::newRow("target not a number") << QByteArray("TargetLoudness=nan\n") << true << -18.0;
+        QTest::newRow("target empty") << QByteArray("TargetLoudness=\n") << true << -18.0;
+    }
+    void loudness() {
+        QFETCH(QByteArray, lines);
+        QFETCH(bool, even);
+        QFETCH(double, target);
+        TempSettings tmp;
+        tmp.write("[Playback Options]\nVolume=50\n" + lines);
+        Settings s(tmp.path());
+        PlaybackOptions options;
+        options.EvenLoudness = !even;
+        options.TargetLoudness = 0;
+        s.ReadPlaybackOptions(options);
+        QCOMPARE(options.EvenLoudness, even);
+        QCOMPARE(options.TargetLoudness, target);
+        QCOMPARE(options.Volume, 50);
+    }
+
+    // Turned off and with a target of its own, the file reads back the same after a save, and
+    // nothing else moves.
+    void loudnessSavedInItsSection() {
+        TempSettings tmp;
+        tmp.write("[Playback Options]\nVolume=80\nTargetLoudness=-23\n[Mine]\nkey=value\n");
+        Settings s(tmp.path());
+        Model m = loaded(s);
+        s.ReadPlaybackOptions(m.Playback);
+        m.Playback.EvenLoudness = false;
+        QVERIFY(s.SaveSettings(m, Placement{}));
+        const QByteArray after = tmp.read();
+        QVERIFY2(after.contains("[Playback Options]\nVolume=80\nTargetLoudness=-23\n"
+                                "EvenLoudness=0\n[Mine]\nkey=value\n"),
+                 after);
+        PlaybackOptions reread;
+        s.ReadPlaybackOptions(reread);
+        QCOMPARE(reread, m.Playback);
+    }
+
     // The volume goes into a section of its own; every other line stays where it was.
     void volumeSavedBesideEverythingElse() {
         TempSettings tmp;
@@ -121,7 +176,10 @@ private Q_SLOTS:
         QVERIFY(s.SaveSettings(m, Placement{}));
         const QByteArray after = tmp.read();
         QVERIFY2(after.startsWith("; my notes\n[Grid Options]\nRows=4\nColumns=2\n"), after);
-        QVERIFY2(after.contains("[Playback Options]\nVolume=37\n[Mine]\nkey=value\n"), after);
+        QVERIFY2(
+            after.contains("[Playback Options]\nVolume=37\nEvenLoudness=1\nTargetLoudness=-18\n"
+                           "[Mine]\nkey=value\n"),
+            after);
         PlaybackOptions reread;
         s.ReadPlaybackOptions(reread);
         QCOMPARE(reread.Volume, 37);

@@ -11,6 +11,7 @@ class QWidget;
 namespace tunegrid {
 
 class EditorPrompts;
+class LoudnessScanner;
 
 // The delete confirmation, ready to be shown: Yes/No/Cancel, No as default, question icon.
 std::unique_ptr<QMessageBox> makeDeleteBox(QWidget* parent, const QString& text);
@@ -26,8 +27,9 @@ void setDropProgressCount(QProgressDialog& progress, int looked);
 // own questions through `prompts`.
 class WindowCellDialogs : public CellDialogs {
 public:
-    WindowCellDialogs(QWidget* window, EditorPrompts& prompts)
-        : window_(window), prompts_(prompts) {}
+    // `loudness`, when given, tells the editor what is known of its file's loudness.
+    WindowCellDialogs(QWidget* window, EditorPrompts& prompts, LoudnessScanner* loudness = nullptr)
+        : window_(window), prompts_(prompts), loudness_(loudness) {}
     bool confirmDelete(const QString& text) override;
     void editEntry(const TrackEntry& entry, TrackEntryTarget& target) override;
     ReplaceAnswer confirmReplace(int count) override;
@@ -35,6 +37,7 @@ public:
 private:
     QWidget* window_;
     EditorPrompts& prompts_;
+    LoudnessScanner* loudness_;
 };
 
 } // namespace tunegrid

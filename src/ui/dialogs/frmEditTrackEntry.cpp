@@ -111,6 +111,11 @@ frmEditTrackEntry::frmEditTrackEntry(QWidget* mainWindow, TrackEntryTarget& targ
     cmdCancel_->setGeometry(scale.rect(4710, 960, 1215, 495));
     for (QPushButton* button : {cmdBrowse_, cmdUpdate_, cmdCancel_})
         fitCaption(*button);
+    // In the free space right of the description's label, so that nothing else moves.
+    lblLoudness_ = makeLabel(QString(), "lblLoudness", this);
+    lblLoudness_->setGeometry(scale.rect(2100, 750, 3825, 210));
+    lblLoudness_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblLoudness_->hide();
 
     setTabOrder(cmdBrowse_, cmdUpdate_);
     setTabOrder(cmdUpdate_, cmdCancel_);
@@ -128,6 +133,56 @@ frmEditTrackEntry::~frmEditTrackEntry() = default;
 void frmEditTrackEntry::setEntry(const TrackEntry& entry) {
     txtMP3Description_->setText(entry.Description);
     txtMP3Location_->setText(entry.Location);
+    storedLocation_ = entry.Location;
+    showLoudness();
+}
+
+void frmEditTrackEntry::setLoudnessSource(LoudnessScanner* scanner) {
+    if (loudness_)
+        disconnect(loudness_, nullptr, this, nullptr);
+    loudness_ = scanner;
+    if (loudness_)
+        connect(loudness_, &LoudnessScanner::measured, this, [this](const QString& path) {
+            if (path == storedLocation_)
+                showLoudness();
+        });
+    showLoudness();
+}
+
+void frmEditTrackEntry::showLoudness() {
+    if (!loudness_ || storedLocation_.isEmpty()) {
+        lblLoudness_->hide();
+        return;
+    }
+    lblLoudness_->setText(
+        loudnessSummary(loudness_->state(storedLocation_), loudness_->known(storedLocation_)));
+    lblLoudness_->show();
+}
+
+QString loudnessSummary(LoudnessScanner::State state,
+                        const std::optional<LoudnessMeasure>& measure) {
+    if (measure) {
+        switch (measure->kind) {
+        case LoudnessMeasure::Kind::Measured:
+            return QStringLiteral("Loudness %1 LUFS, peak %2 dBTP")
+                .arg(measure->integratedLufs, 0, 'f', 1)
+                .arg(measure->truePeakDbtp, 0, 'f', 1);
+        case LoudnessMeasure::Kind::Silent:
+            return QStringLiteral("Loudness: silent");
+        case LoudnessMeasure::Kind::Undecodable:
+            return QStringLiteral("Loudness: cannot be decoded");
+        }
+    }
+    switch (state) {
+    case LoudnessScanner::State::Measuring:
+        return QStringLiteral("Loudness: measuring\u2026");
+    case LoudnessScanner::State::Failed:
+        return QStringLiteral("Loudness: cannot be decoded");
+    case LoudnessScanner::State::Measured:
+    case LoudnessScanner::State::NotMeasured:
+        break;
+    }
+    return QStringLiteral("Loudness: not measured");
 }
 
 // A cancelled file dialog leaves both boxes as they were: cancelling is no reason to lose what
@@ -177,9 +232,10 @@ void frmEditTrackEntry::showEvent(QShowEvent* event) {
 }
 
 void editTrackEntry(QWidget* mainWindow, const TrackEntry& entry, TrackEntryTarget& target,
-                    EditorPrompts& prompts) {
+                    EditorPrompts& prompts, LoudnessScanner* loudness) {
     frmEditTrackEntry window(mainWindow, target, prompts);
     window.setEntry(entry);
+    window.setLoudnessSource(loudness);
     centreOnOwner(&window, mainWindow);
     window.exec();
 }

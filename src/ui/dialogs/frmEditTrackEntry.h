@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/TrackEntry.h"
+#include "playback/LoudnessScanner.h"
 #include "ui/grid/TrackEntryTarget.h"
 
 #include <QDialog>
@@ -41,6 +42,10 @@ void setUpMusicFileDialog(QFileDialog& dialog);
 // The message box Store shows without a location, ready to be shown.
 std::unique_ptr<QMessageBox> makeNeedLocationBox(QWidget* parent);
 
+// What the editor says of a file's loudness, from the scanner's state and measurement.
+QString loudnessSummary(LoudnessScanner::State state,
+                        const std::optional<LoudnessMeasure>& measure);
+
 // "Tunegrid Track Entry Editor": edits the location and description of one track.
 class frmEditTrackEntry : public QDialog {
     Q_OBJECT
@@ -49,6 +54,9 @@ public:
     ~frmEditTrackEntry() override;
 
     void setEntry(const TrackEntry& entry);
+    // Shows the stored file's loudness from `scanner` (kept up to date while the editor is
+    // open); without one, nothing is shown.
+    void setLoudnessSource(LoudnessScanner* scanner);
 
     QLabel* label1() const { return Label1_; }
     QLabel* label2() const { return Label2_; }
@@ -57,6 +65,7 @@ public:
     QPushButton* browseButton() const { return cmdBrowse_; }
     QPushButton* storeButton() const { return cmdUpdate_; }
     QPushButton* cancelButton() const { return cmdCancel_; }
+    QLabel* loudnessLabel() const { return lblLoudness_; }
 
 public Q_SLOTS:
     void cmdBrowse_Click();
@@ -68,7 +77,12 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void showLoudness();
+
     TrackEntryTarget& target_;
+    LoudnessScanner* loudness_ = nullptr;
+    QString storedLocation_;
+    QLabel* lblLoudness_ = nullptr;
     EditorPrompts& prompts_;
     QLabel* Label1_ = nullptr;
     QLabel* Label2_ = nullptr;
@@ -82,6 +96,6 @@ private:
 // Opens the editor on `entry` modally, centred on the main window; returns when it is closed.
 // The main window's timers go on meanwhile.
 void editTrackEntry(QWidget* mainWindow, const TrackEntry& entry, TrackEntryTarget& target,
-                    EditorPrompts& prompts);
+                    EditorPrompts& prompts, LoudnessScanner* loudness = nullptr);
 
 } // namespace tunegrid

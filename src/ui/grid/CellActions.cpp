@@ -91,6 +91,8 @@ void CellActions::storeEntry(int track, const QString& description, const QStrin
     if (g.isOnPage(cell))
         view_.setCellCaption(cell, cellCaption(entry));
     settings_.WriteTrackEntry(model_.Tracks, track);
+    if (stored_)
+        stored_(location);
 }
 
 } // namespace tunegrid

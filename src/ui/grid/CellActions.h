@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace tunegrid {
 
 class TrackEntryTarget;
@@ -54,6 +56,10 @@ public:
     // Writes description and location into `track`, its cell when on the page, and the
     // settings file at once: what the editor's Store does.
     void storeEntry(int track, const QString& description, const QString& location);
+    // Told the location of every entry stored.
+    void setStoredListener(std::function<void(const QString& location)> listener) {
+        stored_ = std::move(listener);
+    }
 
 private:
     void confirmAndDelete(int index, int track);
@@ -64,6 +70,7 @@ private:
     CuePlayer& cue_;
     CellView& view_;
     CellDialogs& dialogs_;
+    std::function<void(const QString&)> stored_;
 };
 
 } // namespace tunegrid

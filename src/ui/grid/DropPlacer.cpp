@@ -98,6 +98,7 @@ void DropPlacer::drop(int track, const QStringList& paths) {
     job->track = track;
     collecting_ = job;
     progressDelay_.start();
+    Q_EMIT started();
     startWorker([this, job, paths](MediaProbe* probe) {
         CollectedDrop found;
         if (probe)
@@ -127,6 +128,7 @@ void DropPlacer::collected(const CollectedDrop& drop) {
     view_.hideDropProgress();
     if (cancelled || drop.files.isEmpty()) {
         Q_EMIT placed(0, drop.skipped);
+        Q_EMIT ended({});
         return;
     }
     const int last = model_.Grid.lastReachableTrack();
@@ -140,6 +142,7 @@ void DropPlacer::collected(const CollectedDrop& drop) {
             break;
         case ReplaceAnswer::Cancel:
             Q_EMIT placed(0, drop.skipped);
+            Q_EMIT ended({});
             return;
         }
     }
@@ -148,6 +151,8 @@ void DropPlacer::collected(const CollectedDrop& drop) {
     Q_EMIT placed(int(targets.size()), drop.skipped);
     if (!targets.isEmpty())
         readTags(targets, files);
+    else
+        Q_EMIT ended({});
 }
 
 void DropPlacer::fill(const QList<int>& targets, const QStringList& files) {
@@ -188,7 +193,12 @@ void DropPlacer::readTags(const QList<int>& targets, const QStringList& files) {
         }
         send();
         QMetaObject::invokeMethod(
-            this, [this] { Q_EMIT tagsRead(); }, Qt::QueuedConnection);
+            this,
+            [this, files] {
+                Q_EMIT tagsRead();
+                Q_EMIT ended(files);
+            },
+            Qt::QueuedConnection);
     });
 }
 

@@ -68,6 +68,11 @@ public:
     void cancel();
 
 Q_SIGNALS:
+    // A drop was taken: its files are looked at from now on.
+    void started();
+    // Once for every drop taken, after its last step: the files it placed, once their tags
+    // are read; none when it was cancelled or placed nothing.
+    void ended(const QStringList& placedFiles);
     // The files went onto the grid under their file names (`filled` entries; 0 when the drop was
     // cancelled or brought nothing playable).
     void placed(int filled, int skipped);

@@ -36,6 +36,14 @@ MainMenu buildMainMenu(QMenuBar* bar) {
     m.mnuConfigureRows = named(options->addAction(QStringLiteral("&Rows")), "mnuConfigure0");
     m.mnuConfigureColumns = named(options->addAction(QStringLiteral("&Columns")), "mnuConfigure1");
     m.mnuFindTrack = named(options->addAction(QStringLiteral("&Find Track...")), "mnuFindTrack");
+    // After the grid's own items, apart from them: it is about the sound.
+    options->addSeparator();
+    m.mnuEvenLoudness =
+        named(options->addAction(QStringLiteral("&Even Loudness")), "mnuEvenLoudness");
+    m.mnuEvenLoudness->setCheckable(true);
+    m.mnuEvenLoudness->setChecked(true);
+    // The loudness scan's progress shows as the item's tooltip.
+    options->setToolTipsVisible(true);
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help  "));
     help->setObjectName(QStringLiteral("mnuHelpMenu"));

@@ -18,6 +18,7 @@ struct MainMenu {
     QAction* mnuConfigureRows = nullptr;    // mnuConfigure element 0
     QAction* mnuConfigureColumns = nullptr; // mnuConfigure element 1
     QAction* mnuFindTrack = nullptr;
+    QAction* mnuEvenLoudness = nullptr; // checked: every track brought to one loudness
     QAction* mnuHelp = nullptr;
     QAction* mnuInstructions = nullptr;
     QAction* mnuAbout = nullptr;

@@ -197,6 +197,10 @@ void frmMain::buildControls() {
 
 void frmMain::connectMenu() {
     connect(menu_.mnuAmpGraphic, &QAction::triggered, this, &frmMain::toggleAmpGraphic);
+    connect(menu_.mnuEvenLoudness, &QAction::triggered, this, [this](bool on) {
+        model_.Playback.EvenLoudness = on;
+        Q_EMIT evenLoudnessSwitched(on);
+    });
     connect(menu_.mnuConfigureRows, &QAction::triggered, this,
             [this] { ConfigureGrid(gridoptions::kRowsPrompt); });
     connect(menu_.mnuConfigureColumns, &QAction::triggered, this,
@@ -204,6 +208,12 @@ void frmMain::connectMenu() {
     connect(menu_.mnuExit, &QAction::triggered, this, &QWidget::close);
     connect(menu_.mnuInstructions, &QAction::triggered, this, [this] { showInstructions(this); });
     connect(menu_.mnuAbout, &QAction::triggered, this, [this] { showAbout(this); });
+}
+
+void frmMain::showLoudnessScan(int done, int total) {
+    menu_.mnuEvenLoudness->setToolTip(
+        done < total ? QStringLiteral("Measuring loudness: %1 of %2 files").arg(done).arg(total)
+                     : QStringLiteral("Loudness measured for all %1 files").arg(total));
 }
 
 // Places the menu bar and the client area of a window that has not been shown yet, so that the
@@ -220,7 +230,8 @@ void frmMain::settleHiddenLayout() {
 QAction* frmMain::menuAction(const QString& name) const {
     for (QAction* a : {menu_.mnuCue, menu_.mnuDeleteCue, menu_.mnuStopPlaying, menu_.mnuOptions,
                        menu_.mnuAmpGraphic, menu_.mnuConfigureRows, menu_.mnuConfigureColumns,
-                       menu_.mnuHelp, menu_.mnuInstructions, menu_.mnuAbout, menu_.mnuExit})
+                       menu_.mnuEvenLoudness, menu_.mnuHelp, menu_.mnuInstructions, menu_.mnuAbout,
+                       menu_.mnuExit})
         if (a && a->objectName() == name)
             return a;
     return nullptr;

@@ -71,6 +71,8 @@ public:
     void setCellHighlighted(int cell, bool highlighted) override;
     void setCellCaption(int cell, const QString& caption) override;
     void showCdFrame(int frame);
+    // The loudness scan's progress, on the Even Loudness item's tooltip.
+    void showLoudnessScan(int done, int total);
 
     // --- The controls, read-only for tests and for windows that copy pictures
     int cellCount() const { return int(lblTrackName_.size()); }
@@ -104,6 +106,8 @@ Q_SIGNALS:
     void pollTimerSwitched(bool enabled);
     // ShutDown has run because the user closed the window or chose Exit: end the program.
     void programEnded();
+    // The Even Loudness item was switched; the model holds the new state already.
+    void evenLoudnessSwitched(bool on);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -52,6 +52,7 @@ void frmMain::LoadMainWindow() {
         model_.Cue = TrackList{TrackEntry{}};
         model_.CueReady = true;
         settings_.ReadPlaybackOptions(model_.Playback);
+        menu_.mnuEvenLoudness->setChecked(model_.Playback.EvenLoudness);
     }
 
     settings_.ReadTrackTable(model_.Tracks);
