@@ -126,6 +126,34 @@ private Q_SLOTS:
             QCOMPARE(f.iniText(), before);
     }
 
+    // Every drop taken starts once and ends once, after its tags, with the files it placed (the
+    // loudness scan waits in between and then measures them); one that places nothing ends
+    // with none.
+    void everyDropEndsOnce_data() {
+        QTest::addColumn<int>("filled");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("placesFiles");
+        QTest::newRow("on empty entries") << 0 << int(ReplaceAnswer::Cancel) << true;
+        QTest::newRow("replace cancelled") << 2 << int(ReplaceAnswer::Cancel) << false;
+        QTest::newRow("replace accepted") << 2 << int(ReplaceAnswer::Yes) << true;
+    }
+    void everyDropEndsOnce() {
+        QFETCH(int, filled);
+        QFETCH(int, answer);
+        QFETCH(bool, placesFiles);
+        Fixture f(filledTracks(filled));
+        f.dialogs.replaceAnswer = [answer](int) { return ReplaceAnswer(answer); };
+        const QStringList files{music("ends/one.mp3"), music("ends/two.ogg")};
+        QSignalSpy started(&f.drops, &DropPlacer::started);
+        QSignalSpy ended(&f.drops, &DropPlacer::ended);
+        QVERIFY(f.drop(0, urls(files)));
+        QVERIFY(ended.count() == 1 || ended.wait(60000));
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(ended.first().at(0).toStringList(), placesFiles ? files : QStringList());
+        QCoreApplication::processEvents(); // nothing more comes
+        QCOMPARE(ended.count(), 1);
+    }
+
     // A folder, a playlist and a file in one drop: the folder's music in natural order (the
     // text file left out), then the playlist's entries in its order, then the file.
     void folderPlaylistAndFile() {

@@ -1,5 +1,6 @@
 // The track entry editor, offscreen: its controls, Browse, Store and Cancel, and the open-file
 // dialog's filter.
+#include "core/LoudnessCache.h"
 #include "core/Twips.h"
 #include "ui/dialogs/frmEditTrackEntry.h"
 
@@ -11,6 +12,7 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -54,6 +56,14 @@ struct Fixture {
     }
 };
 
+// Measures every file as -14 LUFS with a -0.5 dBTP peak.
+class SteadyMeter : public LoudnessMeter {
+public:
+    std::optional<LoudnessMeasure> measure(const QString&, const std::atomic<bool>&) override {
+        return LoudnessMeasure{LoudnessMeasure::Kind::Measured, -14, -0.5};
+    }
+};
+
 int px(double twips, double dpi) {
     return qRound(twipsToPixels(twips, dpi));
 }
@@ -64,6 +74,61 @@ class TestTrackEditor : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void loudnessLine_data() {
+        using K = LoudnessMeasure::Kind;
+        using S = LoudnessScanner::State;
+        QTest::addColumn<int>("state");
+        QTest::addColumn<std::optional<LoudnessMeasure>>("measure");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("measured") << int(S::Measured)
+                                  << std::optional(LoudnessMeasure{K::Measured, -14.24, -0.31})
+                                  << "Loudness -14.2 LUFS, peak -0.3 dBTP";
+        QTest::newRow("silent") << int(S::Measured)
+                                << std::optional(LoudnessMeasure{K::Silent, 0, 0})
+                                << "Loudness: silent";
+        QTest::newRow("undecodable")
+            << int(S::Failed) << std::optional(LoudnessMeasure{K::Undecodable, 0, 0})
+            << "Loudness: cannot be decoded";
+        QTest::newRow("measuring") << int(S::Measuring) << std::optional<LoudnessMeasure>()
+                                   << QString::fromUtf8("Loudness: measuring\u2026");
+        QTest::newRow("not measured")
+            << int(S::NotMeasured) << std::optional<LoudnessMeasure>() << "Loudness: not measured";
+        // A file replaced since its measurement reads as not measured, whatever is cached.
+        QTest::newRow("measured, then replaced")
+            << int(S::Measured) << std::optional<LoudnessMeasure>() << "Loudness: not measured";
+    }
+    void loudnessLine() {
+        QFETCH(int, state);
+        QFETCH(std::optional<LoudnessMeasure>, measure);
+        QFETCH(QString, text);
+        QCOMPARE(loudnessSummary(LoudnessScanner::State(state), measure), text);
+    }
+
+    // The editor opened on a file not measured yet says so, then shows the measurement as soon
+    // as it comes; without a scanner it shows nothing at all.
+    void loudnessLineFollowsTheScan() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("song.mp3"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.close();
+        Fixture fx;
+        QVERIFY(fx.editor.loudnessLabel()->isHidden());
+        LoudnessCache cache{QString()};
+        LoudnessScanner scanner(cache, std::make_unique<SteadyMeter>());
+        scanner.hold();
+        fx.editor.setEntry(TrackEntry{QStringLiteral("Song"), file});
+        fx.editor.setLoudnessSource(&scanner);
+        QVERIFY(!fx.editor.loudnessLabel()->isHidden());
+        QCOMPARE(fx.editor.loudnessLabel()->text(), QStringLiteral("Loudness: not measured"));
+        QSignalSpy measured(&scanner, &LoudnessScanner::measured);
+        scanner.measureSoon({file});
+        QVERIFY(measured.count() == 1 || measured.wait(30000));
+        QCOMPARE(fx.editor.loudnessLabel()->text(),
+                 QStringLiteral("Loudness -14.0 LUFS, peak -0.5 dBTP"));
+    }
+
     void controlsStandWhereTheyBelong_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("caption");
