@@ -59,7 +59,8 @@ if [ "$status" -ne 0 ]; then
     exit 1
 fi
 RUN
-env -u DBUS_SESSION_BUS_ADDRESS WORK="$work" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb \
+env -u DBUS_SESSION_BUS_ADDRESS WORK="$work" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" \
+    QT_QPA_PLATFORM=xcb \
     xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" bash "$work/run.sh"
 [ -s "$work/config/tunegrid/Tunegrid.ini" ] || { echo "package-smoke: FAIL: no settings written" >&2; exit 1; }
 echo "package-smoke: PASS: the installed /usr/bin/tunegrid showed its window and ended with status 0"

@@ -23,6 +23,8 @@ e2e_begin() {
     binary=${1:?usage: $(basename "$0") path/to/tunegrid}
     e2e_need_display "$@"
     work=$(mktemp -d)
+    # The program's caches (the loudness measurements) stay with the test, never the user's.
+    export XDG_CACHE_HOME="$work/cache"
     pid=
     pids=()
     trap e2e_end EXIT
