@@ -158,8 +158,9 @@ private Q_SLOTS:
         script_->answer(file("quiet"), {LoudnessMeasure::Kind::Silent, 0, 0});
         cache_->store(*LoudnessKey::of(file("known")), {LoudnessMeasure::Kind::Measured, -9, -1});
         QList<bool> onGuiThread;
-        connect(scanner_.get(), &LoudnessScanner::measured, this,
-                [&] { onGuiThread << (QThread::currentThread() == qApp->thread()); });
+        connect(scanner_.get(), &LoudnessScanner::measured, this, [&] {
+            onGuiThread << (QThread::currentThread() == QCoreApplication::instance()->thread());
+        });
         QSignalSpy progress(scanner_.get(), &LoudnessScanner::progress);
         const QString missing = dir_.filePath("missing");
         scanner_->scanInBackground(
