@@ -7,7 +7,7 @@ PACKAGES=(
     # build
     cmake make g++ pkg-config ccache
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
-    libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
+    libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libebur128-dev
     # playback: MP3, WAV, Ogg Vorbis, FLAC, WMA, MIDI
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly
     gstreamer1.0-plugins-bad gstreamer1.0-libav gstreamer1.0-tools timgm6mb-soundfont

@@ -4,7 +4,8 @@
 
 namespace tunegrid {
 
-// Messages of the settings file: a save that failed, and why.
+// Messages of the files the core keeps: a settings file or loudness cache that could not be
+// written, a damaged cache set aside, and why.
 Q_DECLARE_LOGGING_CATEGORY(lcSettings)
 
 } // namespace tunegrid

@@ -11,10 +11,10 @@ namespace testaudio {
 
 namespace {
 
-// A sine of `hz` at 44.1 kHz into `path`, encoded after its suffix; `tagger` goes before the
+// A sine of `hz` at `rate` into `path`, encoded after its suffix; `tagger` goes before the
 // encoder.
 bool writeSine(const QString& path, double seconds, double amplitude, int channels,
-               const QString& tagger, double hz = 440) {
+               const QString& tagger, double hz = 440, int rate = 44100) {
     const QString suffix = QFileInfo(path).suffix().toLower();
     QString encoder;
     if (suffix == QLatin1String("mp3"))
@@ -27,15 +27,16 @@ bool writeSine(const QString& path, double seconds, double amplitude, int channe
         encoder = QStringLiteral("flacenc");
     else
         return false;
-    const int buffers = qMax(1, int(seconds * 44100 / 1024));
+    const int buffers = qMax(1, int(seconds * rate / 1024));
     // The pipeline goes as separate arguments so that any file name reaches filesink whole.
     QStringList args{QStringLiteral("-q")};
     args += QProcess::splitCommand(
         QStringLiteral("audiotestsrc num-buffers=%1 samplesperbuffer=1024 volume=%2 freq=%3 ! "
-                       "audioconvert ! audio/x-raw,rate=44100,channels=%4 ! %5%6 ! filesink")
+                       "audioconvert ! audio/x-raw,rate=%4,channels=%5 ! %6%7 ! filesink")
             .arg(buffers)
             .arg(amplitude)
             .arg(hz)
+            .arg(rate)
             .arg(channels)
             .arg(tagger, encoder));
     args += QStringLiteral("location=") + path;
@@ -63,6 +64,11 @@ bool makeSine(const QString& path, double seconds, double amplitude, int channel
 
 bool makeSineAt(const QString& path, double seconds, double hz) {
     return writeSine(path, seconds, 0.8, 2, QString(), hz);
+}
+
+bool makeSineWave(const QString& path, double seconds, double hz, double amplitude, int channels,
+                  int rate) {
+    return writeSine(path, seconds, amplitude, channels, QString(), hz, rate);
 }
 
 bool makeMidi(const QString& path, double seconds) {

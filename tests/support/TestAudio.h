@@ -17,6 +17,11 @@ bool makeSine(const QString& path, double seconds, double amplitude, int channel
 // Writes a sine of `hz` at 0.8 of full scale, otherwise as makeTone does.
 bool makeSineAt(const QString& path, double seconds, double hz);
 
+// Writes a sine of `hz` and peak `amplitude` in every one of `channels` channels at `rate`,
+// otherwise as makeTone does; amplitude 0 writes digital silence.
+bool makeSineWave(const QString& path, double seconds, double hz, double amplitude, int channels,
+                  int rate);
+
 // Writes a standard MIDI file of one piano note lasting about `seconds`, byte by byte.
 bool makeMidi(const QString& path, double seconds);
 
