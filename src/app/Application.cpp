@@ -23,10 +23,32 @@ std::unique_ptr<DeferredMediaEngine> gstreamerUnlessGiven(const MediaEngine* giv
 // window shows so as not to compete with it.
 constexpr int kScanAfterStartMs = 2000;
 
+// What measures files beside a stand-in engine that plays nothing: nothing can be decoded.
+class NoLoudnessMeter final : public LoudnessMeter {
+public:
+    std::optional<LoudnessMeasure> measure(const QString&, const std::atomic<bool>&) override {
+        return LoudnessMeasure{};
+    }
+};
+
+std::unique_ptr<LoudnessMeter> meterFor(const Application::Parts& parts) {
+    if (parts.loudnessMeter)
+        return parts.loudnessMeter();
+    if (parts.media)
+        return std::make_unique<NoLoudnessMeter>();
+    return createGstLoudnessMeter();
+}
+
+QString loudnessCachePathFor(const Application::Parts& parts) {
+    if (!parts.loudnessCachePath.isEmpty() || parts.media)
+        return parts.loudnessCachePath;
+    return LoudnessCache::defaultPath();
+}
+
 std::unique_ptr<LoudnessScanner> makeScanner(LoudnessCache& cache,
                                              const Application::Parts& parts) {
-    return std::make_unique<LoudnessScanner>(cache, parts.loudnessMeter ? parts.loudnessMeter()
-                                                                        : createGstLoudnessMeter());
+    cache.load();
+    return std::make_unique<LoudnessScanner>(cache, meterFor(parts));
 }
 
 } // namespace

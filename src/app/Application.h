@@ -48,7 +48,7 @@ public:
         MediaProbeFactory probes = {};          // empty: dropped files looked into by GStreamer
         bool ampReadouts = true; // false: the amplifier is a still picture, with no readouts
         // Empty: LoudnessCache::defaultPath(), or none (kept in memory) beside a given `media`.
-        QString loudnessCachePath;
+        QString loudnessCachePath = {};
         // Empty: files measured by GStreamer, or none measured beside a given `media` (which
         // plays nothing either).
         std::function<std::unique_ptr<LoudnessMeter>()> loudnessMeter = {};

@@ -211,6 +211,8 @@ bool LoudnessCache::save() {
     // One writer at a time, in order; readers and store() only wait for the copy below, never
     // for the disk.
     const std::lock_guard saving(saveMutex_);
+    if (filePath_.isEmpty())
+        return true;
     Entries snapshot;
     {
         const std::lock_guard lock(mutex_);

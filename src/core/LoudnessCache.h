@@ -28,7 +28,7 @@ struct LoudnessKey {
 // settings. Safe to use from any thread.
 class LoudnessCache {
 public:
-    // `filePath`: where the cache is kept.
+    // `filePath`: where the cache is kept; empty, it is kept in memory only.
     explicit LoudnessCache(QString filePath);
     // $XDG_CACHE_HOME/tunegrid/loudness.cache (by default ~/.cache/tunegrid/...).
     static QString defaultPath();

@@ -7,6 +7,7 @@
 #include "core/Loudness.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QTest>
 
 using namespace tunegrid;
