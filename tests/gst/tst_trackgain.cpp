@@ -143,6 +143,7 @@ private Q_SLOTS:
         const QString sine = QStringLiteral("sine");
         const QString square = QStringLiteral("square");
         QVERIFY(make("sine0.1.wav", sine, 440, 0.1, 44100, 0.6));
+        QVERIFY(make("it's a sine.wav", sine, 440, 0.1, 44100, 0.6));
         QVERIFY(make("sine0.5.wav", sine, 440, 0.5, 44100, 0.6));
         QVERIFY(make("sine0.3.ogg", sine, 440, 0.3, 44100, 0.6));
         QVERIFY(make("sine0.1.ogg", sine, 440, 0.1, 44100, 0.6));
@@ -168,6 +169,9 @@ private Q_SLOTS:
         QTest::addColumn<double>("expectedDb"); // heard against the file's own level
         QTest::newRow("wav, +6 dB")
             << "sine0.1.wav" << 0.1 << true << true << 6.0 << -18.0 << 1.0 << 6.0;
+        // The engine's callers encode the quote in its URI, the framework's file source does not.
+        QTest::newRow("wav, +6 dB, a name its URI spells two ways")
+            << "it's a sine.wav" << 0.1 << true << true << 6.0 << -18.0 << 1.0 << 6.0;
         QTest::newRow("wav, -12 dB")
             << "sine0.5.wav" << 0.5 << true << true << -12.0 << -18.0 << 1.0 << -12.0;
         QTest::newRow("ogg, 0 dB")

@@ -73,7 +73,7 @@ struct GainStage {
 
     // The key of the file whose source named the stream `streamId`; empty when none did.
     QString fileOf(const gchar* streamId) {
-        if (!streamId || std::strlen(streamId) < kHashChars ||
+        if (!streamId || strnlen(streamId, kHashChars) < kHashChars ||
             (streamId[kHashChars] != '\0' && streamId[kHashChars] != '/'))
             return {};
         std::lock_guard lock(mutex);
@@ -99,8 +99,8 @@ void applyDb(GstElement* volume, double db) {
     g_object_set(volume, "volume", std::clamp(linear, 0.0, kMostLinearGain), nullptr);
 }
 
-// Asked as the source is made, before it reads: the stream it will name is then known by the
-// time that stream reaches the filter, a second or more later.
+// Asked as the source is made, before it reads anything: the stream it names is known by the time
+// that stream's start reaches the filter.
 void rememberSource(GstElement*, GstElement* source, gpointer data) {
     GainStage& stage = **static_cast<Stage*>(data);
     const GOwned<GstQuery, gst_query_unref> query(gst_query_new_uri());
