@@ -16,6 +16,8 @@ PACKAGES=(
     # tests and benchmarks at a real desktop sound server: a private PipeWire with its session
     # manager and PulseAudio service, and the PulseAudio tools that load its null sink and record
     pipewire pipewire-pulse wireplumber pulseaudio-utils
+    # loudness (EBU R128): measuring files, and what a recording of the sound server holds
+    libebur128-dev
     # desktop integration: validating the desktop entry and metainfo; a private session bus
     desktop-file-utils appstream dbus-daemon libglib2.0-bin
     # fonts metric-compatible with the classic sans and serif faces the windows were laid out for

@@ -5,6 +5,7 @@
 #include "playback/Logging.h"
 #include "playback/gst/GstPlayer.h"
 #include "playback/gst/GstRuntime.h"
+#include "playback/gst/GstTrackGain.h"
 
 #include <QObject>
 
@@ -153,7 +154,10 @@ public:
         return std::nullopt;
     }
 
-    void setTrackGain(const QString&, const TrackGain&) override { owner_.check(); }
+    void setTrackGain(const QString& fileUri, const TrackGain& gain) override {
+        owner_.check();
+        trackGains_->set(fileUri, gain);
+    }
 
     void warmUp(const QStringList& fileUris) override {
         owner_.check();
@@ -164,7 +168,7 @@ public:
         // click.
         runtime_->post([fileUris] { warmMediaFramework(fileUris); });
         if (idle_.empty() && devices_.empty()) {
-            if (auto player = GstPlayer::create(*runtime_, handOver_, gain_)) {
+            if (auto player = GstPlayer::create(*runtime_, handOver_, gain_, trackGains_)) {
                 if (!fileUris.isEmpty())
                     player->warm(fileUris.front());
                 idle_.push_back(std::move(player));
@@ -235,7 +239,7 @@ private:
                 best = it;
         }
         if (best == idle_.end())
-            return GstPlayer::create(*runtime_, handOver_, gain_);
+            return GstPlayer::create(*runtime_, handOver_, gain_, trackGains_);
         std::unique_ptr<GstPlayer> player = std::move(*best);
         idle_.erase(best);
         return player;
@@ -277,7 +281,7 @@ private:
             const QString uri = device.player->uri();
             const bool playing = device.player->mode() == GstPlayer::Mode::Playing;
             device.player->abandon();
-            device.player = GstPlayer::create(*runtime_, handOver_, gain_);
+            device.player = GstPlayer::create(*runtime_, handOver_, gain_, trackGains_);
             if (device.player) {
                 device.player->load(uri);
                 if (playing)
@@ -313,6 +317,7 @@ private:
     const bool available_;
     std::unique_ptr<GstRuntime> runtime_;
     std::shared_ptr<GstHandOver> handOver_;
+    const std::shared_ptr<GstTrackGains> trackGains_ = std::make_shared<GstTrackGains>();
     std::unique_ptr<QObject> context_;
     std::function<void()> endListener_;
     double gain_ = 1.0;

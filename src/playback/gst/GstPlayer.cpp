@@ -13,7 +13,8 @@ constexpr int kPlayFlagsAudioOnly = 0x02 | 0x10;
 } // namespace
 
 std::unique_ptr<GstPlayer> GstPlayer::create(GstRuntime& runtime,
-                                             std::shared_ptr<GstHandOver> handOver, double gain) {
+                                             std::shared_ptr<GstHandOver> handOver, double gain,
+                                             std::shared_ptr<GstTrackGains> trackGains) {
     GstRef<GstElement> pipeline =
         GstRef<GstElement>::sink(gst_element_factory_make("playbin", nullptr));
     if (!pipeline)
@@ -22,6 +23,8 @@ std::unique_ptr<GstPlayer> GstPlayer::create(GstRuntime& runtime,
     if (!bus)
         return nullptr;
     g_object_set(pipeline.get(), "flags", kPlayFlagsAudioOnly, "volume", gain, nullptr);
+    if (!fitTrackGain(pipeline.get(), std::move(trackGains)))
+        qCWarning(lcPlayback, "no volume element: every file plays at its own loudness");
     holdEndsForTheNextFile(pipeline.get(), handOver);
     auto inbox = attachInbox(pipeline.get(), bus.get(), std::move(handOver));
     std::unique_ptr<GstPlayer> player(new GstPlayer(runtime, std::move(pipeline), std::move(bus)));

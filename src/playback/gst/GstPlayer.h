@@ -4,6 +4,7 @@
 #include "playback/gst/GstHandles.h"
 #include "playback/gst/GstPlayerInbox.h"
 #include "playback/gst/GstRuntime.h"
+#include "playback/gst/GstTrackGain.h"
 
 #include <QString>
 
@@ -35,9 +36,11 @@ class GstPlayer {
 public:
     using Mode = MediaMode;
 
-    // Null when no player could be built. `gain` is the stream volume it starts with.
+    // Null when no player could be built. `gain` is the stream volume it starts with; each file
+    // plays at the loudness gain `trackGains` holds for it when its stream starts.
     static std::unique_ptr<GstPlayer> create(GstRuntime& runtime,
-                                             std::shared_ptr<GstHandOver> handOver, double gain);
+                                             std::shared_ptr<GstHandOver> handOver, double gain,
+                                             std::shared_ptr<GstTrackGains> trackGains);
     // Hands the pipeline to the worker to be shut down.
     ~GstPlayer();
     GstPlayer(const GstPlayer&) = delete;

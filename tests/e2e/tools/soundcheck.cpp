@@ -10,7 +10,13 @@
 //   soundcheck bare               plays each file path read from standard input through a bare
 //                                 playbin with the automatic audio sink, to its end, and prints
 //                                 the wall clock (ns) at which it began building it
+//   soundcheck loudness NAME SPANS  integrated loudness and true peak of stretches of a recording
+//   soundcheck step NAME FROM TO  where a recording's tone of FROM Hz gives way to one of TO Hz,
+//                                 and where its level steps
+//   soundcheck file-loudness WAV  integrated loudness and true peak of a 16-bit WAV file
+//                                 (these three: LoudnessCheck.h)
 #include "GstBaseline.h"
+#include "LoudnessCheck.h"
 #include "MonitorRecorder.h"
 #include "ToneAnalysis.h"
 
@@ -215,6 +221,13 @@ int main(int argc, char* argv[]) {
         return analyse(args[2], args[3]);
     if (args.size() == 2 && args[1] == QLatin1String("bare"))
         return bare();
-    std::fprintf(stderr, "usage: soundcheck record NAME SINK | analyse NAME MARKS | bare\n");
+    if (args.size() == 4 && args[1] == QLatin1String("loudness"))
+        return loudnesscheck::spans(args[2], args[3]);
+    if (args.size() == 5 && args[1] == QLatin1String("step"))
+        return loudnesscheck::step(args[2], args[3].toDouble(), args[4].toDouble());
+    if (args.size() == 3 && args[1] == QLatin1String("file-loudness"))
+        return loudnesscheck::file(args[2]);
+    std::fprintf(stderr, "usage: soundcheck record NAME SINK | analyse NAME MARKS | bare | "
+                         "loudness NAME SPANS | step NAME FROM_HZ TO_HZ | file-loudness WAV\n");
     return 2;
 }
