@@ -7,7 +7,9 @@ PACKAGES=(
     # build
     cmake make g++ pkg-config ccache
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
-    libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libebur128-dev
+    libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
+    # loudness (EBU R128): measuring files, and what a recording of the sound server holds
+    libebur128-dev
     # playback: MP3, WAV, Ogg Vorbis, FLAC, WMA, MIDI
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly
     gstreamer1.0-plugins-bad gstreamer1.0-libav gstreamer1.0-tools timgm6mb-soundfont
@@ -16,8 +18,6 @@ PACKAGES=(
     # tests and benchmarks at a real desktop sound server: a private PipeWire with its session
     # manager and PulseAudio service, and the PulseAudio tools that load its null sink and record
     pipewire pipewire-pulse wireplumber pulseaudio-utils
-    # loudness (EBU R128): measuring files, and what a recording of the sound server holds
-    libebur128-dev
     # desktop integration: validating the desktop entry and metainfo; a private session bus
     desktop-file-utils appstream dbus-daemon libglib2.0-bin
     # fonts metric-compatible with the classic sans and serif faces the windows were laid out for
