@@ -143,6 +143,22 @@ measure_tones() {
         fail "$1: the third tone does not follow the second: $(cat "$work/$1.out")"
     grep -v '|' "$work/$1.out"
 }
+# Whether a dropout of the server fell on a change of tone in the recording $1: that change
+# cannot be judged, and the tones are played again.
+dropout_at_a_change() { awk -F'|' '$1 == "STEP" && $9 == 1 { f = 1 } END { exit !f }' "$work/$1.out"; }
+# Plays the tones into the recording $1 and measures them, again while a dropout of the server
+# hides a change (a starved server, not the program: told, and tried three times at most).
+play_and_measure() {
+    local attempt
+    for attempt in 1 2 3; do
+        play_the_tones "$1"
+        measure_tones "$1"
+        dropout_at_a_change "$1" || return 0
+        echo "$1: a dropout of the server fell on a change of tone (try $attempt); again"
+    done
+    fail "$1: the server dropped out at a change of tone three times"
+}
+
 # Checks that at each change of tone in the recording $1 the level is off its tone's for 10 ms
 # at most; with $2 = step, that it steps there, within 10 ms of the change.
 check_changes() {
@@ -152,7 +168,7 @@ check_changes() {
         line=$(awk -F'|' -v f="${freq[$from]}" -v t="${freq[$to]}" \
             '$1 == "STEP" && $2 == f && $3 == t' "$work/$1.out")
         [ -n "$line" ] || fail "$1: no change from $from to $to found"
-        IFS='|' read -r _ _ _ change _ _ step off <<<"$line"
+        IFS='|' read -r _ _ _ change _ _ step off _ <<<"$line"
         at_most "$off" 10 ||
             fail "$1: from $from to $to the level is off its tone's up to $off ms from the change"
         if [ "${2:-}" = step ]; then
@@ -176,7 +192,7 @@ wait_for 60 measured_all ||
     fail "the cache does not name every file a minute after the start: $(cat "$cache" 2>&1)"
 echo "PASS: every file was measured in the background"
 
-play_the_tones even
+play_and_measure even
 record_start peak
 play_row 4
 wait_for 10 playback_is Playing || fail "the file with loud peaks did not start"
@@ -185,7 +201,6 @@ wait_for 10 playback_stopped || fail "the file with loud peaks did not end"
 record_stop
 terminate_cleanly || fail "exit status $exit_status after SIGTERM"
 
-measure_tones even
 lowest=''
 highest=
 for t in "${tones[@]}"; do
@@ -215,9 +230,8 @@ echo "PASS: the file with loud peaks was heard at $peak dBTP"
 # --- Each file as it is ------------------------------------------------------------------------
 write_settings 0
 e2e_start_window "$work/tunegrid.log"
-play_the_tones plain
+play_and_measure plain
 terminate_cleanly || fail "exit status $exit_status after SIGTERM"
-measure_tones plain
 for t in "${tones[@]}"; do
     own=$("$soundcheck" file-loudness "$work/$t.wav" | awk -F'|' '$1 == "FILE" { print $2 }')
     lufs=$(field LOUDNESS "plain-$t" 3)

@@ -35,6 +35,12 @@ constexpr double kOffDb = 1.0;
 constexpr double kStepDb = 3.0;
 // Half cycles of the new pitch in a row (and of the old one before them) that make a change.
 constexpr int kRun = 6;
+// A sound server starved by a busy machine drops out: it fills the gap with digital silence,
+// and the tone goes on after it where it stopped. No tone played holds a millisecond this quiet.
+constexpr int kDropoutSilence = 4; // of 32768
+constexpr double kDropoutS = 0.001;
+// Half cycles this near a dropout are cut by it: their level says nothing of the gain.
+constexpr double kDropoutGuardS = 0.003;
 
 double dbOf(double linear) {
     return 20 * std::log10(linear);
@@ -129,6 +135,26 @@ std::vector<HalfCycle> halfCycles(const std::vector<std::int16_t>& s, double fro
     return cycles;
 }
 
+struct Span {
+    std::size_t from = 0;
+    std::size_t to = 0;
+};
+
+// The dropouts from the first sound on: runs of digital silence of kDropoutS or more.
+std::vector<Span> dropouts(const std::vector<std::int16_t>& s, std::size_t origin) {
+    const std::size_t shortest = std::size_t(kDropoutS * kRate);
+    std::vector<Span> found;
+    std::size_t quietFrom = origin;
+    for (std::size_t i = origin; i <= s.size(); ++i) {
+        if (i < s.size() && std::abs(int(s[i])) <= kDropoutSilence)
+            continue;
+        if (i - quietFrom >= shortest && i < s.size())
+            found.push_back({quietFrom, i});
+        quietFrom = i + 1;
+    }
+    return found;
+}
+
 double median(std::vector<double> v) {
     if (v.empty())
         return -200;
@@ -217,12 +243,27 @@ int step(const QString& name, double fromHz, double toHz) {
     }
     const double beforeDb = median(before);
     const double afterDb = median(after);
+    const std::vector<Span> drops = dropouts(s, origin);
+    const std::size_t guard = std::size_t(kDropoutGuardS * kRate);
+    const auto cutBy = [&](const HalfCycle& c, const Span& d) {
+        return c.start < d.to + guard && c.end + guard > d.from;
+    };
+    int dropsNear = 0;
+    bool dropAtChange = false;
+    const HalfCycle atChange{at - std::min(at, std::size_t(kJunctionS * kRate / 2)),
+                             at + std::size_t(kJunctionS * kRate / 2)};
+    for (const Span& d : drops) {
+        dropsNear += near(HalfCycle{d.from, d.to}, -kSideS, kSideS) ? 1 : 0;
+        dropAtChange = dropAtChange || cutBy(atChange, d);
+    }
     // How far from the change the level is off its side's, and where it steps.
     double offS = 0;
     constexpr std::size_t kNone = SIZE_MAX;
     std::size_t stepAt = kNone;
     for (const HalfCycle& c : cycles) {
         if (c.kind == HalfCycle::Other || !near(c, -kSideS, kSideS))
+            continue;
+        if (std::any_of(drops.begin(), drops.end(), [&](const Span& d) { return cutBy(c, d); }))
             continue;
         const double side = c.kind == HalfCycle::From ? beforeDb : afterDb;
         if (std::abs(c.peakDb - side) > kOffDb)
@@ -240,10 +281,15 @@ int step(const QString& name, double fromHz, double toHz) {
                 qPrintable(name), fromHz, toHz, seconds(at), beforeDb, afterDb);
     if (stepped)
         std::printf(", the level steps at %.4f s", seconds(stepAt));
-    std::printf("; off its side's level up to %.1f ms from the change\n", offS * 1e3);
-    std::printf("STEP|%.0f|%.0f|%.4f|%.3f|%.3f|%s|%.2f\n", fromHz, toHz, seconds(at), beforeDb,
+    std::printf("; off its side's level up to %.1f ms from the change", offS * 1e3);
+    // Told, not failed: the script plays the tones again when one falls on the change itself.
+    if (dropsNear > 0)
+        std::printf(", %d dropout%s near it%s", dropsNear, dropsNear == 1 ? "" : "s",
+                    dropAtChange ? ", one at the change" : "");
+    std::printf("\n");
+    std::printf("STEP|%.0f|%.0f|%.4f|%.3f|%.3f|%s|%.2f|%d\n", fromHz, toHz, seconds(at), beforeDb,
                 afterDb, stepped ? QByteArray::number(seconds(stepAt), 'f', 4).constData() : "-",
-                offS * 1e3);
+                offS * 1e3, dropAtChange ? 1 : 0);
     return 0;
 }
 

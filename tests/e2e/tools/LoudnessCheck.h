@@ -18,7 +18,9 @@ int spans(const QString& name, const QString& spansPath);
 // TO_HZ (told by the length of each half cycle, to about a millisecond), the level on each side
 // (the median peak of its half cycles), the time of the level step when the two differ by 3 dB
 // or more, and how far from that change any half cycle's peak is more than 1 dB off its side's
-// level. Prints "STEP|from|to|change|before_db|after_db|step (or -)|off_ms". 1 when no such
+// level. Half cycles cut by a dropout of the server (a millisecond or more of digital silence)
+// are left out; `dropout` is 1 when one falls on the change itself, which then cannot be judged.
+// Prints "STEP|from|to|change|before_db|after_db|step (or -)|off_ms|dropout". 1 when no such
 // change is found.
 int step(const QString& name, double fromHz, double toHz);
 
