@@ -478,6 +478,13 @@ private Q_SLOTS:
             if (fullLeft->isVisible() && fullLeft->isEnabled())
                 QTest::mouseClick(fullLeft, Qt::LeftButton);
             quiesce();
+            // Pipelines closed just now are torn down on the worker, which a loaded machine may
+            // hold up for a while: their files count until then. One that never goes is a leak.
+            if (!checkpoints.empty()) {
+                const int allowed = checkpoints.front().descriptors + kDescriptorSlack;
+                QTRY_VERIFY2_WITH_TIMEOUT(probes::openDescriptors() <= allowed,
+                                          "file descriptors leaked", 20000);
+            }
             checkpoints.push_back(Checkpoint{clock.elapsed(), tap.serial(),
                                              probes::openDescriptors(), probes::residentKiB(),
                                              heapKiB()});
