@@ -177,7 +177,9 @@ private Q_SLOTS:
         f.window->ShutDown();
         const QByteArray after = f.ini.read();
         QVERIFY2(after.startsWith("; my notes\n[Track Description]\nNumber#0=Track 0\n"), after);
-        QVERIFY2(after.contains("[Playback Options]\nVolume=50\n" + mine), after);
+        QVERIFY2(after.contains(
+                     "[Playback Options]\nVolume=50\nEvenLoudness=1\nTargetLoudness=-18\n" + mine),
+                 after);
         QCOMPARE(after.count("Volume="), 1);
     }
 };

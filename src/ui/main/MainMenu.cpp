@@ -35,15 +35,14 @@ MainMenu buildMainMenu(QMenuBar* bar) {
     m.mnuAmpGraphic->setChecked(true);
     m.mnuConfigureRows = named(options->addAction(QStringLiteral("&Rows")), "mnuConfigure0");
     m.mnuConfigureColumns = named(options->addAction(QStringLiteral("&Columns")), "mnuConfigure1");
-    m.mnuFindTrack = named(options->addAction(QStringLiteral("&Find Track...")), "mnuFindTrack");
-    // After the grid's own items, apart from them: it is about the sound.
-    options->addSeparator();
+    // After the grid's own items; Find Track stays the last.
     m.mnuEvenLoudness =
         named(options->addAction(QStringLiteral("&Even Loudness")), "mnuEvenLoudness");
     m.mnuEvenLoudness->setCheckable(true);
     m.mnuEvenLoudness->setChecked(true);
     // The loudness scan's progress shows as the item's tooltip.
     options->setToolTipsVisible(true);
+    m.mnuFindTrack = named(options->addAction(QStringLiteral("&Find Track...")), "mnuFindTrack");
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help  "));
     help->setObjectName(QStringLiteral("mnuHelpMenu"));
