@@ -1,5 +1,6 @@
 // The GStreamer loudness meter on files made here: levels read as BS.1770 defines them, in every
 // format the program plays, silence and files that are no music, and a cancel in mid-file.
+#include "ProcessProbes.h"
 #include "TestAudio.h"
 
 #include "core/Loudness.h"
@@ -226,6 +227,23 @@ private Q_SLOTS:
     void cancelledBeforeTheStart() {
         const std::atomic<bool> cancelled{true};
         QCOMPARE(meter_->measure(file("tone.wav"), cancelled), std::optional<LoudnessMeasure>());
+    }
+
+    // Every pipeline is freed whole, however it ended: a pipeline kept alive keeps its bus's
+    // descriptors open.
+    void measuringLeavesNothingBehind() {
+        const std::atomic<bool> cancelled{true};
+        const auto round = [&] {
+            QVERIFY(measure("tone.wav"));
+            QVERIFY(measure("noise.mp3"));
+            QVERIFY(measure("silence.mp3"));
+            QVERIFY(!meter_->measure(file("tone.wav"), cancelled));
+        };
+        round();
+        const int descriptors = probes::openDescriptors();
+        for (int i = 0; i < 5; ++i)
+            round();
+        QCOMPARE(probes::openDescriptors(), descriptors);
     }
 
     // The meter's own threads are in the background; the process's other threads, this one

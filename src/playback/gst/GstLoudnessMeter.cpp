@@ -200,9 +200,13 @@ void onPadAdded(GstElement*, GstPad* pad, gpointer data) {
 
 // Any thread of the pipeline, as it posts: every task the pipeline makes gets the background
 // pool before its thread starts; only errors and the end are kept for the measuring loop, so
-// that nothing piles up on the bus while a long file is decoded.
+// that nothing piles up on the bus while a long file is decoded. A message dropped here is ours
+// to release.
 GstBusSyncReply onMessage(GstBus*, GstMessage* message, gpointer pool) {
     switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_ERROR:
+    case GST_MESSAGE_EOS:
+        return GST_BUS_PASS;
     case GST_MESSAGE_STREAM_STATUS: {
         GstStreamStatusType type;
         GstElement* owner = nullptr;
@@ -210,14 +214,13 @@ GstBusSyncReply onMessage(GstBus*, GstMessage* message, gpointer pool) {
         const GValue* object = gst_message_get_stream_status_object(message);
         if (type == GST_STREAM_STATUS_TYPE_CREATE && object && G_VALUE_HOLDS(object, GST_TYPE_TASK))
             gst_task_set_pool(GST_TASK(g_value_get_object(object)), GST_TASK_POOL(pool));
-        return GST_BUS_DROP;
+        break;
     }
-    case GST_MESSAGE_ERROR:
-    case GST_MESSAGE_EOS:
-        return GST_BUS_PASS;
     default:
-        return GST_BUS_DROP;
+        break;
     }
+    gst_message_unref(message);
+    return GST_BUS_DROP;
 }
 
 GstRef<GstElement> make(const char* factory) {
