@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -137,6 +138,12 @@ private Q_SLOTS:
         letter.write(QByteArray("This is a letter, not a song.\n").repeated(200));
         letter.close();
         QVERIFY(QDir(dir_.path()).mkdir("folder.wav"));
+        QProcess video;
+        video.start("gst-launch-1.0",
+                    {"-q", "videotestsrc", "num-buffers=30", "!", "video/x-raw,width=64,height=48",
+                     "!", "theoraenc", "!", "oggmux", "!", "filesink",
+                     "location=" + file("pictures.ogg")});
+        QVERIFY(video.waitForFinished(30000) && video.exitCode() == 0);
     }
 
     void levels_data() {
@@ -195,6 +202,7 @@ private Q_SLOTS:
         QTest::newRow("random bytes") << "noise.mp3" << undecodable;
         QTest::newRow("empty file") << "empty.ogg" << undecodable;
         QTest::newRow("text") << "letter.flac" << undecodable;
+        QTest::newRow("pictures without sound") << "pictures.ogg" << undecodable;
         QTest::newRow("missing file") << "missing.wav" << undecodable;
         QTest::newRow("folder") << "folder.wav" << undecodable;
     }
