@@ -1,5 +1,6 @@
 // The GStreamer loudness meter on files made here: levels read as BS.1770 defines them, in every
 // format the program plays, silence and files that are no music, and a cancel in mid-file.
+#include "ProcessProbes.h"
 #include "TestAudio.h"
 
 #include "core/Loudness.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -136,6 +138,12 @@ private Q_SLOTS:
         letter.write(QByteArray("This is a letter, not a song.\n").repeated(200));
         letter.close();
         QVERIFY(QDir(dir_.path()).mkdir("folder.wav"));
+        QProcess video;
+        video.start("gst-launch-1.0",
+                    {"-q", "videotestsrc", "num-buffers=30", "!", "video/x-raw,width=64,height=48",
+                     "!", "theoraenc", "!", "oggmux", "!", "filesink",
+                     "location=" + file("pictures.ogg")});
+        QVERIFY(video.waitForFinished(30000) && video.exitCode() == 0);
     }
 
     void levels_data() {
@@ -194,6 +202,7 @@ private Q_SLOTS:
         QTest::newRow("random bytes") << "noise.mp3" << undecodable;
         QTest::newRow("empty file") << "empty.ogg" << undecodable;
         QTest::newRow("text") << "letter.flac" << undecodable;
+        QTest::newRow("pictures without sound") << "pictures.ogg" << undecodable;
         QTest::newRow("missing file") << "missing.wav" << undecodable;
         QTest::newRow("folder") << "folder.wav" << undecodable;
     }
@@ -226,6 +235,23 @@ private Q_SLOTS:
     void cancelledBeforeTheStart() {
         const std::atomic<bool> cancelled{true};
         QCOMPARE(meter_->measure(file("tone.wav"), cancelled), std::optional<LoudnessMeasure>());
+    }
+
+    // Every pipeline is freed whole, however it ended: a pipeline kept alive keeps its bus's
+    // descriptors open.
+    void measuringLeavesNothingBehind() {
+        const std::atomic<bool> cancelled{true};
+        const auto round = [&] {
+            QVERIFY(measure("tone.wav"));
+            QVERIFY(measure("noise.mp3"));
+            QVERIFY(measure("silence.mp3"));
+            QVERIFY(!meter_->measure(file("tone.wav"), cancelled));
+        };
+        round();
+        const int descriptors = probes::openDescriptors();
+        for (int i = 0; i < 5; ++i)
+            round();
+        QCOMPARE(probes::openDescriptors(), descriptors);
     }
 
     // The meter's own threads are in the background; the process's other threads, this one

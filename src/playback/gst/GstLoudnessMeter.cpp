@@ -200,9 +200,13 @@ void onPadAdded(GstElement*, GstPad* pad, gpointer data) {
 
 // Any thread of the pipeline, as it posts: every task the pipeline makes gets the background
 // pool before its thread starts; only errors and the end are kept for the measuring loop, so
-// that nothing piles up on the bus while a long file is decoded.
+// that nothing piles up on the bus while a long file is decoded. A message dropped here is ours
+// to release.
 GstBusSyncReply onMessage(GstBus*, GstMessage* message, gpointer pool) {
     switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_ERROR:
+    case GST_MESSAGE_EOS:
+        return GST_BUS_PASS;
     case GST_MESSAGE_STREAM_STATUS: {
         GstStreamStatusType type;
         GstElement* owner = nullptr;
@@ -210,14 +214,13 @@ GstBusSyncReply onMessage(GstBus*, GstMessage* message, gpointer pool) {
         const GValue* object = gst_message_get_stream_status_object(message);
         if (type == GST_STREAM_STATUS_TYPE_CREATE && object && G_VALUE_HOLDS(object, GST_TYPE_TASK))
             gst_task_set_pool(GST_TASK(g_value_get_object(object)), GST_TASK_POOL(pool));
-        return GST_BUS_DROP;
+        break;
     }
-    case GST_MESSAGE_ERROR:
-    case GST_MESSAGE_EOS:
-        return GST_BUS_PASS;
     default:
-        return GST_BUS_DROP;
+        break;
     }
+    gst_message_unref(message);
+    return GST_BUS_DROP;
 }
 
 GstRef<GstElement> make(const char* factory) {
@@ -260,12 +263,15 @@ public:
                     return undecodable(localPath, QStringLiteral("no audio stream"));
                 return measurement.result();
             }
-            if (const GstMessagePtr error(gst_bus_pop_filtered(d.bus.get(), GST_MESSAGE_ERROR));
-                error)
-                return undecodable(localPath, describe(error.get()));
-            if (const GstMessagePtr eos(gst_bus_pop_filtered(d.bus.get(), GST_MESSAGE_EOS));
-                eos && !d.audioLinked)
-                return undecodable(localPath, QStringLiteral("no audio stream"));
+            // The end reaches the bus without reaching the sink when no audio stream was found.
+            if (const GstMessagePtr message(gst_bus_pop_filtered(
+                    d.bus.get(), GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_EOS)));
+                message) {
+                if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR)
+                    return undecodable(localPath, describe(message.get()));
+                if (!d.audioLinked)
+                    return undecodable(localPath, QStringLiteral("no audio stream"));
+            }
             if (std::chrono::steady_clock::now() - lastProgress > kStallLimit) {
                 qCWarning(lcPlayback, "the loudness of %s was not measured: its decoding stalled",
                           qUtf8Printable(localPath));
@@ -295,9 +301,9 @@ private:
         g_object_set(filter.get(), "caps", caps.get(), nullptr);
         g_object_set(d.sink.get(), "sync", FALSE, "max-buffers", kQueuedBuffers, "drop", FALSE,
                      "enable-last-sample", FALSE, nullptr);
+        // The bin takes references of its own; ours go when this returns.
         gst_bin_add_many(GST_BIN(d.pipeline.get()), source.get(), decode.get(), d.convert.get(),
                          filter.get(), d.sink.get(), nullptr);
-        // The bin took its own references; ours go when this returns.
         g_signal_connect(decode.get(), "pad-added", G_CALLBACK(onPadAdded), &d);
         return gst_element_link(source.get(), decode.get()) &&
                gst_element_link_many(d.convert.get(), filter.get(), d.sink.get(), nullptr);
