@@ -6,7 +6,8 @@
 //    the music at all;
 //  - the process's resident memory at the start, the middle and the end of the scan: it stays
 //    the same however many files, and however long, were measured;
-//  - the GUI thread's longest gap meanwhile, measured by a 1 ms timer on it.
+//  - the GUI thread's longest gap meanwhile, measured by a 1 ms timer on it, which asks the
+//    scanner the state of one of the files at every tick.
 // The files are five distinct recordings of noise, made once, under 200 names (hard links).
 #include "BenchReport.h"
 #include "ProcessProbes.h"
@@ -121,10 +122,16 @@ int main(int argc, char** argv) {
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(1);
+    qint64 longestAt = 0;
+    int tick = 0;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = beat.nsecsElapsed();
+        if (now - last > longest)
+            longestAt = last;
         longest = std::max(longest, now - last);
         last = now;
+        // As a window showing the files would: the scanner's answers share its locks.
+        (void)scanner.state(files.at(tick++ % count));
     });
     QElapsedTimer t;
     QObject::connect(&scanner, &LoudnessScanner::progress, [&](int done, int total) {
@@ -154,7 +161,7 @@ int main(int argc, char** argv) {
                 scanning, ratio, audioSeconds / scanning, measured, count);
     std::printf("resident: %.1f MiB at the start, %.1f in the middle, %.1f at the end\n",
                 mib(startKiB), mib(middleKiB), mib(endKiB));
-    std::printf("longest GUI gap: %.1f ms\n", gapMs);
+    std::printf("longest GUI gap: %.1f ms, %.1f s into the scan\n", gapMs, double(longestAt) / 1e9);
     const std::string files_ = std::to_string(count) + " MP3 files";
     benchreport::result("Loudness scan of " + files_, scanning, "s", decoding, "ratio <= 1.3",
                         ratio <= 1.3 && measured == count,
@@ -166,7 +173,10 @@ int main(int argc, char** argv) {
                   mib(startKiB), mib(middleKiB), mib(endKiB));
     benchreport::result("Loudness scan: resident growth, middle to end", growth, "MiB", -1,
                         "<= 2 MiB", growth <= 2, memory);
+    char when[64];
+    std::snprintf(when, sizeof when, "a 1 ms timer asking a file's state; %.1f s into the scan",
+                  double(longestAt) / 1e9);
     benchreport::result("Loudness scan: GUI thread's longest gap", gapMs, "ms", -1, "<= 50 ms",
-                        gapMs <= 50, "a 1 ms timer on the GUI thread");
+                        gapMs <= 50, when);
     return measured == count ? 0 : 1;
 }

@@ -48,4 +48,37 @@ BackgroundLevel enterBackground() {
     return level;
 }
 
+BackgroundThread::BackgroundThread() : thread_([this] { loop(); }) {}
+
+BackgroundThread::~BackgroundThread() {
+    {
+        const std::lock_guard lock(mutex_);
+        quit_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+}
+
+void BackgroundThread::run(const std::function<void()>& call) {
+    std::unique_lock lock(mutex_);
+    call_ = &call;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return call_ == nullptr; });
+}
+
+void BackgroundThread::loop() {
+    enterBackground();
+    std::unique_lock lock(mutex_);
+    while (true) {
+        changed_.wait(lock, [this] { return quit_ || call_; });
+        if (!call_)
+            return;
+        lock.unlock();
+        (*call_)();
+        lock.lock();
+        call_ = nullptr;
+        changed_.notify_all();
+    }
+}
+
 } // namespace tunegrid

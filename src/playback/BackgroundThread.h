@@ -1,5 +1,10 @@
 #pragma once
 
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
 namespace tunegrid {
 
 // How far the calling thread could be put in the background.
@@ -18,5 +23,28 @@ BackgroundLevel enterBackground();
 
 // The core the background threads share: the last one the process may run on when first asked.
 int backgroundCore();
+
+// A thread of its own in the background that runs one call at a time for a thread that waits for
+// it. A thread of the idle policy gets the processor back only once its core has nothing else to
+// do, so it must hold no lock a thread of normal priority may need: what it shares with the
+// rest of the program goes through a waiting thread of normal priority, which takes the locks.
+class BackgroundThread {
+public:
+    BackgroundThread();
+    // Waits for the call under way.
+    ~BackgroundThread();
+
+    // Runs `call` on the background thread; returns once it has returned.
+    void run(const std::function<void()>& call);
+
+private:
+    void loop();
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    const std::function<void()>* call_ = nullptr; // the call waiting or under way
+    bool quit_ = false;
+    std::thread thread_; // last: started once the rest is there
+};
 
 } // namespace tunegrid

@@ -143,9 +143,9 @@ private:
         qsizetype index = 0;    // its place in that list
     };
 
-    // The worker thread.
+    // The worker thread. Of normal priority, as it takes the locks the GUI thread takes too; it
+    // waits while the background thread measures.
     void run() {
-        enterBackground();
         auto lastSave = std::chrono::steady_clock::now() - kSaveEvery;
         bool unsaved = false;
         bool worked = false; // since `idle` was last sent
@@ -176,7 +176,7 @@ private:
             const bool cached = key && cache_.find(*key);
             std::optional<LoudnessMeasure> result;
             if (key && !cached)
-                result = meter_->measure(job->path, cancel_);
+                measuring_.run([&] { result = meter_->measure(job->path, cancel_); });
             if (result) {
                 cache_.store(*key, *result);
                 unsaved = true;
@@ -263,6 +263,7 @@ private:
     QString current_;                 // being measured
     Queue currentQueue_ = Queue::Now; // what current_ was asked for by, at most
     std::atomic<bool> cancel_{false}; // read by the meter without the lock
+    BackgroundThread measuring_;      // calls the meter
     std::thread thread_;              // last: started when the rest is there
 };
 

@@ -22,10 +22,12 @@ namespace tunegrid {
 // background scan of every entry not measured yet. Lives on the GUI thread; its signals arrive
 // there.
 //
-// The thread is its own (docs/threads.md), in the background for good (BackgroundThread.h): the
-// idle scheduling policy and one core, shared with the meter's streaming threads. It saves the
-// cache at most once a second while it measures, once more when nothing is left to do, and a
-// last time in stop().
+// Its thread (docs/threads.md) keeps the queues and the cache and sends the signals; it hands
+// each file to a thread in the background (BackgroundThread.h: the idle scheduling policy and
+// one core, shared with the meter's streaming threads), which calls the meter while it waits, so
+// that no thread the GUI thread may wait for runs under the idle policy. It saves the cache at
+// most once a second while it measures, once more when nothing is left to do, and a last time
+// in stop().
 class LoudnessScanner : public QObject {
     Q_OBJECT
 public:

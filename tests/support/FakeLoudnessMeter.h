@@ -14,6 +14,9 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 class FakeMeterScript {
 public:
@@ -47,10 +50,26 @@ public:
         const std::lock_guard lock(mutex_);
         return cancelled_;
     }
+    // How the thread that called the meter last was scheduled.
+    struct Caller {
+        int policy = -1;
+        int niceness = 0;
+        int cores = 0; // it may run on
+    };
+    Caller lastCaller() const {
+        const std::lock_guard lock(mutex_);
+        return caller_;
+    }
 
     std::optional<tunegrid::LoudnessMeasure> measure(const QString& path,
                                                      const std::atomic<bool>& cancel) {
+        cpu_set_t cores;
+        CPU_ZERO(&cores);
+        sched_getaffinity(0, sizeof cores, &cores);
+        const Caller caller{sched_getscheduler(0), getpriority(PRIO_PROCESS, id_t(gettid())),
+                            CPU_COUNT(&cores)};
         std::unique_lock lock(mutex_);
+        caller_ = caller;
         asked_ << path;
         changed_.notify_all();
         // The cancel flag has no way to wake a waiter: it is looked at every millisecond.
@@ -73,6 +92,7 @@ private:
     QSet<QString> held_;
     QStringList asked_;
     QStringList cancelled_;
+    Caller caller_;
 };
 
 class FakeLoudnessMeter : public tunegrid::LoudnessMeter {

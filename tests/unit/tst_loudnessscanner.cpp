@@ -267,6 +267,19 @@ private Q_SLOTS:
         QVERIFY(saved.find(*LoudnessKey::of(file("done"))));
     }
 
+    // The meter is called from a thread in the background, on one core.
+    void meterRunsInTheBackground() {
+        QSignalSpy measured(scanner_.get(), &LoudnessScanner::measured);
+        scanner_->measureNow(file("song"));
+        QVERIFY(measured.wait(kHangGuardMs));
+        const FakeMeterScript::Caller caller = script_->lastCaller();
+        QVERIFY2(caller.policy == SCHED_IDLE || caller.niceness == 19,
+                 qPrintable(
+                     QStringLiteral("policy %1, nice %2").arg(caller.policy).arg(caller.niceness)));
+        QCOMPARE(caller.cores, 1);
+        QCOMPARE(sched_getscheduler(0), SCHED_OTHER); // this thread is left as it was
+    }
+
     // Once nothing is left to do, the measurements are on the disk.
     void savedWhenTheQueuesEmpty() {
         QSignalSpy idle(scanner_.get(), &LoudnessScanner::idle);

@@ -14,7 +14,7 @@ namespace tunegrid {
 // The pipeline's streaming threads are threads of the meter's own (a task pool of its own, set
 // on every task as it is made), each put in the background as it starts (BackgroundThread.h):
 // the media framework's shared threads, which later play music, are never lowered. The calling
-// thread does the measuring arithmetic itself; the scanner's thread is in the background too.
+// thread does the measuring arithmetic itself; the scanner calls it from its BackgroundThread.
 // Null when the media framework cannot be started.
 std::unique_ptr<LoudnessMeter> createGstLoudnessMeter();
 
