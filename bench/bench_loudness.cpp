@@ -6,7 +6,8 @@
 //    the music at all;
 //  - the process's resident memory at the start, the middle and the end of the scan: it stays
 //    the same however many files, and however long, were measured;
-//  - the GUI thread's longest gap meanwhile, measured by a 1 ms timer on it.
+//  - the GUI thread's longest gap meanwhile, measured by a 1 ms timer on it, which asks the
+//    scanner the state of one of the files at every tick.
 // The files are five distinct recordings of noise, made once, under 200 names (hard links).
 #include "BenchReport.h"
 #include "ProcessProbes.h"
@@ -122,15 +123,17 @@ int main(int argc, char** argv) {
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(1);
     qint64 longestAt = 0;
+    int tick = 0;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = beat.nsecsElapsed();
         if (now - last > longest)
             longestAt = last;
         longest = std::max(longest, now - last);
         last = now;
+        // As a window showing the files would: the scanner's answers share its locks.
+        (void)scanner.state(files.at(tick++ % count));
     });
     QElapsedTimer t;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { (void)scanner.state(files.first()); });
     QObject::connect(&scanner, &LoudnessScanner::progress, [&](int done, int total) {
         if (middleKiB < 0 && done >= total / 2 && done > 0)
             middleKiB = probes::residentKiB();
@@ -171,7 +174,7 @@ int main(int argc, char** argv) {
     benchreport::result("Loudness scan: resident growth, middle to end", growth, "MiB", -1,
                         "<= 2 MiB", growth <= 2, memory);
     char when[64];
-    std::snprintf(when, sizeof when, "a 1 ms timer on the GUI thread; %.1f s into the scan",
+    std::snprintf(when, sizeof when, "a 1 ms timer asking a file's state; %.1f s into the scan",
                   double(longestAt) / 1e9);
     benchreport::result("Loudness scan: GUI thread's longest gap", gapMs, "ms", -1, "<= 50 ms",
                         gapMs <= 50, when);

@@ -65,6 +65,8 @@ public:
             if (stopping_)
                 return;
             for (const QString& path : paths) {
+                if (path == current_ && currentQueue_ == Queue::Background)
+                    currentQueue_ = Queue::Soon; // a hold no longer puts it back
                 if (path == current_ || waiting_.contains(path))
                     continue;
                 waiting_.insert(path);

@@ -234,6 +234,31 @@ private Q_SLOTS:
         scanner_->release();
     }
 
+    // A background file asked for again while it is measured is no longer the background's:
+    // a hold lets it end.
+    void askedForWhileMeasuredInTheBackground_data() {
+        QTest::addColumn<bool>("now");
+        QTest::newRow("clicked") << true;
+        QTest::newRow("dropped") << false;
+    }
+    void askedForWhileMeasuredInTheBackground() {
+        QFETCH(bool, now);
+        QSignalSpy measured(scanner_.get(), &LoudnessScanner::measured);
+        script_->hold(file("song"));
+        scanner_->scanInBackground({file("song")});
+        QVERIFY(script_->waitUntilAsked(file("song")));
+        if (now)
+            scanner_->measureNow(file("song"));
+        else
+            scanner_->measureSoon({file("song")});
+        scanner_->hold();
+        script_->letGo(file("song"));
+        QVERIFY(measured.wait(kHangGuardMs));
+        QCOMPARE(asked(), QStringList({"song"}));
+        QCOMPARE(script_->cancelled(), QStringList());
+        scanner_->release();
+    }
+
     // stop() and the destructor cancel the file being measured, wait for the thread and save
     // what was measured before; nothing is measured afterwards.
     void stopCancelsTheFileInProgress_data() {
