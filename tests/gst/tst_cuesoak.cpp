@@ -114,7 +114,7 @@ private Q_SLOTS:
         channel_->StopAll();
         // The pipelines closed last are torn down on the worker, which a loaded machine may hold
         // up for a while: their files (and the output's) count until then. A leak never goes.
-        QTest::qWaitFor([&] { return probes::openDescriptors() <= fdsBefore + 2; }, 20000);
+        (void)QTest::qWaitFor([&] { return probes::openDescriptors() <= fdsBefore + 2; }, 20000);
         const int fdsAfter = probes::openDescriptors();
         const qint64 rssAfter = probes::residentKiB();
         qInfo("descriptors %d -> %d, resident %lld KiB -> %lld KiB", fdsBefore, fdsAfter, rssBefore,

@@ -482,7 +482,7 @@ private Q_SLOTS:
             // hold up for a while: their files count until then. One that never goes is a leak.
             if (!checkpoints.empty()) {
                 const int allowed = checkpoints.front().descriptors + kDescriptorSlack;
-                QTest::qWaitFor([&] { return probes::openDescriptors() <= allowed; }, 20000);
+                (void)QTest::qWaitFor([&] { return probes::openDescriptors() <= allowed; }, 20000);
             }
             checkpoints.push_back(Checkpoint{clock.elapsed(), tap.serial(),
                                              probes::openDescriptors(), probes::residentKiB(),
