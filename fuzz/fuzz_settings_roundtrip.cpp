@@ -50,9 +50,9 @@ bool mayBeOwned(QStringView line) {
     if (eq < 0)
         return false;
     const QStringView key = t.first(eq).trimmed();
-    for (const char* k :
-         {keys::kHeight, keys::kLeft, keys::kTop, keys::kWidth, keys::kRows, keys::kColumns,
-          keys::kCurrentColumn, keys::kAmpGraphic, keys::kBound, keys::kVolume})
+    for (const char* k : {keys::kHeight, keys::kLeft, keys::kTop, keys::kWidth, keys::kRows,
+                          keys::kColumns, keys::kCurrentColumn, keys::kAmpGraphic, keys::kBound,
+                          keys::kVolume, keys::kEvenLoudness, keys::kTargetLoudness})
         if (sameName(key, k))
             return true;
     return key.startsWith(QLatin1StringView(keys::kEntryPrefix), Qt::CaseInsensitive);
