@@ -4,8 +4,8 @@
 #include <cmath>
 #include <numbers>
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 namespace tunegrid {
@@ -20,9 +20,24 @@ constexpr size_t kStretch = 64;
 // ends).
 constexpr double kNegligible = 0.000001;
 
+// With vector instructions where the processor has them: a compiler keeps a float maximum in
+// order, one sample at a time, as NaN would otherwise give another answer.
 float largestMagnitude(const float* samples, size_t count) {
+    size_t i = 0;
     float largest = 0;
-    for (size_t i = 0; i < count; ++i)
+#if defined(__SSE2__)
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    __m128 a = _mm_setzero_ps();
+    __m128 b = _mm_setzero_ps();
+    for (; i + 8 <= count; i += 8) {
+        a = _mm_max_ps(a, _mm_andnot_ps(sign, _mm_loadu_ps(samples + i)));
+        b = _mm_max_ps(b, _mm_andnot_ps(sign, _mm_loadu_ps(samples + i + 4)));
+    }
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, _mm_max_ps(a, b));
+    largest = std::max({lanes[0], lanes[1], lanes[2], lanes[3]});
+#endif
+    for (; i < count; ++i)
         largest = std::max(largest, std::fabs(samples[i]));
     return largest;
 }
@@ -31,7 +46,7 @@ float largestMagnitude(const float* samples, size_t count) {
 // read and made as zero while a block is filtered.
 class FlushDenormals {
 public:
-#if defined(__SSE__)
+#if defined(__SSE2__)
     FlushDenormals() : saved_(_mm_getcsr()) {
         _mm_setcsr(saved_ | 0x8040);
     } // FTZ and DAZ
