@@ -176,7 +176,7 @@ CpuFigure measurePlaying(const QString& wav, const QString& settingsPath, bool* 
     PlaybackController& playback = program.playback();
     window.show();
     runEventsMs(500);
-    model.Tracks[0] = TrackEntry{QStringLiteral("Long tone"), wav, 0};
+    model.Tracks[0] = TrackEntry{QStringLiteral("Long tone"), wav, 0, {}};
     window.ScrollPage(PageNavigator::Refresh);
     playback.cellActions().lblTrackName_MouseDown(0, 1, 0); // a left click on cell 0
     runEventsMs(2000);                                      // past the start of the track
@@ -247,7 +247,7 @@ PairFigure measureAmpPlaying(const QString& wav, const QString& settingsPath) {
     frmMain& window = program.window();
     window.show();
     runEventsMs(500);
-    program.model().Tracks[0] = TrackEntry{QStringLiteral("Long tone"), wav, 0};
+    program.model().Tracks[0] = TrackEntry{QStringLiteral("Long tone"), wav, 0, {}};
     window.ScrollPage(PageNavigator::Refresh);
     program.playback().cellActions().lblTrackName_MouseDown(0, 1, 0);
     runEventsMs(2000);

@@ -128,7 +128,7 @@ struct QueueRig {
         model.Grid.Columns = 3;
         model.extendForPage();
         for (int i = 0; i < files.size(); ++i)
-            model.Tracks[i] = TrackEntry{QStringLiteral("short"), files[i], 0};
+            model.Tracks[i] = TrackEntry{QStringLiteral("short"), files[i], 0, {}};
         view.poll.setInterval(CuePlayer::kPollIntervalMs);
         QObject::connect(&view.poll, &QTimer::timeout, [this] { cue.pollTick(); });
         channel.setEndListener([this] { cue.trackEnded(); });

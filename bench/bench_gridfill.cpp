@@ -47,7 +47,9 @@ void findKeystroke(Application& app) {
     for (int n = 0; n < model.Tracks.size(); ++n)
         model.Tracks[n] = {
             made(n),
-            QStringLiteral("/home/someone/Music/Album %1/%2.flac").arg(n / 12).arg(made(n)), 0};
+            QStringLiteral("/home/someone/Music/Album %1/%2.flac").arg(n / 12).arg(made(n)),
+            0,
+            {}};
     app.window().menu().mnuFindTrack->trigger();
     FindBox* box = app.keys().findBox();
     const QStringList typed{"r",       "ri",       "riv",      "rive",      "river",

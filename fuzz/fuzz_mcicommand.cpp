@@ -84,6 +84,10 @@ public:
     void setVolume(double) override {}
     std::optional<StereoLevel> levels() override { return std::nullopt; }
     void setTrackGain(const QString&, const TrackGain&) override {}
+    void setTrim(const QString&, const TrackTrim&) override {}
+    int fadeOut(const QString& alias, int) override { return device(alias); }
+    bool fadeHeard(const QString&) override { return true; }
+    void setSegue(int) override {}
 
 private:
     int device(const QString& alias) {

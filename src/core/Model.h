@@ -6,11 +6,16 @@
 namespace tunegrid {
 
 // How loud the operator wants it: 0 to 100 percent of the knob's travel, and whether every
-// track is first brought to one loudness (in LUFS).
+// track is first brought to one loudness (in LUFS). How tracks leave: the fade of a stop, the
+// overlap of a queued track with the end of the one before (0: gapless), and how long before
+// the end the operator is warned (0: never).
 struct PlaybackOptions {
     int Volume = 100;
     bool EvenLoudness = true;
     double TargetLoudness = -18;
+    int FadeOutMs = 800;
+    int SegueMs = 0;
+    int WarnSeconds = 10;
     friend bool operator==(const PlaybackOptions&, const PlaybackOptions&) = default;
 };
 

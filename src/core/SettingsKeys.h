@@ -36,6 +36,15 @@ inline constexpr char kTargetLoudness[] = "TargetLoudness"; // LUFS, within the 
 inline constexpr double kDefaultTargetLoudness = -18;
 inline constexpr double kLowestTargetLoudness = -30;
 inline constexpr double kHighestTargetLoudness = -10;
+inline constexpr char kFadeOutMs[] = "FadeOutMs"; // whole milliseconds, within the range below
+inline constexpr int kDefaultFadeOutMs = 800;
+inline constexpr int kMostFadeOutMs = 10000;
+inline constexpr char kSegueMs[] = "SegueMs";
+inline constexpr int kDefaultSegueMs = 0;
+inline constexpr int kMostSegueMs = 10000;
+inline constexpr char kWarnSeconds[] = "WarnSeconds";
+inline constexpr int kDefaultWarnSeconds = 10;
+inline constexpr int kMostWarnSeconds = 300;
 
 // Read defaults, as text, the way an absent key reads.
 inline constexpr char kDefaultRows[] = "10";

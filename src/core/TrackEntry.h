@@ -4,13 +4,26 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
+
 namespace tunegrid {
+
+// Where a track starts and ends for the listener, in milliseconds of its file; nothing: the
+// file's own start or end.
+struct TrackTrim {
+    std::optional<qint64> startMs;
+    std::optional<qint64> endMs;
+
+    bool isEmpty() const { return !startMs && !endMs; }
+    friend bool operator==(const TrackTrim&, const TrackTrim&) = default;
+};
 
 // One track of the table, or one entry of the cue queue.
 struct TrackEntry {
     QString Description;
     QString Location;  // empty: the entry holds no track
     qint16 Number = 0; // absolute track index; only cue entries fill it in
+    TrackTrim Trim;    // belongs to the file at Location: a new file starts untrimmed
 
     bool hasTrack() const { return !Location.isEmpty(); }
     friend bool operator==(const TrackEntry&, const TrackEntry&) = default;

@@ -10,6 +10,8 @@ void DeferredMediaEngine::start() {
         real_->setEndListener(endListener_);
     if (real_ && gain_)
         real_->setVolume(*gain_);
+    if (real_ && segueMs_)
+        real_->setSegue(*segueMs_);
 }
 
 MediaEngine& DeferredMediaEngine::inner() {
@@ -33,6 +35,20 @@ void DeferredMediaEngine::setVolume(double gain) {
     gain_ = gain;
     if (real_)
         real_->setVolume(gain);
+}
+
+int DeferredMediaEngine::fadeOut(const QString& alias, int ms) {
+    return real_ ? real_->fadeOut(alias, ms) : MediaNoDevice;
+}
+
+bool DeferredMediaEngine::fadeHeard(const QString& alias) {
+    return real_ ? real_->fadeHeard(alias) : true;
+}
+
+void DeferredMediaEngine::setSegue(int ms) {
+    segueMs_ = ms;
+    if (real_)
+        real_->setSegue(ms);
 }
 
 std::optional<StereoLevel> DeferredMediaEngine::levels() {

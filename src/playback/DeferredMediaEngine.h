@@ -31,6 +31,10 @@ public:
     // Kept until the real engine is started, and handed to it then.
     void setVolume(double gain) override;
     std::optional<StereoLevel> levels() override;
+    int fadeOut(const QString& alias, int ms) override;
+    bool fadeHeard(const QString& alias) override;
+    // Kept until the real engine is started, and handed to it then.
+    void setSegue(int ms) override;
 
 protected:
     MediaEngine& inner() override;
@@ -40,6 +44,7 @@ private:
     std::unique_ptr<MediaEngine> real_;
     std::function<void()> endListener_;
     std::optional<double> gain_;
+    std::optional<int> segueMs_;
 };
 
 } // namespace tunegrid

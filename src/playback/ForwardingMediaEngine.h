@@ -34,6 +34,12 @@ public:
     void setTrackGain(const QString& fileUri, const TrackGain& gain) override {
         inner().setTrackGain(fileUri, gain);
     }
+    void setTrim(const QString& fileUri, const TrackTrim& trim) override {
+        inner().setTrim(fileUri, trim);
+    }
+    int fadeOut(const QString& alias, int ms) override { return inner().fadeOut(alias, ms); }
+    bool fadeHeard(const QString& alias) override { return inner().fadeHeard(alias); }
+    void setSegue(int ms) override { inner().setSegue(ms); }
 
 protected:
     // The engine the calls go on to.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/TrackEntry.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -97,6 +99,21 @@ public:
     // volume applies on top. A file never given one plays as it is. A track already sounding
     // keeps the gain it started with.
     virtual void setTrackGain(const QString& fileUri, const TrackGain& gain) = 0;
+    // Where the file `fileUri` names starts and ends, for its next open or hand-over, as with
+    // setTrackGain; a file never given one plays whole. A trimmed track's position counts from
+    // its start point and its length is end point minus start point.
+    virtual void setTrim(const QString& fileUri, const TrackTrim& trim) = 0;
+    // The open device's playing track falls to silence over `ms`, as the listener hears it, and
+    // then plays on silently until it is stopped: MediaOk, or MediaNoDevice. Pause and resume
+    // fade by themselves, briefly.
+    virtual int fadeOut(const QString& alias, int ms) = 0;
+    // Whether the fade asked of that device has been heard through to silence; also true when
+    // the device does not play (or is not open), so that nobody waits on it.
+    virtual bool fadeHeard(const QString& alias) = 0;
+    // How long each file that follows another in the same stream overlaps the end of the one
+    // before, in milliseconds; 0 follows without a gap and without overlap. The overlap is left
+    // out where either track is shorter than twice that.
+    virtual void setSegue(int ms) = 0;
 };
 
 } // namespace tunegrid

@@ -179,7 +179,7 @@ private Q_SLOTS:
         model.Grid.Columns = 3;
         model.extendForPage();
         for (int c = 0; c < locations_.size(); ++c)
-            model.Tracks[c] = TrackEntry{QStringLiteral("cell %1").arg(c), locations_[c], 0};
+            model.Tracks[c] = TrackEntry{QStringLiteral("cell %1").arg(c), locations_[c], 0, {}};
         TimedCueView view;
         view.poll.setInterval(CuePlayer::kPollIntervalMs);
         MediaChannel channel(*service, view, model.Grid);

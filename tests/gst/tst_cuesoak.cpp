@@ -40,7 +40,7 @@ private:
         for (int i = 0; i < count; ++i) {
             const QString location = kinds_.at(i % kinds_.size());
             const QString description = QStringLiteral("entry %1").arg(first + i);
-            model_.Tracks[0] = TrackEntry{description, location, 0};
+            model_.Tracks[0] = TrackEntry{description, location, 0, {}};
             cue_->Append(0);
             if (!location.isEmpty())
                 expected << description;

@@ -214,7 +214,7 @@ void answerAtRandom(FakeCellDialogs& dialogs, QRandomGenerator& rng, const QStri
             QStringLiteral("Edit %1 of %2").arg(++edits.stores).arg(QFileInfo(location).fileName());
         target.storeEntry(description, location);
         if (edits.pendingTrack >= 0)
-            edits.expected[edits.pendingTrack] = TrackEntry{description, location, 0};
+            edits.expected[edits.pendingTrack] = TrackEntry{description, location, 0, {}};
     };
 }
 
@@ -272,7 +272,7 @@ private Q_SLOTS:
             const QString description = QStringLiteral("Track %1").arg(n);
             descriptions += "Number#" + QByteArray::number(n) + "=" + description.toUtf8() + "\n";
             locations += "Number#" + QByteArray::number(n) + "=" + location.toUtf8() + "\n";
-            edits.expected[n] = TrackEntry{description, location, 0};
+            edits.expected[n] = TrackEntry{description, location, 0, {}};
         }
         ini.write(descriptions + locations + "[File Description]\nBoundry Limit=60\n");
 

@@ -30,7 +30,10 @@ public:
     QList<QPair<QString, tunegrid::TrackGain>> trackGains; // every track gain set, in order
     std::optional<qint64> positionNow; // the answers to the position and length queries
     std::optional<qint64> lengthNow;   // (nothing: unknown)
-    std::optional<tunegrid::StereoLevel> levelsNow; // what levels() answers
+    std::optional<tunegrid::StereoLevel> levelsNow;   // what levels() answers
+    QList<QPair<QString, tunegrid::TrackTrim>> trims; // every trim set, in order
+    QList<int> segues;                                // every overlap set, in order
+    bool fadeHeardNow = false; // what fadeHeard answers for the open device while it plays
 
     // The open track ends, and the engine says so at once, as the real one does.
     void endTrackAndTell() {
@@ -108,6 +111,20 @@ public:
     void setTrackGain(const QString& fileUri, const tunegrid::TrackGain& gain) override {
         trackGains << qMakePair(fileUri, gain);
     }
+    void setTrim(const QString& fileUri, const tunegrid::TrackTrim& trim) override {
+        trims << qMakePair(fileUri, trim);
+    }
+    // Recorded as "fade <alias> <ms>".
+    int fadeOut(const QString& alias, int ms) override {
+        record(QStringLiteral("fade %1 %2").arg(alias).arg(ms));
+        return isOpen() && alias == openAlias ? tunegrid::MediaOk : tunegrid::MediaNoDevice;
+    }
+    bool fadeHeard(const QString& alias) override {
+        if (!isOpen() || alias != openAlias || modeNow != MediaMode::Playing)
+            return true;
+        return fadeHeardNow;
+    }
+    void setSegue(int ms) override { segues << ms; }
 
 private:
     void record(const QString& call) {

@@ -84,7 +84,7 @@ struct Amp {
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("x");
         f.close();
-        app.model().Tracks[0] = TrackEntry{QStringLiteral("Song"), path, 0};
+        app.model().Tracks[0] = TrackEntry{QStringLiteral("Song"), path, 0, {}};
         app.playback().cuePlayer().PlayCell(0);
         QVERIFY(media.isOpen());
     }

@@ -19,7 +19,7 @@ TrackList queueOf(const QList<int>& tracks, const QList<int>& withoutLocation) {
     for (const int t : tracks) {
         const QString location =
             withoutLocation.contains(t) ? QString() : QStringLiteral("/m/%1.mp3").arg(t);
-        cue.append(TrackEntry{QStringLiteral("Track %1").arg(t), location, qint16(t)});
+        cue.append(TrackEntry{QStringLiteral("Track %1").arg(t), location, qint16(t), {}});
     }
     cue.append(TrackEntry{});
     return cue;

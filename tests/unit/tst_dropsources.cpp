@@ -140,8 +140,8 @@ private Q_SLOTS:
         QFETCH(QList<int>, targets);
         QFETCH(int, occupied);
         const TrackList tracks{
-            TrackEntry{}, TrackEntry{"d", "", 0},       TrackEntry{"a", "/a.mp3", 0},
-            TrackEntry{}, TrackEntry{"b", "/b.mp3", 0}, TrackEntry{}};
+            TrackEntry{}, TrackEntry{"d", "", 0, {}},       TrackEntry{"a", "/a.mp3", 0, {}},
+            TrackEntry{}, TrackEntry{"b", "/b.mp3", 0, {}}, TrackEntry{}};
         const QList<int> got = dropTargets(tracks, first, last, count, skipOccupied);
         QCOMPARE(got, targets);
         QCOMPARE(occupiedTargets(tracks, got), occupied);

@@ -192,7 +192,7 @@ private Q_SLOTS:
         QFETCH(QStringList, order);
         TrackList tracks;
         for (const QString& l : locations)
-            tracks.append(TrackEntry{l, l});
+            tracks.append(TrackEntry{l, l, {}, {}});
         QCOMPARE(loudnessScanOrder(tracks, first), order);
     }
 };

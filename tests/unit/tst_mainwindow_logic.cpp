@@ -339,9 +339,9 @@ private Q_SLOTS:
     void captionsFollowTheEntries() {
         Model m = gridModel(10, 3, 1);
         extendTracksTo(m.Tracks, 12);
-        m.Tracks[10] = TrackEntry{QStringLiteral("Song"), QStringLiteral("/m/song.mp3"), 0};
-        m.Tracks[11] = TrackEntry{QStringLiteral("No file"), QString(), 0};
-        m.Tracks[12] = TrackEntry{QString(), QStringLiteral("/m/untitled.mp3"), 0};
+        m.Tracks[10] = TrackEntry{QStringLiteral("Song"), QStringLiteral("/m/song.mp3"), 0, {}};
+        m.Tracks[11] = TrackEntry{QStringLiteral("No file"), QString(), 0, {}};
+        m.Tracks[12] = TrackEntry{QString(), QStringLiteral("/m/untitled.mp3"), 0, {}};
         RecordingPageView v;
         PageNavigator(m, v).ScrollPage(PageNavigator::Refresh);
         QCOMPARE(v.captions[0], QStringLiteral("Song"));

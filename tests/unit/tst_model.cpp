@@ -37,7 +37,7 @@ private Q_SLOTS:
         QFETCH(QString, description);
         QFETCH(QString, location);
         QFETCH(QString, caption);
-        QCOMPARE(cellCaption(TrackEntry{description, location, 0}), caption);
+        QCOMPARE(cellCaption(TrackEntry{description, location, 0, {}}), caption);
     }
 
     void cellArithmetic_data() {

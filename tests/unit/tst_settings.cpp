@@ -375,7 +375,7 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
         TempSettings tmp;
         tmp.write(file);
-        TrackList tracks{TrackEntry{QStringLiteral("stale"), QStringLiteral("/stale"), 0}};
+        TrackList tracks{TrackEntry{QStringLiteral("stale"), QStringLiteral("/stale"), 0, {}}};
         Settings(tmp.path()).ReadTrackTable(tracks);
         QCOMPARE(lastIndex(tracks), last);
         QStringList held;
@@ -411,11 +411,11 @@ private Q_SLOTS:
         s.ReadTrackTable(fresh);
         QCOMPARE(tracks, fresh);
         QCOMPARE(lastIndex(tracks), 4);
-        QCOMPARE(tracks[0], (TrackEntry{QString(), QStringLiteral("/x"), 0}));
+        QCOMPARE(tracks[0], (TrackEntry{QString(), QStringLiteral("/x"), 0, {}}));
         QVERIFY(!tracks[0].Description.isNull()); // present, if empty
         QCOMPARE(tracks[1], TrackEntry{});
         QVERIFY(tracks[1].Location.isNull());
-        QCOMPARE(tracks[2], (TrackEntry{QString(), QStringLiteral("/\u00e9"), 0}));
+        QCOMPARE(tracks[2], (TrackEntry{QString(), QStringLiteral("/\u00e9"), 0, {}}));
         QVERIFY(tracks[2].Description.isNull()); // absent
         QCOMPARE(tracks[4].Description, QStringLiteral("Fifth"));
         QCOMPARE(copy[0].Location, QStringLiteral("/a/very/long/location/of/the/first/entry.mp3"));
@@ -424,7 +424,7 @@ private Q_SLOTS:
 
         tmp.write("[Track Location]\nNumber#0=/only\n");
         s.ReadTrackTable(tracks);
-        QCOMPARE(tracks, (TrackList{TrackEntry{QString(), QStringLiteral("/only"), 0}}));
+        QCOMPARE(tracks, (TrackList{TrackEntry{QString(), QStringLiteral("/only"), 0, {}}}));
     }
 
     void placement_data() {
@@ -471,9 +471,9 @@ private Q_SLOTS:
         Settings s(tmp.path());
         Model m;
         m.Tracks.resize(3);
-        m.Tracks[1] = {QStringLiteral(" Caf\u00e9 = \u2603 [x]; #y "),
-                       QStringLiteral("/m/a b=c.mp3"), 0};
-        m.Tracks[2] = {QString(), QStringLiteral("/m/no description.wav"), 0};
+        m.Tracks[1] = {
+            QStringLiteral(" Caf\u00e9 = \u2603 [x]; #y "), QStringLiteral("/m/a b=c.mp3"), 0, {}};
+        m.Tracks[2] = {QString(), QStringLiteral("/m/no description.wav"), 0, {}};
         QVERIFY(s.SaveSettings(m, {}));
         TrackList back;
         s.ReadTrackTable(back);
@@ -527,7 +527,7 @@ private Q_SLOTS:
         QVERIFY(s.SaveSettings(m, {}));
         // An entry beyond the stored bound, on a page the view reached after the last save.
         m.Tracks.resize(41);
-        m.Tracks[40] = {QStringLiteral("Forty"), QStringLiteral("/m/40.mp3"), 0};
+        m.Tracks[40] = {QStringLiteral("Forty"), QStringLiteral("/m/40.mp3"), 0, {}};
         QVERIFY(s.WriteTrackEntry(m.Tracks, 40));
         // The bound is raised to cover it at once: should the program end without its last
         // save, the entry is still read back.
@@ -537,7 +537,7 @@ private Q_SLOTS:
         QCOMPARE(back[40].Location, QStringLiteral("/m/40.mp3"));
         QCOMPARE(back[40].Description, QStringLiteral("Forty"));
         // An entry below the bound leaves it as it is.
-        m.Tracks[3] = {QStringLiteral("Three"), QStringLiteral("/m/3.mp3"), 0};
+        m.Tracks[3] = {QStringLiteral("Three"), QStringLiteral("/m/3.mp3"), 0, {}};
         QVERIFY(s.WriteTrackEntry(m.Tracks, 3));
         QVERIFY(tmp.read().contains("Boundry Limit=40\n"));
 
@@ -562,20 +562,21 @@ private Q_SLOTS:
         extendTracksTo(tracks, 700);
         const QList<int> filled{699, 3, 700};
         for (const int n : filled)
-            tracks[n] = {QStringLiteral("D%1").arg(n), QStringLiteral("/m/%1.mp3").arg(n), 0};
+            tracks[n] = {QStringLiteral("D%1").arg(n), QStringLiteral("/m/%1.mp3").arg(n), 0, {}};
         QVERIFY(s.WriteTrackEntries(tracks, filled));
         QVERIFY(tmp.read().contains("Boundry Limit=700\n"));
         TrackList back{TrackEntry{}};
         s.ReadTrackTable(back);
         QCOMPARE(lastIndex(back), 700);
         for (const int n : filled)
-            QCOMPARE(back[n], (TrackEntry{QStringLiteral("D%1").arg(n),
-                                          QStringLiteral("/m/%1.mp3").arg(n), 0}));
+            QCOMPARE(back[n],
+                     (TrackEntry{
+                         QStringLiteral("D%1").arg(n), QStringLiteral("/m/%1.mp3").arg(n), 0, {}}));
         QCOMPARE(back[2].Location, QStringLiteral("/m/keep.mp3"));
 
         // One entry outside the table and nothing is written.
         const QByteArray before = tmp.read();
-        tracks[4] = {QStringLiteral("Four"), QStringLiteral("/m/4.mp3"), 0};
+        tracks[4] = {QStringLiteral("Four"), QStringLiteral("/m/4.mp3"), 0, {}};
         QVERIFY(!s.WriteTrackEntries(tracks, {4, 701}));
         QCOMPARE(tmp.read(), before);
         QVERIFY(s.WriteTrackEntries(tracks, {}));
@@ -595,12 +596,12 @@ private Q_SLOTS:
         for (int round = 0; round < 5; ++round) {
             all.clear();
             for (int n = 0; n <= 2000; ++n) {
-                tracks[n] = {QStringLiteral("R%1 %2").arg(round).arg(n), "/m/a.mp3", 0};
+                tracks[n] = {QStringLiteral("R%1 %2").arg(round).arg(n), "/m/a.mp3", 0, {}};
                 all << n;
             }
             s.WriteTrackEntriesInBackground(tracks, all);
         }
-        tracks[7] = {QStringLiteral("Edited"), "/m/e.mp3", 0};
+        tracks[7] = {QStringLiteral("Edited"), "/m/e.mp3", 0, {}};
         QVERIFY(s.WriteTrackEntry(tracks, 7));
         TrackList back;
         s.ReadTrackTable(back);
@@ -631,9 +632,10 @@ private Q_SLOTS:
         TempSettings tmp;
         Settings s(tmp.path());
         Model m;
-        m.Tracks[0] = {QStringLiteral("old"), QStringLiteral("/old.mp3"), 0};
+        m.Tracks[0] = {QStringLiteral("old"), QStringLiteral("/old.mp3"), 0, {}};
         QVERIFY(s.SaveSettings(m, {}));
-        m.Tracks[0] = {QStringLiteral("x"), QStringLiteral("/a\n[Grid Options]\nRows=200.mp3"), 0};
+        m.Tracks[0] = {
+            QStringLiteral("x"), QStringLiteral("/a\n[Grid Options]\nRows=200.mp3"), 0, {}};
         QVERIFY(!s.SaveSettings(m, {}));
         GridState g;
         s.ReadGridOptions(g);

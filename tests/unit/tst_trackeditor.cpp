@@ -52,7 +52,8 @@ struct Fixture {
     frmEditTrackEntry editor{&main, target, prompts};
 
     Fixture() {
-        editor.setEntry(TrackEntry{QStringLiteral("Old tune"), QStringLiteral("/music/old.mp3")});
+        editor.setEntry(
+            TrackEntry{QStringLiteral("Old tune"), QStringLiteral("/music/old.mp3"), {}, {}});
     }
 };
 
@@ -118,7 +119,7 @@ private Q_SLOTS:
         LoudnessCache cache{QString()};
         LoudnessScanner scanner(cache, std::make_unique<SteadyMeter>());
         scanner.hold();
-        fx.editor.setEntry(TrackEntry{QStringLiteral("Song"), file});
+        fx.editor.setEntry(TrackEntry{QStringLiteral("Song"), file, {}, {}});
         fx.editor.setLoudnessSource(&scanner);
         QVERIFY(!fx.editor.loudnessLabel()->isHidden());
         QCOMPARE(fx.editor.loudnessLabel()->text(), QStringLiteral("Loudness: not measured"));

@@ -9,13 +9,13 @@ namespace {
 
 TrackList fixture() {
     return TrackList{
-        TrackEntry{QString::fromUtf8("Beyoncé – Halo"), "/music/pop/halo.mp3", 0},
+        TrackEntry{QString::fromUtf8("Beyoncé – Halo"), "/music/pop/halo.mp3", 0, {}},
         TrackEntry{}, // no track
-        TrackEntry{"Motorhead - Ace of Spades", "/music/rock/ace.ogg", 0},
-        TrackEntry{"Intro", QString::fromUtf8("/music/jazz/Café Noir.flac"), 0},
-        TrackEntry{"Ace of Base - The Sign", "/music/pop/sign.mp3", 0},
-        TrackEntry{"Left description", "", 0}, // a description without a file is no track
-        TrackEntry{"Halo", "/rock/halo live.wav", 0},
+        TrackEntry{"Motorhead - Ace of Spades", "/music/rock/ace.ogg", 0, {}},
+        TrackEntry{"Intro", QString::fromUtf8("/music/jazz/Café Noir.flac"), 0, {}},
+        TrackEntry{"Ace of Base - The Sign", "/music/pop/sign.mp3", 0, {}},
+        TrackEntry{"Left description", "", 0, {}}, // a description without a file is no track
+        TrackEntry{"Halo", "/rock/halo live.wav", 0, {}},
     };
 }
 
@@ -59,9 +59,9 @@ private Q_SLOTS:
     void updatesFollowTheTable() {
         TrackSearch search;
         search.index(fixture());
-        search.update(1, TrackEntry{"Halo (remix)", "/x/remix.mp3", 0});
+        search.update(1, TrackEntry{"Halo (remix)", "/x/remix.mp3", 0, {}});
         search.update(6, TrackEntry{});
-        search.update(20, TrackEntry{"Far away halo", "/x/far.mp3", 0});
+        search.update(20, TrackEntry{"Far away halo", "/x/far.mp3", 0, {}});
         QCOMPARE(search.find("halo"), (QList<int>{0, 1, 20}));
         QCOMPARE(search.size(), 21);
     }

@@ -131,7 +131,7 @@ private Q_SLOTS:
         media.levelsNow = StereoLevel{-20, -24}; // a loud tone, less on the right
         media.positionNow = 83000;
         media.lengthNow = 200000;
-        app->model().Tracks[0] = TrackEntry{QStringLiteral("Loud tone"), path, 0};
+        app->model().Tracks[0] = TrackEntry{QStringLiteral("Loud tone"), path, 0, {}};
         app->playback().cuePlayer().PlayCell(0);
 
         const double target = vuDeflection(-20);

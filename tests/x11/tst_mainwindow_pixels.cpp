@@ -107,8 +107,9 @@ private Q_SLOTS:
         Model& model = shown.model;
         // Fill a few cells so that the picture shows a working grid.
         model.Tracks[1] =
-            TrackEntry{QStringLiteral("Blue in Green"), QStringLiteral("/m/1.mp3"), 0};
-        model.Tracks[12] = TrackEntry{QStringLiteral("So What"), QStringLiteral("/m/12.mp3"), 0};
+            TrackEntry{QStringLiteral("Blue in Green"), QStringLiteral("/m/1.mp3"), 0, {}};
+        model.Tracks[12] =
+            TrackEntry{QStringLiteral("So What"), QStringLiteral("/m/12.mp3"), 0, {}};
         model.Grid.PlayingCell = 12;
         w.ScrollPage(-1);
         w.setAmpCaption(QStringLiteral("So What"));
@@ -240,7 +241,7 @@ private Q_SLOTS:
             const QString path = music.filePath(QStringLiteral("%1.mp3").arg(t));
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
-            shown.model.Tracks[t] = TrackEntry{titles.at(t % titles.size()), path, 0};
+            shown.model.Tracks[t] = TrackEntry{titles.at(t % titles.size()), path, 0, {}};
         }
         w.ScrollPage(-1);
         QTRY_COMPARE(w.clientArea()->width(), 417);

@@ -159,6 +159,14 @@ public:
         trackGains_->set(fileUri, gain);
     }
 
+    void setTrim(const QString&, const TrackTrim&) override { owner_.check(); }
+    int fadeOut(const QString& alias, int) override {
+        owner_.check();
+        return deviceId(alias) ? MediaOk : MediaNoDevice;
+    }
+    bool fadeHeard(const QString&) override { return true; }
+    void setSegue(int) override { owner_.check(); }
+
     void warmUp(const QStringList& fileUris) override {
         owner_.check();
         if (!available_)
