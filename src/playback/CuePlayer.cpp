@@ -85,12 +85,15 @@ void CuePlayer::trackEnded() {
     pollTick();
 }
 
-void CuePlayer::prepareHead() {
-    // The entry PlayNextCued would open: those without a location are passed over.
+QString CuePlayer::headLocation() const {
     QString path;
     for (int i = 0; i < queuedCount() && path.isEmpty(); ++i)
         path = model_.Cue.at(i).Location;
-    channel_.PrepareNext(path);
+    return path;
+}
+
+void CuePlayer::prepareHead() {
+    channel_.PrepareNext(headLocation());
 }
 
 void CuePlayer::StopPlaying() {
