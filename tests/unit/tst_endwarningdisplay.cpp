@@ -228,14 +228,20 @@ private Q_SLOTS:
         QVERIFY(!r.plateLit());
     }
 
-    // The amplifier hidden, the cell still says it.
+    // The amplifier hidden, the cell still says it: the grid is built anew around the hiding,
+    // and the new cell of the playing track is lit as the old one was.
     void cellWithoutTheAmplifier() {
         Rig r;
-        r.window.toggleAmpGraphic();
-        QVERIFY(r.window.ampPicture()->isHidden());
         r.play(3);
         r.media.positionNow = kInsideMs;
         r.syncAt(1000);
+        QCOMPARE(r.litCells(), Cells{3});
+        r.window.toggleAmpGraphic();
+        QVERIFY(r.window.ampPicture()->isHidden());
+        QCOMPARE(r.litCells(), Cells{3});
+        r.blinkAt(1250);
+        QCOMPARE(r.litCells(), Cells{});
+        r.blinkAt(1500);
         QCOMPARE(r.litCells(), Cells{3});
     }
 

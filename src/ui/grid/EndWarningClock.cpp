@@ -24,8 +24,10 @@ EndWarningClock::EndWarningClock(MediaChannel& channel, const Model& model, cons
 }
 
 void EndWarningClock::sync() {
-    const bool playing = channel_.IsPlaying();
-    const bool paused = !playing && channel_.IsPaused();
+    // Switched off, the warning costs the poll tick no questions to the engine.
+    const bool wanted = model_.Playback.WarnSeconds > 0;
+    const bool playing = wanted && channel_.IsPlaying();
+    const bool paused = wanted && !playing && channel_.IsPaused();
     if (!playing && !paused) {
         warning_.reset();
     } else {
@@ -43,6 +45,11 @@ void EndWarningClock::sync() {
 
 void EndWarningClock::trackChanged() {
     warning_.reset();
+    sync();
+}
+
+void EndWarningClock::pageShown() {
+    litCell_ = kCellUntold;
     sync();
 }
 

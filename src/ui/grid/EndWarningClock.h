@@ -25,8 +25,9 @@ public:
 
 // Drives the warning before the playing track's end from the channel, the options and the
 // queue. Nothing tells it how far a track has come: whoever owns it calls sync() on the poll
-// tick, on pause and resume and when the page moves, and trackChanged() whenever a track is
-// opened or closed. Its own timer runs only while the warning blinks, to turn each half.
+// tick and on pause and resume, pageShown() when the page moves or is rebuilt, and
+// trackChanged() whenever a track is opened or closed. Its own timer runs only while the
+// warning blinks, to turn each half.
 class EndWarningClock : public QObject {
     Q_OBJECT
 public:
@@ -38,6 +39,9 @@ public:
     void sync();
     // A track was opened, stopped or closed: the warning of the one before ends at once.
     void trackChanged();
+    // The page moved, or its cells were built anew: which cell shows the playing track, and
+    // what each cell shows, is read and told again.
+    void pageShown();
     // The blink timer's tick, which tests also call to step the clock.
     void blinkTick();
 
@@ -55,6 +59,7 @@ private:
     EndWarning warning_;
     QTimer blinkTimer_;
     // What the view shows, so that it is told of changes alone.
+    static constexpr int kCellUntold = -2;
     bool plateLit_ = false;
     int litCell_ = -1;
 };

@@ -13,7 +13,7 @@ EndWarningDisplay::EndWarningDisplay(frmMain& window, MediaChannel& channel, con
       clock_(channel, model, playback.cuePlayer(), *this, std::move(nowMs)) {
     connect(&window.pollTimer(), &QTimer::timeout, &clock_, &EndWarningClock::sync);
     connect(&window, &frmMain::pollTimerSwitched, &clock_, &EndWarningClock::trackChanged);
-    connect(&window, &frmMain::pageShown, &clock_, &EndWarningClock::sync);
+    connect(&window, &frmMain::pageShown, &clock_, &EndWarningClock::pageShown);
     connect(&playback.transport(), &Transport::pauseChanged, &clock_, &EndWarningClock::sync);
 }
 
