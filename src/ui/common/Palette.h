@@ -52,8 +52,8 @@ inline constexpr std::uint32_t kTrackCodeText = kLightGreen;
 inline constexpr std::uint32_t kInstructionsBack = kPaleYellow;
 inline constexpr std::uint32_t kKeyTableBack = kLightYellow;
 // The last seconds of the playing track, blinking on its cell and the name plate: a hue neither
-// the grey cell, the red selection nor the dark plate has, on which black text reads at about
-// 12:1 (the cells' captions are black already).
+// the grey cell, the red selection nor the dark plate has, on which black text reads at nearly
+// 13:1 (the cells' captions are black already).
 inline constexpr std::uint32_t kWarning = kAmber;
 inline constexpr std::uint32_t kWarningText = kBlack;
 
