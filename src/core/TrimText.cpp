@@ -1,11 +1,17 @@
 #include "core/TrimText.h"
 
+#include <algorithm>
+
 namespace tunegrid {
 
 namespace {
 
 bool isDigit(QChar c) {
     return c >= u'0' && c <= u'9';
+}
+
+bool allDigits(QStringView text) {
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), isDigit);
 }
 
 // A run of ASCII digits of at most `most` characters; nothing for anything else (empty included).
@@ -73,7 +79,8 @@ std::optional<qint64> parseTrimTime(QStringView text) {
     if (const qsizetype dot = text.indexOf(u'.'); dot >= 0) {
         whole = text.first(dot);
         fraction = text.sliced(dot + 1);
-        if (fraction.isEmpty() || !digits(fraction, fraction.size()))
+        // Any count of decimals: only the first four are looked at.
+        if (!allDigits(fraction))
             return std::nullopt;
     }
     qint64 seconds = 0;

@@ -76,6 +76,8 @@ private Q_SLOTS:
         QTest::newRow("milliseconds") << "0:01.234" << 1234LL;
         QTest::newRow("more decimals round to the millisecond") << "0:01.2345" << 1235LL;
         QTest::newRow("rounding carries into the second") << "0:59.9996" << 60000LL;
+        QTest::newRow("decimals past any number's range")
+            << "0:01.25" + QString(40, u'9') << 1260LL;
         QTest::newRow("minutes past 59") << "75:00" << 4500000LL;
         QTest::newRow("zero") << "0:00" << 0LL;
         QTest::newRow("plain seconds") << "75" << 75000LL;
