@@ -282,25 +282,14 @@ void frmEditTrackEntry::listen(TrimPoint which) {
                                              "or waits in the cue."));
         return;
     }
-    const bool atStart = which == TrimPoint::Start;
-    const QString text = (atStart ? txtTrimStart_ : txtTrimEnd_)->text();
-    // The end of the file is where an empty end listens up to: its length is needed then too.
-    const std::optional<qint64> length =
-        !text.trimmed().isEmpty() || !atStart ? lengthOf(location) : std::nullopt;
-    const TrimCheck check =
-        atStart ? checkTrim(text, QString(), length) : checkTrim(QString(), text, length);
-    if (!check.ok()) {
-        prompts_.refuse(this, check.problem);
+    const QString text = (which == TrimPoint::Start ? txtTrimStart_ : txtTrimEnd_)->text();
+    const ListenPlan plan =
+        planListen(which, text, listenNeedsLength(which, text) ? lengthOf(location) : std::nullopt);
+    if (!plan.window) {
+        prompts_.refuse(this, plan.problem);
         return;
     }
-    const auto window =
-        listenWindow(which, atStart ? check.trim.startMs : check.trim.endMs, length);
-    if (!window) {
-        prompts_.refuse(this, QStringLiteral("The length of the file is not known: type the end "
-                                             "to listen up to it."));
-        return;
-    }
-    if (!listener->listen(location, *window))
+    if (!listener->listen(location, *plan.window))
         prompts_.refuse(this, QStringLiteral("The file cannot be played."));
 }
 

@@ -62,4 +62,22 @@ std::optional<TrackTrim> listenWindow(TrimPoint which, std::optional<qint64> poi
     return TrackTrim{qMax(qint64(0), *to - kListenMs), pointMs};
 }
 
+ListenPlan planListen(TrimPoint which, QStringView pointText, std::optional<qint64> lengthMs) {
+    const bool atStart = which == TrimPoint::Start;
+    const TrimCheck check = atStart ? checkTrim(pointText, QStringView(), lengthMs)
+                                    : checkTrim(QStringView(), pointText, lengthMs);
+    if (!check.ok())
+        return {std::nullopt, check.problem};
+    const auto window =
+        listenWindow(which, atStart ? check.trim.startMs : check.trim.endMs, lengthMs);
+    if (!window)
+        return {std::nullopt, QStringLiteral("The length of the file is not known: type the end "
+                                             "to listen up to it.")};
+    return {window, QString()};
+}
+
+bool listenNeedsLength(TrimPoint which, QStringView pointText) {
+    return which == TrimPoint::End || !pointText.trimmed().isEmpty();
+}
+
 } // namespace tunegrid

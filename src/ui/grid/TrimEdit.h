@@ -40,4 +40,14 @@ enum class TrimPoint { Start, End };
 std::optional<TrackTrim> listenWindow(TrimPoint which, std::optional<qint64> pointMs,
                                       std::optional<qint64> lengthMs);
 
+// What a Listen of one point, as typed, plays: its window, or why nothing (the point is checked
+// as Store checks it).
+struct ListenPlan {
+    std::optional<TrackTrim> window;
+    QString problem; // empty when the window plays
+};
+ListenPlan planListen(TrimPoint which, QStringView pointText, std::optional<qint64> lengthMs);
+// Whether planListen needs the file's length: for a point typed, and for the file's own end.
+bool listenNeedsLength(TrimPoint which, QStringView pointText);
+
 } // namespace tunegrid
