@@ -3,6 +3,8 @@
 // is unknown; the file as it is otherwise. The gain holds from a file's first sample to its last:
 // where the next file goes on in the same stream it changes exactly where that file's samples
 // begin, and a gain given while a file sounds waits for its next open.
+#include "SilentEar.h"
+
 #include "playback/BlankFreePath.h"
 #include "playback/gst/GstMediaEngine.h"
 
@@ -30,36 +32,6 @@ double linearOf(double db) {
     return std::pow(10.0, db / 20);
 }
 
-// What the silent output rendered: the left channel of every stream, one after the other, and
-// where each stream began.
-class Ear {
-public:
-    void heard(bool streamStarts, const float* samples, std::size_t count) {
-        std::lock_guard lock(mutex_);
-        if (streamStarts || starts_.empty())
-            starts_.push_back(left_.size());
-        for (std::size_t i = 0; i + 1 < count; i += 2)
-            left_.push_back(samples[i]);
-    }
-    std::vector<float> left() {
-        std::lock_guard lock(mutex_);
-        return left_;
-    }
-    std::vector<std::size_t> starts() {
-        std::lock_guard lock(mutex_);
-        return starts_;
-    }
-    std::size_t frames() {
-        std::lock_guard lock(mutex_);
-        return left_.size();
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<float> left_;
-    std::vector<std::size_t> starts_;
-};
-
 // The root mean square of `s` from `from` to `to`, in dB against full scale.
 double rmsDb(const std::vector<float>& s, std::size_t from, std::size_t to) {
     double sum = 0;
@@ -75,25 +47,6 @@ double peakOf(const std::vector<float>& s, std::size_t from, std::size_t to) {
         peak = std::max(peak, double(std::abs(s[i])));
     return peak;
 }
-
-// One engine on the silent output, listened to.
-struct Listened {
-    Listened() {
-        GstEngineOptions options;
-        options.onHeard = [this](bool starts, const float* s, std::size_t n) {
-            ear.heard(starts, s, n);
-        };
-        engine = createGstMediaEngine(std::move(options));
-    }
-    bool open(const QString& path) {
-        return engine->open(kAlias, blankFreePath(path), path) == MediaOk &&
-               engine->play(kAlias) == MediaOk;
-    }
-    bool ended() { return engine->mode(kAlias) == MediaMode::Stopped; }
-
-    Ear ear;
-    std::unique_ptr<MediaEngine> engine;
-};
 
 } // namespace
 

@@ -58,37 +58,25 @@ void GstDesk::setVolume(double gain) {
     volume_ = gain;
 }
 
-void GstDesk::arm(const QString& key, qint64 pointNs, GstTail tail) {
+std::uint64_t GstDesk::commitOverlap(int ms) {
     std::lock_guard lock(mutex_);
-    if (overlap_ == Overlap::Committed || overlap_ == Overlap::Mixing)
-        return;
-    overlap_ = Overlap::Armed;
-    overlapKey_ = key;
-    overlapPoint_ = pointNs;
-    tail_ = std::move(tail);
-}
-
-void GstDesk::disarm() {
-    std::lock_guard lock(mutex_);
-    if (overlap_ == Overlap::Armed) {
-        overlap_ = Overlap::None;
-        tail_ = {};
-    }
-}
-
-std::optional<qint64> GstDesk::armedPoint(const QString& key) const {
-    std::lock_guard lock(mutex_);
-    if (overlap_ != Overlap::Armed || overlapKey_ != key)
-        return std::nullopt;
-    return overlapPoint_;
-}
-
-bool GstDesk::commit(const QString& key) {
-    std::lock_guard lock(mutex_);
-    if (overlap_ != Overlap::Armed || overlapKey_ != key)
-        return false;
     overlap_ = Overlap::Committed;
-    return true;
+    overlapFrames_ = std::size_t(std::max(ms, 1)) * kRate / 1000;
+    tailSupplied_ = false;
+    tail_ = {};
+    tailFrame_ = 0;
+    return ++overlapNumber_;
+}
+
+void GstDesk::supplyTail(std::uint64_t overlap, GstTail tail) {
+    std::lock_guard lock(mutex_);
+    if (overlap != overlapNumber_ || overlap_ == Overlap::None)
+        return;
+    tail_ = std::move(tail);
+    tailSupplied_ = true;
+    // A tail that could not be read: what follows just plays, from here at full level.
+    if (tail_.samples.empty() && overlap_ == Overlap::Mixing)
+        overlap_ = Overlap::None;
 }
 
 void GstDesk::streamStarts() {
@@ -169,7 +157,8 @@ void GstDesk::applyFade(float* samples, std::size_t frames) {
 }
 
 void GstDesk::mix(float* samples, std::size_t frames) {
-    const std::size_t total = tail_.samples.size() / kChannels;
+    const std::size_t total = overlapFrames_;
+    const std::size_t tailFrames = tail_.samples.size() / kChannels;
     const double tailGain = tail_.gain * volume_;
     std::size_t f = 0;
     for (; f < frames && tailFrame_ < total; ++f, ++tailFrame_) {
@@ -178,12 +167,13 @@ void GstDesk::mix(float* samples, std::size_t frames) {
         const double x = (double(tailFrame_) + 0.5) / double(total) * std::numbers::pi / 2;
         const auto in = float(std::sin(x));
         const auto out = float(std::cos(x) * tailGain);
+        const bool fromTail = tailFrame_ < tailFrames;
         for (int c = 0; c < kChannels; ++c) {
             float& s = samples[f * kChannels + c];
-            s = s * in + tail_.samples[tailFrame_ * kChannels + c] * out;
+            s = s * in + (fromTail ? tail_.samples[tailFrame_ * kChannels + c] * out : 0.0F);
         }
     }
-    if (tailFrame_ >= total) {
+    if (tailFrame_ >= total || (tailSupplied_ && tail_.samples.empty())) {
         overlap_ = Overlap::None;
         tail_ = {};
     }
@@ -191,7 +181,7 @@ void GstDesk::mix(float* samples, std::size_t frames) {
 
 std::vector<float> GstDesk::takeTailLeft() {
     std::lock_guard lock(mutex_);
-    if (overlap_ != Overlap::Committed)
+    if (overlap_ != Overlap::Committed || !tailSupplied_)
         return {};
     std::vector<float> left = std::move(tail_.samples);
     const auto gain = float(tail_.gain * volume_);

@@ -59,17 +59,13 @@ public:
     // The knob's volume, which the tail of an overlap is given (the main stream has it already).
     void setVolume(double gain);
 
-    // The overlap of the file `key` with whatever follows it: at `pointNs` of that file the
-    // file's own stream ends, and `tail` (the file from there to its end) is mixed under the next
-    // stream's start, which fades in over the tail's length.
-    void arm(const QString& key, qint64 pointNs, GstTail tail);
-    // An overlap armed and not committed yet is called off.
-    void disarm();
-    // The point at which the file `key` should end for an armed overlap.
-    std::optional<qint64> armedPoint(const QString& key) const;
-    // Decoding thread, as the file `key` reaches its armed point: true when the overlap goes
-    // ahead (the file's stream is then ended there); from then on only a flush calls it off.
-    bool commit(const QString& key);
+    // A decoding thread has ended its file's stream early so that its last `ms` overlap the
+    // start of whatever follows it in the stream, which fades in over that long under the
+    // file's tail. Returns the overlap's number, which its tail is supplied under.
+    std::uint64_t commitOverlap(int ms);
+    // The tail of that overlap (empty when it could not be read: the next stream then just
+    // plays). A tail of an overlap flushed meanwhile is dropped.
+    void supplyTail(std::uint64_t overlap, GstTail tail);
 
     // The output's streaming thread.
     void streamStarts();
@@ -84,7 +80,7 @@ public:
     GstClockTime lastEnd() const;
 
 private:
-    enum class Overlap { None, Armed, Committed, Mixing };
+    enum class Overlap { None, Committed, Mixing };
 
     void startFade(GstClockTime pts);
     void applyFade(float* samples, std::size_t frames);
@@ -107,10 +103,11 @@ private:
     std::optional<GstClockTime> fadeDoneAt_;
 
     Overlap overlap_ = Overlap::None;
-    QString overlapKey_;
-    qint64 overlapPoint_ = 0;
+    std::uint64_t overlapNumber_ = 0;
+    std::size_t overlapFrames_ = 0;
+    bool tailSupplied_ = false;
     GstTail tail_;
-    std::size_t tailFrame_ = 0;
+    std::size_t tailFrame_ = 0; // frames of the next stream mixed so far
 };
 
 // Processes every buffer that leaves `pad` (in the steady format) through `desk`.

@@ -127,6 +127,7 @@ public:
 
     void prepareNext(const QString& fileUri) override {
         owner_.check();
+        segues_->named(fileUri);
         std::shared_ptr<GstHandedFile> unwanted;
         {
             std::lock_guard lock(handOver_->mutex);
@@ -178,7 +179,7 @@ public:
     }
     void setSegue(int ms) override {
         owner_.check();
-        segueMs_ = std::max(ms, 0);
+        segues_->setMs(std::max(ms, 0));
     }
 
     void warmUp(const QStringList& fileUris) override {
@@ -190,7 +191,8 @@ public:
         // click.
         runtime_->post([fileUris] { warmMediaFramework(fileUris); });
         if (idle_.empty() && devices_.empty()) {
-            if (auto player = GstPlayer::create(*runtime_, handOver_, gain_, trackGains_, trims_)) {
+            if (auto player =
+                    GstPlayer::create(*runtime_, handOver_, gain_, trackGains_, trims_, segues_)) {
                 if (!fileUris.isEmpty())
                     player->warm(fileUris.front());
                 idle_.push_back(std::move(player));
@@ -261,7 +263,7 @@ private:
                 best = it;
         }
         if (best == idle_.end())
-            return GstPlayer::create(*runtime_, handOver_, gain_, trackGains_, trims_);
+            return GstPlayer::create(*runtime_, handOver_, gain_, trackGains_, trims_, segues_);
         std::unique_ptr<GstPlayer> player = std::move(*best);
         idle_.erase(best);
         return player;
@@ -285,13 +287,6 @@ private:
         }
         for (const auto& player : idle_)
             player->drain();
-        QString next;
-        {
-            std::lock_guard lock(handOver_->mutex);
-            next = handOver_->next;
-        }
-        for (const auto& [alias, device] : devices_)
-            device.player->considerSegue(next, segueMs_);
     }
 
     // A pause waits for its fade to be heard: the players are looked at until none waits.
@@ -330,7 +325,8 @@ private:
             const QString uri = device.player->uri();
             const bool playing = device.player->mode() == GstPlayer::Mode::Playing;
             device.player->abandon();
-            device.player = GstPlayer::create(*runtime_, handOver_, gain_, trackGains_, trims_);
+            device.player =
+                GstPlayer::create(*runtime_, handOver_, gain_, trackGains_, trims_, segues_);
             if (device.player) {
                 device.player->load(uri);
                 if (playing)
@@ -368,7 +364,7 @@ private:
     std::shared_ptr<GstHandOver> handOver_;
     const std::shared_ptr<GstTrackGains> trackGains_ = std::make_shared<GstTrackGains>();
     const std::shared_ptr<GstTrims> trims_ = std::make_shared<GstTrims>();
-    int segueMs_ = 0;
+    const std::shared_ptr<GstSegues> segues_ = std::make_shared<GstSegues>(trims_);
     std::unique_ptr<QObject> context_;
     QTimer ticks_;
     std::function<void()> endListener_;

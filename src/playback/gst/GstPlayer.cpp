@@ -3,7 +3,6 @@
 #include "playback/Logging.h"
 #include "playback/gst/GstElements.h"
 #include "playback/gst/GstEndHold.h"
-#include "playback/gst/GstStretchReader.h"
 
 #include <algorithm>
 
@@ -13,31 +12,17 @@ namespace {
 
 // playbin flags: audio, software volume. Video and subtitle streams are left alone.
 constexpr int kPlayFlagsAudioOnly = 0x02 | 0x10;
-// The decoders read about a second ahead of what is heard, and the overlap's tail must be in
-// memory before the playing file is read up to its point: its reading starts at least this
-// long before the point is heard.
-constexpr qint64 kSegueLeadMs = 3000;
 // A pause whose fade is not heard by then (an output that took in nothing meanwhile) pauses
 // all the same.
 constexpr auto kPauseFadeLimit = std::chrono::milliseconds(GstPlayer::kPauseFadeMs + 400);
-
-// The linear gain the gain stage of `playbin` applies now.
-double stageGain(GstElement* playbin) {
-    GstElement* filter = nullptr;
-    g_object_get(playbin, "audio-filter", &filter, nullptr);
-    const GstRef<GstElement> owned = GstRef<GstElement>::adopt(filter);
-    gdouble gain = 1.0;
-    if (filter && g_object_class_find_property(G_OBJECT_GET_CLASS(filter), "volume"))
-        g_object_get(filter, "volume", &gain, nullptr);
-    return gain;
-}
 
 } // namespace
 
 std::unique_ptr<GstPlayer> GstPlayer::create(GstRuntime& runtime,
                                              std::shared_ptr<GstHandOver> handOver, double gain,
                                              std::shared_ptr<GstTrackGains> trackGains,
-                                             std::shared_ptr<GstTrims> trims) {
+                                             std::shared_ptr<GstTrims> trims,
+                                             std::shared_ptr<GstSegues> segues) {
     GstRef<GstElement> pipeline =
         GstRef<GstElement>::sink(gst_element_factory_make("playbin", nullptr));
     if (!pipeline)
@@ -51,7 +36,7 @@ std::unique_ptr<GstPlayer> GstPlayer::create(GstRuntime& runtime,
     auto desk = std::make_shared<GstDesk>();
     desk->setVolume(gain);
     attachDesk(pipeline.get(), desk);
-    fitTrimClips(pipeline.get(), trims, desk);
+    fitTrimClips(pipeline.get(), TrimSetup{trims, desk, std::move(segues), handOver});
     holdEndsForTheNextFile(pipeline.get(), handOver);
     auto inbox = attachInbox(pipeline.get(), bus.get(), std::move(handOver));
     std::unique_ptr<GstPlayer> player(new GstPlayer(runtime, std::move(pipeline), std::move(bus)));
@@ -499,55 +484,6 @@ bool GstPlayer::fadeHeard() {
     const auto done = desk_->fadeDoneAt();
     const auto now = runningTimeNow(pipeline_.get());
     return done && now && *now >= *done;
-}
-
-void GstPlayer::considerSegue(const QString& next, int segueMs) {
-    std::erase_if(readings_, [](const Reading& r) { return r.done->load(); });
-    if (next != segueNext_ || segueMs != segueMs_) {
-        for (Reading& r : readings_)
-            r.thread.request_stop();
-        desk_->disarm();
-        segueNext_ = next;
-        segueMs_ = segueMs;
-        segueTried_ = false;
-    }
-    if (segueTried_ || next.isEmpty() || segueMs <= 0 || !loaded_ || mode_ != Mode::Playing ||
-        !carried_.isEmpty() || !handed_.isEmpty())
-        return;
-    const auto length = fileLengthMs();
-    if (!length)
-        return;
-    segueTried_ = true;
-    const qint64 startMs = trim_.startMs.value_or(0);
-    const qint64 endMs = std::min(*length, trim_.endMs.value_or(*length));
-    const qint64 pointMs = endMs - segueMs;
-    const auto now = askOutput(GST_FORMAT_TIME, false);
-    // A track shorter than twice the overlap plays whole; one too near its point for the tail to
-    // be read in time follows without overlap.
-    if (endMs - startMs < 2 * qint64(segueMs) || !now || *now > pointMs - kSegueLeadMs)
-        return;
-    startSegueReading(pointMs, endMs, next, segueMs);
-}
-
-void GstPlayer::startSegueReading(qint64 pointMs, qint64 endMs, const QString& next, int segueMs) {
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    const TrackTrim nextTrim = trims_->find(GstTrims::keyOf(next)).value_or(TrackTrim{});
-    readings_.push_back(
-        {done, std::jthread([desk = desk_, uri = uri_, next, nextTrim, pointMs, endMs, segueMs,
-                             gain = stageGain(pipeline_.get()), done](std::stop_token stop) {
-             if (const auto length = readLengthNs(next, stop)) {
-                 const qint64 lengthMs = *length / qint64(GST_MSECOND);
-                 const qint64 nextEnd = std::min(lengthMs, nextTrim.endMs.value_or(lengthMs));
-                 if (nextEnd - nextTrim.startMs.value_or(0) >= 2 * qint64(segueMs)) {
-                     auto tail = readStretch(uri, pointMs * qint64(GST_MSECOND),
-                                             endMs * qint64(GST_MSECOND), stop);
-                     if (tail && !stop.stop_requested())
-                         desk->arm(GstTrims::keyOf(uri), pointMs * qint64(GST_MSECOND),
-                                   GstTail{std::move(*tail), gain});
-                 }
-             }
-             *done = true;
-         })});
 }
 
 } // namespace tunegrid

@@ -4,6 +4,7 @@
 #include "playback/gst/GstHandles.h"
 #include "playback/gst/GstPlayerInbox.h"
 #include "playback/gst/GstRuntime.h"
+#include "playback/gst/GstSegues.h"
 #include "playback/gst/GstTrackGain.h"
 #include "playback/gst/GstTrimClip.h"
 
@@ -15,8 +16,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
-#include <vector>
 
 namespace tunegrid {
 
@@ -51,7 +50,8 @@ public:
     static std::unique_ptr<GstPlayer> create(GstRuntime& runtime,
                                              std::shared_ptr<GstHandOver> handOver, double gain,
                                              std::shared_ptr<GstTrackGains> trackGains,
-                                             std::shared_ptr<GstTrims> trims);
+                                             std::shared_ptr<GstTrims> trims,
+                                             std::shared_ptr<GstSegues> segues);
     // Hands the pipeline to the worker to be shut down.
     ~GstPlayer();
     GstPlayer(const GstPlayer&) = delete;
@@ -106,10 +106,6 @@ public:
     bool wantsTicks() const { return pauseAsked_.has_value(); }
     // Pauses the pipeline once the fade of a pause has been heard (or has had its time).
     void tick();
-    // Gets the overlap of the playing track with `next` ready, when the engine overlaps
-    // (`segueMs` above 0), both are long enough and there is still time; a change of either
-    // calls off what was got ready for the earlier ones.
-    void considerSegue(const QString& next, int segueMs);
 
     // The tag the worker knows this player's pipeline by.
     GstWorker::Tag pipelineTag() const { return pipelineTag_; }
@@ -125,7 +121,7 @@ private:
     qint64 trackTime(qint64 fileMs) const;
     // The track's time as heard: less what played on under the fades of its pauses.
     qint64 heardTime(qint64 fileMs) const;
-    void startSegueReading(qint64 pointMs, qint64 endMs, const QString& next, int segueMs);
+
     // Hands a job on this pipeline to the worker, under `tag`.
     void post(std::function<void(GstRuntime&, GstElement*)> job, GstWorker::Tag tag);
     // Back to READY (to NULL after an error, so the output is opened anew), then `target` with
@@ -176,16 +172,6 @@ private:
     qint64 slipMs_ = 0; // played under the fades of pauses, not counted
     bool fadingOut_ = false;
     std::optional<std::chrono::steady_clock::time_point> pauseAsked_;
-    // The overlap being got ready: for which next file and length, and whether it was tried.
-    QString segueNext_;
-    int segueMs_ = 0;
-    bool segueTried_ = false;
-    // Readers of tails, on threads of their own; a finished one is joined at the next look.
-    struct Reading {
-        std::shared_ptr<std::atomic<bool>> done;
-        std::jthread thread;
-    };
-    std::vector<Reading> readings_;
 };
 
 } // namespace tunegrid

@@ -187,4 +187,14 @@ bool fitTrackGain(GstElement* playbin, std::shared_ptr<GstTrackGains> gains) {
     return true;
 }
 
+double stageGainNow(GstElement* playbin) {
+    GstElement* filter = nullptr;
+    g_object_get(playbin, "audio-filter", &filter, nullptr);
+    const GstRef<GstElement> owned = GstRef<GstElement>::adopt(filter);
+    gdouble gain = 1.0;
+    if (filter && g_object_class_find_property(G_OBJECT_GET_CLASS(filter), "volume"))
+        g_object_get(filter, "volume", &gain, nullptr);
+    return gain;
+}
+
 } // namespace tunegrid

@@ -25,5 +25,7 @@ using GstTrackGains = GstFileTable<TrackGain>;
 // on in the same stream. False when no volume element could be made: the files then play as they
 // are.
 bool fitTrackGain(GstElement* playbin, std::shared_ptr<GstTrackGains> gains);
+// The linear gain the gain stage of `playbin` applies now (1 without one).
+double stageGainNow(GstElement* playbin);
 
 } // namespace tunegrid

@@ -1,6 +1,8 @@
 #include "playback/gst/GstTrimClip.h"
 
 #include "playback/gst/GstElements.h"
+#include "playback/gst/GstSegues.h"
+#include "playback/gst/GstTrackGain.h"
 
 #include <gst/audio/audio.h>
 
@@ -11,16 +13,19 @@ namespace tunegrid {
 namespace {
 
 struct Setup {
-    std::shared_ptr<GstTrims> trims;
-    std::shared_ptr<GstDesk> desk;
+    TrimSetup trims;
+    GstElement* playbin = nullptr; // outlives every stream it carries
 };
 
 // One decoded stream, on its streaming thread only.
 struct Clip {
-    std::shared_ptr<GstDesk> desk;
+    Setup setup;
+    QString uri;
     QString key;
+    std::optional<GstClockTime> fileEnd; // as the decoding tells it
     std::optional<GstClockTime> start;
-    std::optional<GstClockTime> end;
+    std::optional<GstClockTime> end;     // where the stream ends now
+    std::optional<GstClockTime> trimEnd; // where its trim ends it
     GstSegment segment{};
     gint rate = 0;
     gint bpf = 0;
@@ -75,7 +80,50 @@ GstPadProbeReturn endOfTrim(GstPadProbeInfo* info) {
     return GST_PAD_PROBE_HANDLED;
 }
 
-GstPadProbeReturn clipBuffer(GstPadProbeInfo* info, Clip& clip) {
+// The next file named, when it can be handed to the stream.
+QString namedNext(GstHandOver& handOver) {
+    std::lock_guard lock(handOver.mutex);
+    return handOver.canHand() ? handOver.next : QString();
+}
+
+// At the buffer from `from` to `to` that reaches the file's overlap point: the point, when the
+// file ends there to overlap the next one. Decided once per stream.
+std::optional<GstClockTime> overlapPoint(GstPad* pad, Clip& clip, GstClockTime from,
+                                         GstClockTime to) {
+    GstSegues& segues = *clip.setup.trims.segues;
+    if (!clip.fileEnd) {
+        gint64 length = -1;
+        if (gst_pad_query_duration(pad, GST_FORMAT_TIME, &length) && length > 0)
+            clip.fileEnd = GstClockTime(length);
+        else
+            return std::nullopt;
+    }
+    const GstClockTime overlap = GstClockTime(segues.ms()) * GST_MSECOND;
+    const GstClockTime end = std::min(*clip.fileEnd, clip.end.value_or(*clip.fileEnd));
+    const GstClockTime start = clip.start.value_or(0);
+    if (end < start + 2 * overlap) {
+        clip.overlapDecided = true; // too short: it plays whole
+        return std::nullopt;
+    }
+    const GstClockTime point = end - overlap;
+    if (to <= point)
+        return std::nullopt;
+    clip.overlapDecided = true;
+    // Reached with the point already read past (a file opened at it), it plays to its end.
+    if (from > point)
+        return std::nullopt;
+    const QString next = namedNext(*clip.setup.trims.handOver);
+    if (next.isEmpty() || !segues.longEnough(next, [pad] { return GST_PAD_IS_FLUSHING(pad); }))
+        return std::nullopt;
+    GstDesk& desk = *clip.setup.trims.desk;
+    const std::uint64_t number = desk.commitOverlap(segues.ms());
+    segues.readTail(clip.uri, qint64(point), qint64(end), stageGainNow(clip.setup.playbin),
+                    clip.setup.trims.desk, number);
+    clip.end = point;
+    return point;
+}
+
+GstPadProbeReturn clipBuffer(GstPad* pad, GstPadProbeInfo* info, Clip& clip) {
     if (clip.ended)
         return endOfTrim(info);
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
@@ -87,18 +135,8 @@ GstPadProbeReturn clipBuffer(GstPadProbeInfo* info, Clip& clip) {
         from + gst_util_uint64_scale(gst_buffer_get_size(buffer) / guint(clip.bpf), GST_SECOND,
                                      guint64(clip.rate));
     std::optional<GstClockTime> stop = clip.end;
-    if (!clip.overlapDecided) {
-        if (const std::optional<qint64> point = clip.desk->armedPoint(clip.key);
-            point && to > GstClockTime(*point)) {
-            clip.overlapDecided = true;
-            // Armed too late, with the point already read past, the file plays to its end: its
-            // tail would repeat what was heard.
-            if (from <= GstClockTime(*point) && clip.desk->commit(clip.key)) {
-                stop = std::min(stop.value_or(GST_CLOCK_TIME_NONE), GstClockTime(*point));
-                clip.end = stop;
-            }
-        }
-    }
+    if (!clip.overlapDecided && clip.setup.trims.segues->ms() > 0)
+        stop = overlapPoint(pad, clip, from, to).value_or(stop.value_or(GST_CLOCK_TIME_NONE));
     if (stop && from >= *stop) {
         clip.ended = true;
         return endOfTrim(info);
@@ -120,10 +158,10 @@ GstPadProbeReturn clipBuffer(GstPadProbeInfo* info, Clip& clip) {
     return clipped ? GST_PAD_PROBE_OK : GST_PAD_PROBE_DROP;
 }
 
-GstPadProbeReturn onDecoded(GstPad*, GstPadProbeInfo* info, gpointer data) {
+GstPadProbeReturn onDecoded(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
     Clip& clip = *static_cast<Clip*>(data);
     if (info->type & GST_PAD_PROBE_TYPE_BUFFER)
-        return clipBuffer(info, clip);
+        return clipBuffer(pad, info, clip);
     GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
     switch (GST_EVENT_TYPE(event)) {
     case GST_EVENT_CAPS: {
@@ -142,6 +180,7 @@ GstPadProbeReturn onDecoded(GstPad*, GstPadProbeInfo* info, gpointer data) {
     case GST_EVENT_FLUSH_STOP:
         clip.ended = false;
         clip.overlapDecided = false;
+        clip.end = clip.trimEnd;
         break;
     default:
         break;
@@ -158,11 +197,13 @@ void onDecodedPad(GstElement* decode, GstPad* pad, gpointer data) {
     if (uri.isEmpty())
         return;
     auto* clip = new Clip;
-    clip->desk = setup.desk;
+    clip->setup = setup;
+    clip->uri = uri;
     clip->key = GstTrims::keyOf(uri);
-    if (const std::optional<TrackTrim> trim = setup.trims->find(clip->key)) {
+    if (const std::optional<TrackTrim> trim = setup.trims.trims->find(clip->key)) {
         clip->start = nanoseconds(trim->startMs);
         clip->end = nanoseconds(trim->endMs);
+        clip->trimEnd = clip->end;
     }
     gst_pad_add_probe(target.get(),
                       GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER |
@@ -184,10 +225,9 @@ void onElementSetup(GstElement*, GstElement* element, gpointer data) {
 
 } // namespace
 
-void fitTrimClips(GstElement* playbin, std::shared_ptr<GstTrims> trims,
-                  std::shared_ptr<GstDesk> desk) {
+void fitTrimClips(GstElement* playbin, TrimSetup setup) {
     g_signal_connect_data(playbin, "element-setup", G_CALLBACK(onElementSetup),
-                          new Setup{std::move(trims), std::move(desk)}, deleteSetupClosure,
+                          new Setup{std::move(setup), playbin}, deleteSetupClosure,
                           GConnectFlags(0));
 }
 

@@ -4,6 +4,7 @@
 #include "playback/gst/GstDesk.h"
 #include "playback/gst/GstFileTable.h"
 #include "playback/gst/GstHandles.h"
+#include "playback/gst/GstPlayerInbox.h"
 
 #include <memory>
 
@@ -12,12 +13,24 @@ namespace tunegrid {
 // The trims the engine was given, by file.
 using GstTrims = GstFileTable<TrackTrim>;
 
+class GstSegues;
+
+// What the streams of one player are clipped by.
+struct TrimSetup {
+    std::shared_ptr<GstTrims> trims;
+    std::shared_ptr<GstDesk> desk;
+    std::shared_ptr<GstSegues> segues;
+    std::shared_ptr<GstHandOver> handOver; // the file named next
+};
+
 // Gives each stream `playbin` decodes its file's trim, before it first plays: what lies before
 // the start point never leaves the decoder, and the stream's time starts there, so that the
-// output neither waits through it nor counts it; at the end point (or where `desk` has an
-// overlap committed for the file, if that comes first) the stream ends as if the file did,
-// and the player goes on to the next file as at any end.
-void fitTrimClips(GstElement* playbin, std::shared_ptr<GstTrims> trims,
-                  std::shared_ptr<GstDesk> desk);
+// output neither waits through it nor counts it; at the end point the stream ends as if the
+// file did, and the player goes on to the next file as at any end.
+//
+// Where overlaps are on, a file long enough whose decoding reaches its overlap point while a
+// file long enough is named next ends there instead: its tail is read apart and mixed by the
+// desk under the next file's start.
+void fitTrimClips(GstElement* playbin, TrimSetup setup);
 
 } // namespace tunegrid

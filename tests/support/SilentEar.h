@@ -1,0 +1,61 @@
+#pragma once
+
+#include "playback/BlankFreePath.h"
+#include "playback/gst/GstMediaEngine.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// What the silent output rendered: the left channel of every stream, one after the other, and
+// where each stream began.
+class Ear {
+public:
+    void heard(bool streamStarts, const float* samples, std::size_t count) {
+        std::lock_guard lock(mutex_);
+        if (streamStarts || starts_.empty())
+            starts_.push_back(left_.size());
+        for (std::size_t i = 0; i + 1 < count; i += 2)
+            left_.push_back(samples[i]);
+    }
+    std::vector<float> left() {
+        std::lock_guard lock(mutex_);
+        return left_;
+    }
+    std::vector<std::size_t> starts() {
+        std::lock_guard lock(mutex_);
+        return starts_;
+    }
+    std::size_t frames() {
+        std::lock_guard lock(mutex_);
+        return left_.size();
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<float> left_;
+    std::vector<std::size_t> starts_;
+};
+
+// One engine on the silent output, listened to.
+struct Listened {
+    Listened() {
+        tunegrid::GstEngineOptions options;
+        options.onHeard = [this](bool starts, const float* s, std::size_t n) {
+            ear.heard(starts, s, n);
+        };
+        engine = tunegrid::createGstMediaEngine(std::move(options));
+    }
+    bool open(const QString& path) {
+        return engine->open(QStringLiteral("mp3play"), tunegrid::blankFreePath(path), path) ==
+                   tunegrid::MediaOk &&
+               engine->play(QStringLiteral("mp3play")) == tunegrid::MediaOk;
+    }
+    bool ended() { return engine->mode(QStringLiteral("mp3play")) == tunegrid::MediaMode::Stopped; }
+
+    Ear ear;
+    std::unique_ptr<tunegrid::MediaEngine> engine;
+};
