@@ -82,6 +82,16 @@ std::function<double(double)> rising(Curve curve, double fromS, double lengthS) 
     };
 }
 
+// One tone's levels as soundcheck reads them: the server's dropouts bridged.
+Levels heardLevels(const std::vector<std::int16_t>& samples, double hz,
+                   std::vector<Span>* dropouts = nullptr) {
+    const Levels raw = toneLevels(samples, kRate, hz);
+    const std::vector<Span> found = dropoutsOf(raw, digitalSilences(samples, kRate), kFloorDb);
+    if (dropouts)
+        *dropouts = found;
+    return bridged(raw, found);
+}
+
 QString said(double v) {
     return QString::number(v, 'f', 4);
 }
@@ -129,63 +139,69 @@ private Q_SLOTS:
     }
 
     // A 400 Hz tone at -9 dBFS falls after 1.3 s; the next track's 600 Hz tone follows its silence.
+    // The server's dropouts, where it played silence instead, are bridged.
     void findsAFallToSilence_data() {
         QTest::addColumn<int>("curve");
-        QTest::addColumn<double>("cutMs");       // into the fall; 1e9: not cut
-        QTest::addColumn<double>("dropoutMs");   // 5 ms of digital silence from this far into the
-                                                 // fall; -1e9: none
-        QTest::addColumn<double>("followGapMs"); // the next tone after the silence; -1: none
+        QTest::addColumn<double>("cutMs");           // into the fall; 1e9: not cut
+        QTest::addColumn<double>("dropoutMs");       // a dropout from this far into the fall
+        QTest::addColumn<double>("dropoutLengthMs"); // 0: none
+        QTest::addColumn<double>("followGapMs");     // the next tone after the silence; -1: none
         QTest::addColumn<double>("lengthMs");
         QTest::addColumn<double>("toleranceMs");
         QTest::addColumn<double>("stepAtLeastDb");
         QTest::addColumn<double>("stepAtMostDb");
-        QTest::addColumn<int>("dropouts");
         constexpr double none = 1e9;
         QTest::newRow("in decibels")
-            << int(Decibels) << none << -none << 20.0 << 800.0 << 5.0 << 0.0 << 1.0 << 0;
+            << int(Decibels) << none << 0.0 << 0.0 << 20.0 << 800.0 << 5.0 << 0.0 << 1.0;
         QTest::newRow("in decibels, the next tone at once")
-            << int(Decibels) << none << -none << 0.0 << 800.0 << 5.0 << 0.0 << 1.0 << 0;
+            << int(Decibels) << none << 0.0 << 0.0 << 0.0 << 800.0 << 5.0 << 0.0 << 1.0;
         QTest::newRow("in decibels, nothing after it")
-            << int(Decibels) << none << -none << -1.0 << 800.0 << 5.0 << 0.0 << 1.0 << 0;
+            << int(Decibels) << none << 0.0 << 0.0 << -1.0 << 800.0 << 5.0 << 0.0 << 1.0;
         // Both end as a straight line does: the last stretches above the floor step by
         // several dB, a click's worth.
         QTest::newRow("equal power")
-            << int(EqualPower) << none << -none << 20.0 << 800.0 << 20.0 << 3.0 << 100.0 << 0;
+            << int(EqualPower) << none << 0.0 << 0.0 << 20.0 << 800.0 << 20.0 << 3.0 << 100.0;
         QTest::newRow("a straight line")
-            << int(Linear) << none << -none << 20.0 << 800.0 << 5.0 << 3.0 << 100.0 << 0;
+            << int(Linear) << none << 0.0 << 0.0 << 20.0 << 800.0 << 5.0 << 3.0 << 100.0;
         // The second stop during a fall, 300 ms into it, at -31.5 dBFS.
         QTest::newRow("cut during the fall")
-            << int(Decibels) << 300.0 << -none << -1.0 << 300.0 << 5.0 << 20.0 << 100.0 << 0;
+            << int(Decibels) << 300.0 << 0.0 << 0.0 << -1.0 << 300.0 << 5.0 << 20.0 << 100.0;
         // A window is off the steady level as soon as the cut is in its later half.
         QTest::newRow("cut at once")
-            << int(Decibels) << 0.0 << -none << 20.0 << 0.0 << 6.0 << 40.0 << 100.0 << 0;
+            << int(Decibels) << 0.0 << 0.0 << 0.0 << 20.0 << 0.0 << 6.0 << 40.0 << 100.0;
         QTest::newRow("a dropout before the fall")
-            << int(Decibels) << none << -500.0 << 20.0 << 800.0 << 5.0 << 0.0 << 1.0 << 1;
-        // Which the listening test must tell from a fault of the fall: it plays it again.
+            << int(Decibels) << none << -500.0 << 5.0 << 20.0 << 800.0 << 5.0 << 0.0 << 1.0;
+        QTest::newRow("a long dropout before the fall")
+            << int(Decibels) << none << -500.0 << 120.0 << 20.0 << 800.0 << 5.0 << 0.0 << 1.0;
         QTest::newRow("a dropout within the fall")
-            << int(Decibels) << none << 200.0 << 20.0 << 800.0 << 5.0 << 3.0 << 100.0 << 1;
+            << int(Decibels) << none << 200.0 << 5.0 << 20.0 << 800.0 << 5.0 << 0.0 << 1.0;
+        QTest::newRow("a long dropout within the fall")
+            << int(Decibels) << none << 300.0 << 80.0 << 20.0 << 800.0 << 5.0 << 0.0 << 1.0;
+        // Bridged: the click of the cut stays.
+        QTest::newRow("a dropout before a cut")
+            << int(Decibels) << 300.0 << 250.0 << 30.0 << -1.0 << 300.0 << 5.0 << 20.0 << 100.0;
     }
     void findsAFallToSilence() {
         QFETCH(int, curve);
         QFETCH(double, cutMs);
         QFETCH(double, dropoutMs);
+        QFETCH(double, dropoutLengthMs);
         QFETCH(double, followGapMs);
         QFETCH(double, lengthMs);
         QFETCH(double, toleranceMs);
         QFETCH(double, stepAtLeastDb);
         QFETCH(double, stepAtMostDb);
-        QFETCH(int, dropouts);
         constexpr double start = 1.5, length = 0.8;
         const double silent = start + std::min(cutMs / 1e3, length);
         Mix mix(3.5);
         mix.tone(400, 0.5, 0.2, silent, falling(Curve(curve), start, length, cutMs / 1e3));
         if (followGapMs >= 0)
             mix.tone(600, 0.5, silent + followGapMs / 1e3, 3.5);
-        if (dropoutMs > -1e9)
-            mix.dropout(start + dropoutMs / 1e3, 0.005);
-        const std::vector<std::int16_t> samples = mix.samples();
+        if (dropoutLengthMs > 0)
+            mix.dropout(start + dropoutMs / 1e3, dropoutLengthMs / 1e3);
+        std::vector<Span> dropouts;
         const std::optional<Fall> f =
-            findFall(toneLevels(samples, kRate, 400), kFloorDb, kSilenceDb);
+            findFall(heardLevels(mix.samples(), 400, &dropouts), kFloorDb, kSilenceDb);
         QVERIFY(f);
         // The first window that holds enough of it to rise above the floor.
         QVERIFY2(f->soundS > 0.19 && f->soundS <= 0.2, qPrintable(said(f->soundS)));
@@ -198,7 +214,27 @@ private Q_SLOTS:
         QVERIFY(f->floorS >= f->startS && f->floorS <= f->silentS);
         QVERIFY2(f->largestStepDb >= stepAtLeastDb && f->largestStepDb <= stepAtMostDb,
                  qPrintable(said(f->largestStepDb)));
-        QCOMPARE(countWithin(digitalSilences(samples, kRate), f->soundS, f->floorS), dropouts);
+        QCOMPARE(int(dropouts.size()), dropoutLengthMs > 0 ? 1 : 0);
+        if (!dropouts.empty()) {
+            QVERIFY(std::abs(dropouts[0].fromS - (start + dropoutMs / 1e3)) < 0.001);
+            QVERIFY(std::abs(dropouts[0].toS - dropouts[0].fromS - dropoutLengthMs / 1e3) < 0.001);
+        }
+    }
+
+    // Silence between a fall and the next track, or after a cut, is no dropout: the tone does
+    // not come back after it.
+    void silenceAfterATrackIsNoDropout() {
+        const std::vector<std::int16_t> samples = Mix(3)
+                                                      .tone(400, 0.5, 0.2, 1.0)
+                                                      .tone(600, 0.5, 1.05, 2.0)
+                                                      .tone(400, 0.5, 2.5, 3)
+                                                      .samples();
+        QVERIFY(
+            dropoutsOf(toneLevels(samples, kRate, 400), digitalSilences(samples, kRate), kFloorDb)
+                .empty());
+        QVERIFY(
+            dropoutsOf(toneLevels(samples, kRate, 600), digitalSilences(samples, kRate), kFloorDb)
+                .empty());
     }
 
     void aToneThatNeverFallsSilentHasNoFall() {
@@ -212,17 +248,23 @@ private Q_SLOTS:
         QTest::addColumn<double>("hz");
         QTest::addColumn<double>("fromS"); // of the 400 Hz tone heard
         QTest::addColumn<double>("toS");
-        QTest::addColumn<double>("rampS");  // a gain ramp at each edge
-        QTest::addColumn<double>("strayS"); // of the 800 Hz tone heard on each side
-        QTest::addColumn<double>("wantS");  // length heard of `hz`; 0: not heard
-        QTest::newRow("trimmed cleanly") << 400.0 << 0.5 << 2.5 << 0.0 << 0.0 << 2.0;
+        QTest::addColumn<double>("rampS");    // a gain ramp at each edge
+        QTest::addColumn<double>("strayS");   // of the 800 Hz tone heard on each side
+        QTest::addColumn<double>("dropoutS"); // a dropout 0.5 s into it, this long
+        QTest::addColumn<double>("wantS");    // length heard of `hz`; 0: not heard
+        QTest::newRow("trimmed cleanly") << 400.0 << 0.5 << 2.5 << 0.0 << 0.0 << 0.005 << 2.0;
         // Heard from halfway up the ramp to halfway down.
-        QTest::newRow("with 5 ms ramps") << 400.0 << 0.5 << 2.5 << 0.005 << 0.0 << 1.995;
-        QTest::newRow("the other part heard too") << 400.0 << 0.5 << 2.5 << 0.0 << 0.4 << 2.0;
-        QTest::newRow("the other part, heard") << 800.0 << 0.5 << 2.5 << 0.0 << 0.4 << 2.8;
-        QTest::newRow("20 ms of the other part") << 800.0 << 0.5 << 2.5 << 0.0 << 0.02 << 2.04;
+        QTest::newRow("with 5 ms ramps") << 400.0 << 0.5 << 2.5 << 0.005 << 0.0 << 0.005 << 1.995;
+        QTest::newRow("a long dropout within it")
+            << 400.0 << 0.5 << 2.5 << 0.0 << 0.0 << 0.15 << 2.0;
+        QTest::newRow("the other part heard too")
+            << 400.0 << 0.5 << 2.5 << 0.0 << 0.4 << 0.005 << 2.0;
+        QTest::newRow("the other part, heard") << 800.0 << 0.5 << 2.5 << 0.0 << 0.4 << 0.005 << 2.8;
+        QTest::newRow("20 ms of the other part")
+            << 800.0 << 0.5 << 2.5 << 0.0 << 0.02 << 0.005 << 2.04;
         // Only the edges of the tone heard spread into its levels.
-        QTest::newRow("the other part, not heard") << 800.0 << 0.5 << 2.5 << 0.0 << 0.0 << 0.0;
+        QTest::newRow("the other part, not heard")
+            << 800.0 << 0.5 << 2.5 << 0.0 << 0.0 << 0.005 << 0.0;
     }
     void findsTheSpanATrackIsHeard() {
         QFETCH(double, hz);
@@ -230,6 +272,7 @@ private Q_SLOTS:
         QFETCH(double, toS);
         QFETCH(double, rampS);
         QFETCH(double, strayS);
+        QFETCH(double, dropoutS);
         QFETCH(double, wantS);
         Mix mix(3.0);
         mix.tone(400, 0.5, fromS, toS, [=](double t) {
@@ -237,8 +280,8 @@ private Q_SLOTS:
         });
         if (strayS > 0)
             mix.tone(800, 0.5, fromS - strayS, fromS).tone(800, 0.5, toS, toS + strayS);
-        mix.dropout(1.0, 0.005); // which does not end it
-        const std::optional<Heard> h = findHeard(toneLevels(mix.samples(), kRate, hz), kFloorDb);
+        mix.dropout(fromS + 0.5, dropoutS); // which does not end it
+        const std::optional<Heard> h = findHeard(heardLevels(mix.samples(), hz), kFloorDb);
         if (wantS == 0) {
             QVERIFY(!h);
             return;
@@ -255,15 +298,20 @@ private Q_SLOTS:
     void findsTwoTonesSoundingTogether_data() {
         QTest::addColumn<int>("curve");
         QTest::addColumn<double>("overlapS"); // 0: B follows 50 ms after A ended
+        QTest::addColumn<double>("dropoutS"); // a dropout halfway through the overlap
         QTest::addColumn<double>("lowestLu"); // of the momentary loudness beside A's own
         QTest::addColumn<double>("highestLu");
-        QTest::newRow("equal power") << int(EqualPower) << 3.0 << -0.3 << 0.3;
-        QTest::newRow("equal gain dips") << int(EqualGain) << 3.0 << -3.2 << 0.3;
-        QTest::newRow("no overlap") << int(EqualPower) << 0.0 << 0.0 << 0.0;
+        QTest::newRow("equal power") << int(EqualPower) << 3.0 << 0.0 << -0.3 << 0.3;
+        QTest::newRow("equal gain dips") << int(EqualGain) << 3.0 << 0.0 << -3.2 << 0.3;
+        QTest::newRow("no overlap") << int(EqualPower) << 0.0 << 0.0 << 0.0 << 0.0;
+        // Bridged, and the loudness windows that hold it left out.
+        QTest::newRow("equal power, a dropout within")
+            << int(EqualPower) << 3.0 << 0.1 << -0.3 << 0.3;
     }
     void findsTwoTonesSoundingTogether() {
         QFETCH(int, curve);
         QFETCH(double, overlapS);
+        QFETCH(double, dropoutS);
         QFETCH(double, lowestLu);
         QFETCH(double, highestLu);
         constexpr double joins = 1.0;
@@ -274,9 +322,11 @@ private Q_SLOTS:
         } else {
             mix.tone(400, 0.5, 0, joins).tone(600, 0.5, joins + 0.05, 6.0);
         }
+        if (dropoutS > 0)
+            mix.dropout(joins + overlapS / 2, dropoutS);
         const std::vector<std::int16_t> samples = mix.samples();
-        const std::optional<Overlap> o = findOverlap(toneLevels(samples, kRate, 400),
-                                                     toneLevels(samples, kRate, 600), kSilenceDb);
+        const std::optional<Overlap> o =
+            findOverlap(heardLevels(samples, 400), heardLevels(samples, 600), kSilenceDb);
         if (overlapS == 0) {
             QVERIFY(!o);
             return;
@@ -284,9 +334,10 @@ private Q_SLOTS:
         QVERIFY(o);
         QVERIFY2(std::abs(o->lengthS - overlapS) <= 0.005, qPrintable(said(o->lengthS)));
         QVERIFY2(std::abs(o->startS - joins) <= 0.005, qPrintable(said(o->startS)));
-        const std::vector<double> own = momentaryLoudness(samples, kRate, 0.4, joins);
+        const std::vector<Span> silences = digitalSilences(samples, kRate);
+        const std::vector<double> own = momentaryLoudness(samples, kRate, 0.4, joins, silences);
         const std::vector<double> through =
-            momentaryLoudness(samples, kRate, o->startS, o->endS + 0.4);
+            momentaryLoudness(samples, kRate, o->startS, o->endS + 0.4, silences);
         QVERIFY(!own.empty() && !through.empty());
         const double ownA = own.back();
         const auto [low, high] = std::minmax_element(through.begin(), through.end());
@@ -302,16 +353,27 @@ private Q_SLOTS:
         QTest::addColumn<double>("fromS");
         QTest::addColumn<double>("toS");
         QTest::addColumn<int>("values");
-        QTest::newRow("whole") << 0.0 << 2.0 << 17; // windows end at 0.4 s, 0.5 s, ... 2.0 s
-        QTest::newRow("a part") << 1.0 << 1.5 << 6;
-        QTest::newRow("before the first window ends") << 0.0 << 0.35 << 0;
+        QTest::addColumn<double>("dropoutS"); // a dropout of 50 ms from here; 0: none
+        // Windows end at 0.4 s, 0.5 s, ... 2.0 s.
+        QTest::newRow("whole") << 0.0 << 2.0 << 17 << 0.0;
+        QTest::newRow("a part") << 1.0 << 1.5 << 6 << 0.0;
+        QTest::newRow("before the first window ends") << 0.0 << 0.35 << 0 << 0.0;
+        // The windows ending at 1.1 s to 1.5 s hold it.
+        QTest::newRow("a dropout left out") << 0.0 << 2.0 << 12 << 1.08;
     }
     void momentaryLoudnessKeepsTheCalibration() {
         QFETCH(double, fromS);
         QFETCH(double, toS);
         QFETCH(int, values);
-        const std::vector<double> m = momentaryLoudness(
-            Mix(2.0).tone(1000, std::pow(10.0, -23.0 / 20), 0, 2.0).samples(), kRate, fromS, toS);
+        QFETCH(double, dropoutS);
+        Mix mix(2.0);
+        mix.tone(1000, std::pow(10.0, -23.0 / 20), 0, 2.0);
+        std::vector<Span> leaveOut;
+        if (dropoutS > 0) {
+            mix.dropout(dropoutS, 0.05);
+            leaveOut = digitalSilences(mix.samples(), kRate);
+        }
+        const std::vector<double> m = momentaryLoudness(mix.samples(), kRate, fromS, toS, leaveOut);
         QCOMPARE(int(m.size()), values);
         for (const double lufs : m)
             QVERIFY2(std::abs(lufs + 23) < 0.1, qPrintable(said(lufs)));

@@ -172,7 +172,7 @@ streams() {
 }
 
 # Records the sink's monitor into $work/$1.raw (and .arrivals) as $recorder until record_stop.
-recorder_ready() { grep -q '^recording$' "$work/$1.log"; }
+recorder_ready() { grep -qs '^recording$' "$work/$1.log"; }
 record_start() { # name
     "$soundcheck" record "$work/$1" "$SOUND_SERVER_SINK" >"$work/$1.log" 2>&1 &
     recorder=$!

@@ -101,9 +101,36 @@ std::vector<Span> digitalSilences(const std::vector<std::int16_t>& samples, int 
     return found;
 }
 
-int countWithin(const std::vector<Span>& silences, double fromS, double toS) {
-    return int(std::count_if(silences.begin(), silences.end(),
-                             [&](const Span& s) { return s.fromS >= fromS && s.toS <= toS; }));
+std::vector<Span> dropoutsOf(const Levels& levels, const std::vector<Span>& silences,
+                             double floorDb) {
+    const auto window = Levels::indexAt(Levels::kWindowS);
+    std::vector<Span> found;
+    for (const Span& s : silences) {
+        const std::size_t end = Levels::indexAt(s.fromS);
+        const auto after = std::size_t(std::ceil(s.toS / Levels::kHopS - 1e-9));
+        if (end >= window && after < levels.db.size() && levels.db[end - window] > floorDb &&
+            levels.db[after] > floorDb)
+            found.push_back(s);
+    }
+    return found;
+}
+
+Levels bridged(Levels levels, const std::vector<Span>& dropouts) {
+    std::vector<double>& db = levels.db;
+    const auto window = Levels::indexAt(Levels::kWindowS);
+    for (const Span& d : dropouts) {
+        const std::size_t before = Levels::indexAt(d.fromS) - window;
+        const auto after = std::size_t(std::ceil(d.toS / Levels::kHopS - 1e-9));
+        for (std::size_t i = before + 1; i < after; ++i)
+            db[i] =
+                db[before] + (db[after] - db[before]) * double(i - before) / double(after - before);
+    }
+    return levels;
+}
+
+int countWithin(const std::vector<Span>& spans, double fromS, double toS) {
+    return int(std::count_if(spans.begin(), spans.end(),
+                             [&](const Span& s) { return s.toS >= fromS && s.fromS <= toS; }));
 }
 
 std::optional<Fall> findFall(const Levels& levels, double floorDb, double silenceDb, double fromS) {
@@ -197,7 +224,7 @@ std::optional<Overlap> findOverlap(const Levels& a, const Levels& b, double pres
 }
 
 std::vector<double> momentaryLoudness(const std::vector<std::int16_t>& samples, int rate,
-                                      double fromS, double toS) {
+                                      double fromS, double toS, const std::vector<Span>& leaveOut) {
     std::unique_ptr<ebur128_state, StateFree> st(ebur128_init(1, unsigned(rate), EBUR128_MODE_M));
     if (!st || ebur128_set_channel(st.get(), 0, EBUR128_DUAL_MONO) != EBUR128_SUCCESS)
         return {};
@@ -212,7 +239,8 @@ std::vector<double> momentaryLoudness(const std::vector<std::int16_t>& samples, 
             return {};
         const std::size_t end = at + step;
         const double endS = double(end) / rate;
-        if (end < window || endS < fromS - 1e-9 || endS > toS + 1e-9)
+        if (end < window || endS < fromS - 1e-9 || endS > toS + 1e-9 ||
+            countWithin(leaveOut, double(end - window) / rate, endS) > 0)
             continue;
         double lufs = 0;
         if (ebur128_loudness_momentary(st.get(), &lufs) != EBUR128_SUCCESS)

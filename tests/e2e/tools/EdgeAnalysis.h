@@ -37,9 +37,17 @@ struct Span {
     double toS = 0;
 };
 std::vector<Span> digitalSilences(const std::vector<std::int16_t>& samples, int rate);
-// How many of `silences` lie within [fromS, toS]: within a tone, a sound server's dropout (the
-// silence after its end goes on past it).
-int countWithin(const std::vector<Span>& silences, double fromS, double toS);
+
+// A sound server that falls behind drops what it should have played and plays silence instead,
+// then goes on with the stream at the right time: the stretches of `silences` with the tone
+// above `floorDb` just before and just after them (in the windows that end at their start and
+// begin at their end) are such dropouts of the tone. `bridged` draws each one's windows as a
+// straight line between the windows beside it, as the tone went on meanwhile.
+std::vector<Span> dropoutsOf(const Levels& levels, const std::vector<Span>& silences,
+                             double floorDb);
+Levels bridged(Levels levels, const std::vector<Span>& dropouts);
+// How many of `spans` reach into [fromS, toS].
+int countWithin(const std::vector<Span>& spans, double fromS, double toS);
 
 // A tone falling to silence, the first one after `fromS`.
 //  - The tone sounds from the first of 15 windows in a row above `floorDb` (fewer are the edge of
@@ -95,8 +103,10 @@ std::optional<Overlap> findOverlap(const Levels& a, const Levels& b, double pres
 // for each window that ends within [fromS, toS] and starts at or after the recording's start.
 // The one channel counts as both of a stereo stream whose channels are equal, as the recorder
 // keeps only the left one. In LUFS; empty when nothing could be measured.
+// Windows that reach into a stretch of `leaveOut` (a dropout) are left out.
 std::vector<double> momentaryLoudness(const std::vector<std::int16_t>& samples, int rate,
-                                      double fromS, double toS);
+                                      double fromS, double toS,
+                                      const std::vector<Span>& leaveOut = {});
 
 // The frame of a recording captured at the wall-clock time `wallNs`, as the arrivals tell it
 // (toneanalysis::frameWallNs): the first whose capture time is not before it; `frames` when
