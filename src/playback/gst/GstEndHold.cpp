@@ -1,5 +1,8 @@
 #include "playback/gst/GstEndHold.h"
 
+#include "playback/gst/GstDesk.h"
+#include "playback/gst/GstElements.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -178,7 +181,10 @@ GstPadProbeReturn holdEnd(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
     std::unique_lock lock(handOver.mutex);
     while (!GST_PAD_IS_FLUSHING(pad)) {
         lock.unlock();
-        const PipelineNow now = lookAt(setup.playbin, end);
+        PipelineNow now = lookAt(setup.playbin, end);
+        // A pause fading out is a pause already: its end comes no closer.
+        if (const auto desk = deskOf(setup.playbin); desk && desk->pausing())
+            now.left.reset();
         lock.lock();
         if (now.leaving)
             break;
@@ -196,18 +202,6 @@ void deleteSetup(gpointer data) {
     delete static_cast<Setup*>(data);
 }
 
-// The file the decoding part `decode` reads: its parent's, the part that opens the file.
-QString decodedUri(GstElement* decode) {
-    const GstRef<GstObject> parent = GstRef<GstObject>::adopt(gst_element_get_parent(decode));
-    if (!parent || !g_object_class_find_property(G_OBJECT_GET_CLASS(parent.get()), "uri"))
-        return {};
-    gchar* raw = nullptr;
-    g_object_get(parent.get(), "uri", &raw, nullptr);
-    const QString uri = QString::fromUtf8(raw);
-    g_free(raw);
-    return uri;
-}
-
 void deleteSetupClosure(gpointer data, GClosure*) {
     deleteSetup(data);
 }
@@ -221,10 +215,7 @@ void deleteFill(gpointer data) {
 // the decoding part sees that everything was read and the player moves on.
 void onDecodedPad(GstElement* decode, GstPad* pad, gpointer data) {
     const Setup& setup = *static_cast<Setup*>(data);
-    if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC || !GST_IS_GHOST_PAD(pad))
-        return;
-    const GstRef<GstPad> target =
-        GstRef<GstPad>::adopt(gst_ghost_pad_get_target(GST_GHOST_PAD(pad)));
+    const GstRef<GstPad> target = decodedTarget(pad);
     if (!target)
         return;
     gst_pad_add_probe(target.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, holdEnd, new Setup(setup),
@@ -250,22 +241,17 @@ void onDecodedPad(GstElement* decode, GstPad* pad, gpointer data) {
 
 constexpr const char* kWatched = "tunegrid-end-hold";
 
-bool made(GstElement* element, const char* factoryName) {
-    const GstElementFactory* factory = gst_element_get_factory(element);
-    return factory && std::strcmp(GST_OBJECT_NAME(factory), factoryName) == 0;
-}
-
 // The decoding part and the output's queue are made as the first file opens, and may be made
 // anew (or put back) later.
 void onElementSetup(GstElement*, GstElement* element, gpointer data) {
     if (g_object_get_data(G_OBJECT(element), kWatched))
         return;
     const Setup& setup = *static_cast<Setup*>(data);
-    if (made(element, "decodebin")) {
+    if (madeBy(element, "decodebin")) {
         g_object_set_data(G_OBJECT(element), kWatched, GINT_TO_POINTER(1));
         g_signal_connect_data(element, "pad-added", G_CALLBACK(onDecodedPad), new Setup(setup),
                               deleteSetupClosure, GConnectFlags(0));
-    } else if (made(element, "queue") && g_str_has_prefix(GST_OBJECT_NAME(element), "aqueue")) {
+    } else if (madeBy(element, "queue") && g_str_has_prefix(GST_OBJECT_NAME(element), "aqueue")) {
         g_object_set_data(G_OBJECT(element), kWatched, GINT_TO_POINTER(1));
         const GstRef<GstPad> sink =
             GstRef<GstPad>::adopt(gst_element_get_static_pad(element, "sink"));

@@ -8,6 +8,7 @@
 #include "playback/gst/GstTrackGain.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <algorithm>
 #include <map>
@@ -23,6 +24,9 @@ public:
         : available_(ensureGstInitialized()),
           runtime_(std::make_unique<GstRuntime>(std::move(options))),
           handOver_(std::make_shared<GstHandOver>()), context_(std::make_unique<QObject>()) {
+        // Often enough that a pause follows its fade within a few milliseconds of it being heard.
+        ticks_.setInterval(5);
+        QObject::connect(&ticks_, &QTimer::timeout, context_.get(), [this] { tick(); });
         // Streaming threads post the word of an end to the thread that made the engine. One
         // word on its way is enough, as it drains all that came before it: a word for every
         // stream start would pile up in the queue for as long as that thread turns no loop.
@@ -78,7 +82,9 @@ public:
         return withPlayer(alias, [](GstPlayer& p) { p.stop(); });
     }
     int pause(const QString& alias) override {
-        return withPlayer(alias, [](GstPlayer& p) { p.pause(); });
+        const int rc = withPlayer(alias, [](GstPlayer& p) { p.pause(); });
+        watchTicks();
+        return rc;
     }
     int resume(const QString& alias) override {
         return withPlayer(alias, [](GstPlayer& p) { p.resume(); });
@@ -159,13 +165,21 @@ public:
         trackGains_->set(fileUri, gain);
     }
 
-    void setTrim(const QString&, const TrackTrim&) override { owner_.check(); }
-    int fadeOut(const QString& alias, int) override {
+    void setTrim(const QString& fileUri, const TrackTrim& trim) override {
         owner_.check();
-        return deviceId(alias) ? MediaOk : MediaNoDevice;
+        trims_->set(fileUri, trim);
     }
-    bool fadeHeard(const QString&) override { return true; }
-    void setSegue(int) override { owner_.check(); }
+    int fadeOut(const QString& alias, int ms) override {
+        return withPlayer(alias, [ms](GstPlayer& p) { p.fadeOut(ms); });
+    }
+    bool fadeHeard(const QString& alias) override {
+        GstPlayer* player = playerOf(alias);
+        return !player || player->fadeHeard();
+    }
+    void setSegue(int ms) override {
+        owner_.check();
+        segueMs_ = std::max(ms, 0);
+    }
 
     void warmUp(const QStringList& fileUris) override {
         owner_.check();
@@ -176,7 +190,7 @@ public:
         // click.
         runtime_->post([fileUris] { warmMediaFramework(fileUris); });
         if (idle_.empty() && devices_.empty()) {
-            if (auto player = GstPlayer::create(*runtime_, handOver_, gain_, trackGains_)) {
+            if (auto player = GstPlayer::create(*runtime_, handOver_, gain_, trackGains_, trims_)) {
                 if (!fileUris.isEmpty())
                     player->warm(fileUris.front());
                 idle_.push_back(std::move(player));
@@ -247,7 +261,7 @@ private:
                 best = it;
         }
         if (best == idle_.end())
-            return GstPlayer::create(*runtime_, handOver_, gain_, trackGains_);
+            return GstPlayer::create(*runtime_, handOver_, gain_, trackGains_, trims_);
         std::unique_ptr<GstPlayer> player = std::move(*best);
         idle_.erase(best);
         return player;
@@ -271,6 +285,33 @@ private:
         }
         for (const auto& player : idle_)
             player->drain();
+        QString next;
+        {
+            std::lock_guard lock(handOver_->mutex);
+            next = handOver_->next;
+        }
+        for (const auto& [alias, device] : devices_)
+            device.player->considerSegue(next, segueMs_);
+    }
+
+    // A pause waits for its fade to be heard: the players are looked at until none waits.
+    void watchTicks() {
+        if (ticks_.isActive())
+            return;
+        for (const auto& [alias, device] : devices_)
+            if (device.player->wantsTicks()) {
+                ticks_.start();
+                return;
+            }
+    }
+    void tick() {
+        bool waiting = false;
+        for (const auto& [alias, device] : devices_) {
+            device.player->tick();
+            waiting = waiting || device.player->wantsTicks();
+        }
+        if (!waiting)
+            ticks_.stop();
     }
 
     // A thread left inside the framework may still come back into the runtime, long after the
@@ -289,7 +330,7 @@ private:
             const QString uri = device.player->uri();
             const bool playing = device.player->mode() == GstPlayer::Mode::Playing;
             device.player->abandon();
-            device.player = GstPlayer::create(*runtime_, handOver_, gain_, trackGains_);
+            device.player = GstPlayer::create(*runtime_, handOver_, gain_, trackGains_, trims_);
             if (device.player) {
                 device.player->load(uri);
                 if (playing)
@@ -326,7 +367,10 @@ private:
     std::unique_ptr<GstRuntime> runtime_;
     std::shared_ptr<GstHandOver> handOver_;
     const std::shared_ptr<GstTrackGains> trackGains_ = std::make_shared<GstTrackGains>();
+    const std::shared_ptr<GstTrims> trims_ = std::make_shared<GstTrims>();
+    int segueMs_ = 0;
     std::unique_ptr<QObject> context_;
+    QTimer ticks_;
     std::function<void()> endListener_;
     double gain_ = 1.0;
     // After runtime_: closed before its worker ends (the destructor does so explicitly).

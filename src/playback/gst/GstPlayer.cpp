@@ -1,7 +1,11 @@
 #include "playback/gst/GstPlayer.h"
 
 #include "playback/Logging.h"
+#include "playback/gst/GstElements.h"
 #include "playback/gst/GstEndHold.h"
+#include "playback/gst/GstStretchReader.h"
+
+#include <algorithm>
 
 namespace tunegrid {
 
@@ -9,12 +13,31 @@ namespace {
 
 // playbin flags: audio, software volume. Video and subtitle streams are left alone.
 constexpr int kPlayFlagsAudioOnly = 0x02 | 0x10;
+// The decoders read about a second ahead of what is heard, and the overlap's tail must be in
+// memory before the playing file is read up to its point: its reading starts at least this
+// long before the point is heard.
+constexpr qint64 kSegueLeadMs = 3000;
+// A pause whose fade is not heard by then (an output that took in nothing meanwhile) pauses
+// all the same.
+constexpr auto kPauseFadeLimit = std::chrono::milliseconds(GstPlayer::kPauseFadeMs + 400);
+
+// The linear gain the gain stage of `playbin` applies now.
+double stageGain(GstElement* playbin) {
+    GstElement* filter = nullptr;
+    g_object_get(playbin, "audio-filter", &filter, nullptr);
+    const GstRef<GstElement> owned = GstRef<GstElement>::adopt(filter);
+    gdouble gain = 1.0;
+    if (filter && g_object_class_find_property(G_OBJECT_GET_CLASS(filter), "volume"))
+        g_object_get(filter, "volume", &gain, nullptr);
+    return gain;
+}
 
 } // namespace
 
 std::unique_ptr<GstPlayer> GstPlayer::create(GstRuntime& runtime,
                                              std::shared_ptr<GstHandOver> handOver, double gain,
-                                             std::shared_ptr<GstTrackGains> trackGains) {
+                                             std::shared_ptr<GstTrackGains> trackGains,
+                                             std::shared_ptr<GstTrims> trims) {
     GstRef<GstElement> pipeline =
         GstRef<GstElement>::sink(gst_element_factory_make("playbin", nullptr));
     if (!pipeline)
@@ -25,10 +48,16 @@ std::unique_ptr<GstPlayer> GstPlayer::create(GstRuntime& runtime,
     g_object_set(pipeline.get(), "flags", kPlayFlagsAudioOnly, "volume", gain, nullptr);
     if (!fitTrackGain(pipeline.get(), std::move(trackGains)))
         qCWarning(lcPlayback, "no volume element: every file plays at its own loudness");
+    auto desk = std::make_shared<GstDesk>();
+    desk->setVolume(gain);
+    attachDesk(pipeline.get(), desk);
+    fitTrimClips(pipeline.get(), trims, desk);
     holdEndsForTheNextFile(pipeline.get(), handOver);
     auto inbox = attachInbox(pipeline.get(), bus.get(), std::move(handOver));
     std::unique_ptr<GstPlayer> player(new GstPlayer(runtime, std::move(pipeline), std::move(bus)));
     player->inbox_ = std::move(inbox);
+    player->desk_ = std::move(desk);
+    player->trims_ = std::move(trims);
     return player;
 }
 
@@ -92,12 +121,14 @@ void GstPlayer::reset(GstState target) {
     runtime_.cancel(releaseTag_);
     const GstState from = std::exchange(errorSeen_, false) ? GST_STATE_NULL : GST_STATE_READY;
     post(
-        [from](GstRuntime& r, GstElement* p) {
+        [from, asOf = desk_->requests()](GstRuntime& r, GstElement* p) {
             r.setState(p, from);
             // The bus takes no message in NULL: the marker is posted from READY.
             if (from == GST_STATE_NULL)
                 r.setState(p, GST_STATE_READY);
             forgetHandedFiles(p);
+            if (const auto desk = deskOf(p))
+                desk->reset(asOf);
         },
         tag_);
     awaitedMarker_ = postMarker(tag_);
@@ -114,9 +145,11 @@ void GstPlayer::reset(GstState target) {
 void GstPlayer::releaseOutput() {
     runtime_.cancel(releaseTag_);
     post(
-        [](GstRuntime& r, GstElement* p) {
+        [asOf = desk_->requests()](GstRuntime& r, GstElement* p) {
             r.setState(p, GST_STATE_READY);
             forgetHandedFiles(p);
+            if (const auto desk = deskOf(p))
+                desk->reset(asOf);
         },
         releaseTag_);
     awaitedMarker_ = postMarker(releaseTag_);
@@ -135,6 +168,10 @@ void GstPlayer::load(const QString& uri) {
     positionMs_ = 0;
     lengthMs_.reset();
     levelsFromNow();
+    trim_ = trims_->find(GstTrims::keyOf(uri)).value_or(TrackTrim{});
+    slipMs_ = 0;
+    fadingOut_ = false;
+    pauseAsked_.reset();
     if (!carried_.isEmpty() && carried_ == uri) {
         carried_.clear();
         started_ = true;
@@ -183,9 +220,14 @@ void GstPlayer::unload() {
     // A paused pipeline holds the output even when the stream already went on to the next
     // file: nobody hears that one, so nobody can take it as it plays.
     const bool held = mode_ == Mode::Paused;
+    // Faded out, the stream must not carry the next file on: it would start silent.
+    const bool faded = fadingOut_ || !desk_->atUnity();
     mode_ = Mode::NotReady;
     endWhilePaused_ = false;
-    if (carried_.isEmpty() || held)
+    fadingOut_ = false;
+    pauseAsked_.reset();
+    desk_->setPausing(false);
+    if (carried_.isEmpty() || held || faded)
         releaseOutput();
 }
 
@@ -218,6 +260,9 @@ void GstPlayer::handleMessage(GstMessage* message) {
             carried_ = std::exchange(handed_, QString());
             if (mode_ == Mode::Playing)
                 ended();
+            // The track ran out under a fade for a stop: the next one is not to be faded.
+            if (std::exchange(fadingOut_, false))
+                desk_->fadeTo(1, 0);
         }
         break;
     case GST_MESSAGE_ERROR:
@@ -284,6 +329,7 @@ void GstPlayer::play() {
     }
     ranOut_ = false;
     positionMs_ = 0;
+    slipMs_ = 0;
     levelsFromNow();
     if (!started_ && carried_.isEmpty()) {
         started_ = true;
@@ -298,10 +344,14 @@ void GstPlayer::play() {
 
 void GstPlayer::stop() {
     // Once the stream went on to the next file, that one is no longer this device's to stop,
-    // unless it waits unheard in a paused pipeline.
+    // unless it waits unheard in a paused pipeline, or under a fade that would silence it.
     const bool held = mode_ == Mode::Paused;
-    if (started_ && (carried_.isEmpty() || held))
+    const bool faded = fadingOut_ || !desk_->atUnity();
+    if (started_ && (carried_.isEmpty() || held || faded))
         releaseOutput();
+    fadingOut_ = false;
+    pauseAsked_.reset();
+    desk_->setPausing(false);
     if (mode_ == Mode::Playing || held) {
         mode_ = Mode::Stopped;
         ranOut_ = false;
@@ -314,8 +364,23 @@ void GstPlayer::pause() {
     if (mode_ != Mode::Playing)
         return;
     positionMs_ = positionMs();
-    post([](GstRuntime& r, GstElement* p) { r.setState(p, GST_STATE_PAUSED); }, tag_);
+    // The pipeline pauses once the fade is heard (see tick), so that no click is cut off.
+    desk_->fadeTo(0, kPauseFadeMs);
+    desk_->setPausing(true);
+    pauseAsked_ = std::chrono::steady_clock::now();
     mode_ = Mode::Paused;
+}
+
+void GstPlayer::tick() {
+    if (!pauseAsked_ || mode_ != Mode::Paused)
+        return;
+    const auto done = desk_->fadeDoneAt();
+    const auto now = runningTimeNow(pipeline_.get());
+    if (!(done && now && *now >= *done) &&
+        std::chrono::steady_clock::now() - *pauseAsked_ < kPauseFadeLimit)
+        return;
+    pauseAsked_.reset();
+    post([](GstRuntime& r, GstElement* p) { r.setState(p, GST_STATE_PAUSED); }, tag_);
 }
 
 void GstPlayer::resume() {
@@ -323,10 +388,18 @@ void GstPlayer::resume() {
         return;
     levelsFromNow();
     if (std::exchange(endWhilePaused_, false)) {
+        pauseAsked_.reset();
         ended();
         releaseOutput();
     } else {
-        post([](GstRuntime& r, GstElement* p) { r.setState(p, GST_STATE_PLAYING); }, tag_);
+        // A pause still fading never reached the pipeline: the fade just turns back. What it
+        // played on while fading is not counted: the time goes on from where it was held.
+        if (!std::exchange(pauseAsked_, std::nullopt))
+            post([](GstRuntime& r, GstElement* p) { r.setState(p, GST_STATE_PLAYING); }, tag_);
+        if (const auto now = askOutput(GST_FORMAT_TIME, false))
+            slipMs_ = std::max<qint64>(0, trackTime(*now) - slipMs_ - positionMs_) + slipMs_;
+        desk_->setPausing(false);
+        desk_->fadeTo(1, kPauseFadeMs);
         mode_ = Mode::Playing;
         // The stream went on to the next file under the pause: that one now plays on.
         if (!carried_.isEmpty())
@@ -356,11 +429,22 @@ std::optional<qint64> GstPlayer::askOutput(GstFormat format, bool duration) cons
     return value / gint64(GST_MSECOND);
 }
 
+qint64 GstPlayer::trackTime(qint64 fileMs) const {
+    return std::max<qint64>(0, fileMs - trim_.startMs.value_or(0));
+}
+
+qint64 GstPlayer::heardTime(qint64 fileMs) const {
+    return std::max<qint64>(0, trackTime(fileMs) - slipMs_);
+}
+
 qint64 GstPlayer::positionMs() {
     switch (mode_) {
     case Mode::Playing:
-        if (const auto now = askOutput(GST_FORMAT_TIME, false))
-            positionMs_ = *now;
+        if (const auto now = askOutput(GST_FORMAT_TIME, false)) {
+            positionMs_ = heardTime(*now);
+            if (const auto length = lengthMs())
+                positionMs_ = std::min(positionMs_, *length);
+        }
         return positionMs_;
     case Mode::Paused:
         return positionMs_;
@@ -372,7 +456,7 @@ qint64 GstPlayer::positionMs() {
     return 0;
 }
 
-std::optional<qint64> GstPlayer::lengthMs() {
+std::optional<qint64> GstPlayer::fileLengthMs() {
     // Asked again each time: of a file without an index (many an MP3) the framework knows only
     // an estimate, which gets better as it reads on. Once the next file is in the stream, the
     // output may speak of that one, and the last answer stands.
@@ -382,7 +466,15 @@ std::optional<qint64> GstPlayer::lengthMs() {
     return lengthMs_;
 }
 
+std::optional<qint64> GstPlayer::lengthMs() {
+    const auto file = fileLengthMs();
+    if (!file)
+        return std::nullopt;
+    return trackTime(std::min(*file, trim_.endMs.value_or(*file)));
+}
+
 void GstPlayer::setVolume(double gain) {
+    desk_->setVolume(gain);
     runtime_.cancel(volumeTag_);
     post([gain](GstRuntime&, GstElement* p) { g_object_set(p, "volume", gain, nullptr); },
          volumeTag_);
@@ -392,6 +484,70 @@ std::optional<StereoLevel> GstPlayer::levels() const {
     if (mode_ != Mode::Playing)
         return std::nullopt;
     return levelsSince(*inbox_, levelsSince_);
+}
+
+void GstPlayer::fadeOut(int ms) {
+    if (mode_ != Mode::Playing)
+        return;
+    desk_->fadeTo(0, ms);
+    fadingOut_ = true;
+}
+
+bool GstPlayer::fadeHeard() {
+    if (mode_ != Mode::Playing || !fadingOut_)
+        return true;
+    const auto done = desk_->fadeDoneAt();
+    const auto now = runningTimeNow(pipeline_.get());
+    return done && now && *now >= *done;
+}
+
+void GstPlayer::considerSegue(const QString& next, int segueMs) {
+    std::erase_if(readings_, [](const Reading& r) { return r.done->load(); });
+    if (next != segueNext_ || segueMs != segueMs_) {
+        for (Reading& r : readings_)
+            r.thread.request_stop();
+        desk_->disarm();
+        segueNext_ = next;
+        segueMs_ = segueMs;
+        segueTried_ = false;
+    }
+    if (segueTried_ || next.isEmpty() || segueMs <= 0 || !loaded_ || mode_ != Mode::Playing ||
+        !carried_.isEmpty() || !handed_.isEmpty())
+        return;
+    const auto length = fileLengthMs();
+    if (!length)
+        return;
+    segueTried_ = true;
+    const qint64 startMs = trim_.startMs.value_or(0);
+    const qint64 endMs = std::min(*length, trim_.endMs.value_or(*length));
+    const qint64 pointMs = endMs - segueMs;
+    const auto now = askOutput(GST_FORMAT_TIME, false);
+    // A track shorter than twice the overlap plays whole; one too near its point for the tail to
+    // be read in time follows without overlap.
+    if (endMs - startMs < 2 * qint64(segueMs) || !now || *now > pointMs - kSegueLeadMs)
+        return;
+    startSegueReading(pointMs, endMs, next, segueMs);
+}
+
+void GstPlayer::startSegueReading(qint64 pointMs, qint64 endMs, const QString& next, int segueMs) {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    const TrackTrim nextTrim = trims_->find(GstTrims::keyOf(next)).value_or(TrackTrim{});
+    readings_.push_back(
+        {done, std::jthread([desk = desk_, uri = uri_, next, nextTrim, pointMs, endMs, segueMs,
+                             gain = stageGain(pipeline_.get()), done](std::stop_token stop) {
+             if (const auto length = readLengthNs(next, stop)) {
+                 const qint64 lengthMs = *length / qint64(GST_MSECOND);
+                 const qint64 nextEnd = std::min(lengthMs, nextTrim.endMs.value_or(lengthMs));
+                 if (nextEnd - nextTrim.startMs.value_or(0) >= 2 * qint64(segueMs)) {
+                     auto tail = readStretch(uri, pointMs * qint64(GST_MSECOND),
+                                             endMs * qint64(GST_MSECOND), stop);
+                     if (tail && !stop.stop_requested())
+                         desk->arm(GstTrims::keyOf(uri), pointMs * qint64(GST_MSECOND),
+                                   GstTail{std::move(*tail), gain});
+                 }
+             }
+             *done = true;
+         })});
 }
 
 } // namespace tunegrid

@@ -5,14 +5,18 @@
 #include "playback/gst/GstPlayerInbox.h"
 #include "playback/gst/GstRuntime.h"
 #include "playback/gst/GstTrackGain.h"
+#include "playback/gst/GstTrimClip.h"
 
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace tunegrid {
 
@@ -32,15 +36,22 @@ namespace tunegrid {
 // A paused track holds its place and its output. Whatever happens in the stream meanwhile (its
 // last buffers, the next file handed over, the end) it reads as paused until it is resumed,
 // stopped or unloaded, and only then is it taken for ended.
+//
+// Pause and resume fade briefly: the mode reads paused at once, and the pipeline pauses once the
+// fade has been heard. A trimmed track's time and length count from its start point.
 class GstPlayer {
 public:
     using Mode = MediaMode;
 
+    static constexpr int kPauseFadeMs = 100;
+
     // Null when no player could be built. `gain` is the stream volume it starts with; each file
-    // plays at the loudness gain `trackGains` holds for it when its stream starts.
+    // plays at the loudness gain `trackGains` holds for it, and within the trim `trims` holds for
+    // it, when its stream starts.
     static std::unique_ptr<GstPlayer> create(GstRuntime& runtime,
                                              std::shared_ptr<GstHandOver> handOver, double gain,
-                                             std::shared_ptr<GstTrackGains> trackGains);
+                                             std::shared_ptr<GstTrackGains> trackGains,
+                                             std::shared_ptr<GstTrims> trims);
     // Hands the pipeline to the worker to be shut down.
     ~GstPlayer();
     GstPlayer(const GstPlayer&) = delete;
@@ -87,6 +98,19 @@ public:
     // The latest levels of what the loaded track sends to the output, while it plays.
     std::optional<StereoLevel> levels() const;
 
+    // The playing track falls to silence over `ms` as heard, and plays on silently.
+    void fadeOut(int ms);
+    // Whether that fade has been heard through; true when it does not play.
+    bool fadeHeard();
+    // Whether a pause waits for its fade to be heard: `tick` must then be called soon.
+    bool wantsTicks() const { return pauseAsked_.has_value(); }
+    // Pauses the pipeline once the fade of a pause has been heard (or has had its time).
+    void tick();
+    // Gets the overlap of the playing track with `next` ready, when the engine overlaps
+    // (`segueMs` above 0), both are long enough and there is still time; a change of either
+    // calls off what was got ready for the earlier ones.
+    void considerSegue(const QString& next, int segueMs);
+
     // The tag the worker knows this player's pipeline by.
     GstWorker::Tag pipelineTag() const { return pipelineTag_; }
     // A state change of the pipeline never returned: it is left as it is, for good, and nothing
@@ -95,6 +119,13 @@ public:
 
 private:
     GstPlayer(GstRuntime& runtime, GstRef<GstElement> pipeline, GstRef<GstBus> bus);
+    // What the framework says of the loaded file, in the file's own time.
+    std::optional<qint64> fileLengthMs();
+    // From the file's time to the track's (which counts from the trim's start point).
+    qint64 trackTime(qint64 fileMs) const;
+    // The track's time as heard: less what played on under the fades of its pauses.
+    qint64 heardTime(qint64 fileMs) const;
+    void startSegueReading(qint64 pointMs, qint64 endMs, const QString& next, int segueMs);
     // Hands a job on this pipeline to the worker, under `tag`.
     void post(std::function<void(GstRuntime&, GstElement*)> job, GstWorker::Tag tag);
     // Back to READY (to NULL after an error, so the output is opened anew), then `target` with
@@ -138,6 +169,23 @@ private:
     std::chrono::steady_clock::time_point levelsSince_;
     int awaitedMarker_ = 0;
     int lastMarker_ = 0;
+
+    std::shared_ptr<GstDesk> desk_;
+    std::shared_ptr<GstTrims> trims_;
+    TrackTrim trim_;    // of the loaded file
+    qint64 slipMs_ = 0; // played under the fades of pauses, not counted
+    bool fadingOut_ = false;
+    std::optional<std::chrono::steady_clock::time_point> pauseAsked_;
+    // The overlap being got ready: for which next file and length, and whether it was tried.
+    QString segueNext_;
+    int segueMs_ = 0;
+    bool segueTried_ = false;
+    // Readers of tails, on threads of their own; a finished one is joined at the next look.
+    struct Reading {
+        std::shared_ptr<std::atomic<bool>> done;
+        std::jthread thread;
+    };
+    std::vector<Reading> readings_;
 };
 
 } // namespace tunegrid

@@ -1,6 +1,7 @@
 #include "playback/gst/GstRuntime.h"
 
 #include "playback/Logging.h"
+#include "playback/gst/GstDesk.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -114,9 +115,11 @@ GstPadProbeReturn onSamples(GstPad*, GstPadProbeInfo* info, gpointer data) {
 // The sink behind a converter to one fixed format: a file handed over at the end of another
 // then reaches the output in the format the stream already has, and the sound server's stream
 // goes on instead of being opened anew for the new format (a gap of tens of milliseconds).
-// The meters' level element sits right before the sink: after the volume, and after the
-// conversion to two channels, so that a file of one channel moves both meters.
-GstRef<GstElement> withSteadyFormat(GstRef<GstElement> sink, const GstEngineOptions& options) {
+// The player's desk (fades, overlaps) works on that format, right after the conversion. The
+// meters' level element sits after it, right before the sink: after the volume, the fades and
+// the conversion to two channels, so that a file of one channel moves both meters.
+GstRef<GstElement> withSteadyFormat(GstRef<GstElement> sink, const GstEngineOptions& options,
+                                    std::shared_ptr<GstDesk> desk) {
     GstRef<GstElement> bin = GstRef<GstElement>::sink(gst_bin_new(nullptr));
     GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
     GstElement* resample = gst_element_factory_make("audioresample", nullptr);
@@ -132,6 +135,11 @@ GstRef<GstElement> withSteadyFormat(GstRef<GstElement> sink, const GstEngineOpti
     g_object_set(format, "caps", caps.get(), nullptr);
     gst_bin_add_many(GST_BIN(bin.get()), convert, resample, format, sink.get(), nullptr);
     GstElement* last = format;
+    if (desk) {
+        const GstRef<GstPad> out = GstRef<GstPad>::adopt(gst_element_get_static_pad(format, "src"));
+        if (out)
+            fitDesk(out.get(), std::move(desk));
+    }
     // Without it the meters rest; the music plays all the same.
     if (GstElement* level = gst_element_factory_make("level", nullptr)) {
         g_object_set(level, "interval", kLevelInterval, "post-messages", TRUE, nullptr);
@@ -344,7 +352,8 @@ void GstRuntime::startPipeline(GstElement* pipeline, GstState target) {
             }
             if (options_.onHeard && kind == SinkKind::Silent)
                 listenAtSilentSink(sink.get(), options_);
-            GstRef<GstElement> output = withSteadyFormat(std::move(sink), options_);
+            GstRef<GstElement> output =
+                withSteadyFormat(std::move(sink), options_, deskOf(pipeline));
             g_object_set(pipeline, "audio-sink", output.get(), nullptr);
             g_object_set_data_full(G_OBJECT(pipeline), kOutputKey, gst_object_ref(output.get()),
                                    gst_object_unref);

@@ -13,28 +13,11 @@
 
 namespace tunegrid {
 
-QString GstTrackGains::keyOf(const QString& uri) {
+QString gstFileKey(const QString& uri) {
     const QUrl url(uri);
     if (!url.isLocalFile())
         return uri;
     return QDir::cleanPath(url.toLocalFile());
-}
-
-void GstTrackGains::set(const QString& fileUri, const TrackGain& gain) {
-    QString key = keyOf(fileUri);
-    std::lock_guard lock(mutex_);
-    std::erase_if(entries_, [&key](const auto& entry) { return entry.first == key; });
-    entries_.emplace_back(std::move(key), gain);
-    if (entries_.size() > kMostFiles)
-        entries_.pop_front();
-}
-
-std::optional<TrackGain> GstTrackGains::find(const QString& key) const {
-    std::lock_guard lock(mutex_);
-    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
-        if (it->first == key)
-            return it->second;
-    return std::nullopt;
 }
 
 namespace {

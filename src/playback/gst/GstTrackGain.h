@@ -1,6 +1,7 @@
 #pragma once
 
 #include "playback/MediaEngine.h"
+#include "playback/gst/GstFileTable.h"
 #include "playback/gst/GstHandles.h"
 
 #include <QString>
@@ -14,27 +15,8 @@
 
 namespace tunegrid {
 
-// The loudness gains the engine was given, by file, for the streaming threads of all its players
-// to look up as each file's stream starts. Only the latest few are kept: each is set right before
-// its file is opened or named next.
-class GstTrackGains {
-public:
-    static constexpr std::size_t kMostFiles = 32;
-
-    // What a file is known by: its local path, cleaned, whichever way its URI spells it (the
-    // engine's callers encode more characters than the framework's file source does); anything
-    // that is no local file, its URI as it is.
-    static QString keyOf(const QString& uri);
-
-    // The engine's thread.
-    void set(const QString& fileUri, const TrackGain& gain);
-    // Any thread; takes the lock for a moment and allocates nothing.
-    std::optional<TrackGain> find(const QString& key) const;
-
-private:
-    mutable std::mutex mutex_;
-    std::deque<std::pair<QString, TrackGain>> entries_; // oldest first
-};
+// The loudness gains the engine was given, by file.
+using GstTrackGains = GstFileTable<TrackGain>;
 
 // Gives `playbin` its gain stage, before it first plays: a volume element as its audio filter,
 // ahead of the queue in front of the output (and so ahead of the knob's volume, which stays in
