@@ -62,6 +62,11 @@ void CuePlayer::PlayNextCued() {
 void CuePlayer::pollTick() {
     if (view_.advanceHeld())
         return;
+    // Without a timer of its own, the fade ends here, later.
+    if (isFading() && channel_.IsPlaying() && channel_.FadeHeard()) {
+        cutTrack();
+        return;
+    }
     const bool playing = channel_.IsPlaying();
     // A paused track is neither turning nor ended: the CD keeps its picture and the queue waits
     // for the resume.
@@ -74,6 +79,7 @@ void CuePlayer::pollTick() {
         view_.showCdFrame(g.CdFrame);
         return;
     }
+    endFade();
     view_.setPollTimerEnabled(false);
     view_.setAmpCaption(QString());
     PlayNextCued();
@@ -90,12 +96,42 @@ void CuePlayer::prepareHead() {
     QString path;
     for (int i = 0; i < queuedCount() && path.isEmpty(); ++i)
         path = model_.Cue.at(i).Location;
+    // Whether the head overlaps the end of the track before it is the engine's to carry out.
+    channel_.SetSegue(model_.Playback.SegueMs);
     channel_.PrepareNext(path);
 }
 
 void CuePlayer::StopPlaying() {
+    if (!isFading() && model_.Playback.FadeOutMs > 0 &&
+        channel_.FadeOutTrack(model_.Playback.FadeOutMs)) {
+        fadeTicks_ = 0;
+        view_.setFadeTimerEnabled(true);
+        return;
+    }
+    cutTrack();
+}
+
+void CuePlayer::cutTrack() {
+    endFade();
     channel_.StopAll();
     pollTick();
+}
+
+void CuePlayer::fadeTick() {
+    if (!isFading())
+        return;
+    ++fadeTicks_;
+    const bool overdue = fadeTicks_ * kFadeTickMs > model_.Playback.FadeOutMs + kFadeGraceMs;
+    // Ended meanwhile (or paused: the stop asked for still stands), or heard through.
+    if (overdue || !channel_.IsPlaying() || channel_.FadeHeard())
+        cutTrack();
+}
+
+void CuePlayer::endFade() {
+    if (!isFading())
+        return;
+    fadeTicks_ = -1;
+    view_.setFadeTimerEnabled(false);
 }
 
 void CuePlayer::ClearCue() {

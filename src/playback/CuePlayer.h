@@ -12,6 +12,10 @@ class CuePlayer {
 public:
     static constexpr int kPollIntervalMs = 200;
     static constexpr int kCueSheetMs = 10000;
+    static constexpr int kFadeTickMs = 10;
+    // A fade not heard through by this long after its own length (an output that took nothing
+    // in meanwhile) stops all the same.
+    static constexpr int kFadeGraceMs = 1000;
 
     CuePlayer(Model& model, MediaChannel& channel, CueView& view);
 
@@ -29,8 +33,13 @@ public:
     // when the tick has already dealt with this end, or the track still plays or is paused,
     // nothing happens.
     void trackEnded();
-    // Ends the playing or paused track at once, which lets the next queued one start.
+    // Ends the playing or paused track, which lets the next queued one start. A playing track
+    // first fades out over the model's FadeOutMs (0: at once); the command again during the
+    // fade ends it at once.
     void StopPlaying();
+    // Ends a fading track once its fade has been heard through.
+    void fadeTick();
+    bool isFading() const { return fadeTicks_ >= 0; }
     void ClearCue();
     // Shows the cue list, or hides it when it is shown.
     void ViewCue();
@@ -42,10 +51,13 @@ public:
 private:
     // Tells the channel which file the head of the queue will open, whenever the head changes.
     void prepareHead();
+    void endFade();
+    void cutTrack();
 
     Model& model_;
     MediaChannel& channel_;
     CueView& view_;
+    int fadeTicks_ = -1; // since the fade began; -1 when none
 };
 
 } // namespace tunegrid

@@ -32,6 +32,10 @@ public:
     // The poll timer runs from the open of a track until its end has been dealt with.
     virtual bool isPollTimerEnabled() const = 0;
 
+    // A timer that runs CuePlayer::fadeTick every CuePlayer::kFadeTickMs while a stop fades;
+    // without one, the poll tick does it, later.
+    virtual void setFadeTimerEnabled(bool) {}
+
     // True while the poll tick must leave everything as it is: the grid is being rebuilt (its
     // cells do not all exist), or the program has shut down. The timer goes on, so the tick
     // after the rebuild takes up where this one left off.

@@ -73,6 +73,21 @@ bool MediaChannel::ResumeTrack() {
     return commands_.mciSendString(QStringLiteral("resume ") + kAlias, nullptr, 0) == MediaOk;
 }
 
+bool MediaChannel::FadeOutTrack(int ms) {
+    gui_.check();
+    return IsPlaying() && engine_.fadeOut(kAlias, ms) == MediaOk;
+}
+
+bool MediaChannel::FadeHeard() {
+    gui_.check();
+    return engine_.fadeHeard(kAlias);
+}
+
+void MediaChannel::SetSegue(int ms) {
+    gui_.check();
+    engine_.setSegue(ms);
+}
+
 std::optional<qint64> MediaChannel::statusNumber(const char* item) {
     if (commands_.mciGetDeviceID(kAlias) == 0)
         return std::nullopt;

@@ -32,6 +32,13 @@ public:
     // The open track's time played and its length, in milliseconds; nothing while unknown.
     std::optional<qint64> TrackPosition();
     std::optional<qint64> TrackLength();
+    // The playing track falls to silence over `ms` and plays on silently until stopped. False
+    // when nothing plays.
+    bool FadeOutTrack(int ms);
+    // Whether that fade has been heard through; true when nothing plays.
+    bool FadeHeard();
+    // The overlap of each queued track with the end of the one before, in ms (0: none).
+    void SetSegue(int ms);
     // The knob's level, 0..100, for the open track and every later one.
     void SetVolume(int percent);
     std::optional<StereoLevel> Levels();

@@ -20,6 +20,7 @@ public:
     QList<int> shownFrames;
     QList<int> hiddenFrames;
     bool pollTimer = false;
+    bool fadeTimer = false;
     bool held = false;
 
     void addCueLine(const QString& text) override { lines << text; }
@@ -41,5 +42,6 @@ public:
     void hideCdFrame(int frame) override { hiddenFrames << frame; }
     void setPollTimerEnabled(bool enabled) override { pollTimer = enabled; }
     bool isPollTimerEnabled() const override { return pollTimer; }
+    void setFadeTimerEnabled(bool enabled) override { fadeTimer = enabled; }
     bool advanceHeld() const override { return held; }
 };

@@ -33,6 +33,9 @@ public:
     std::optional<tunegrid::StereoLevel> levelsNow;   // what levels() answers
     QList<QPair<QString, tunegrid::TrackTrim>> trims; // every trim set, in order
     QList<int> segues;                                // every overlap set, in order
+    // Whether fadeOut is carried out. Off, it answers MediaNoDevice, as for a track that cannot
+    // fade: a stop then cuts at once, as the tests written before fades expect.
+    bool fades = false;
     bool fadeHeardNow = false; // what fadeHeard answers for the open device while it plays
 
     // The open track ends, and the engine says so at once, as the real one does.
@@ -117,7 +120,8 @@ public:
     // Recorded as "fade <alias> <ms>".
     int fadeOut(const QString& alias, int ms) override {
         record(QStringLiteral("fade %1 %2").arg(alias).arg(ms));
-        return isOpen() && alias == openAlias ? tunegrid::MediaOk : tunegrid::MediaNoDevice;
+        return fades && isOpen() && alias == openAlias ? tunegrid::MediaOk
+                                                       : tunegrid::MediaNoDevice;
     }
     bool fadeHeard(const QString& alias) override {
         if (!isOpen() || alias != openAlias || modeNow != MediaMode::Playing)

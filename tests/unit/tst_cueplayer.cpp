@@ -132,6 +132,115 @@ private Q_SLOTS:
         }
     }
 
+    // A stop fades the playing track first and acts once the fade has been heard, or at once
+    // when something cuts the fade short; the next queued track starts either way.
+    void stopFades_data() {
+        QTest::addColumn<QString>("during");
+        QTest::addColumn<bool>("queued");
+        for (const char* during : {"heard", "heard at the poll", "second stop", "ends by itself",
+                                   "paused", "never heard"}) {
+            QTest::addRow("%s, queue empty", during) << QString(during) << false;
+            QTest::addRow("%s, one queued", during) << QString(during) << true;
+        }
+    }
+    void stopFades() {
+        QFETCH(QString, during);
+        QFETCH(bool, queued);
+        Fixture f;
+        f.service.fades = true;
+        f.model.Playback.FadeOutMs = 800;
+        f.setTrack(0, "A", a_);
+        f.setTrack(1, "B", b_);
+        f.cue.PlayCell(0);
+        if (queued)
+            f.cue.Append(1);
+        f.cue.StopPlaying();
+        QCOMPARE(f.service.countOf(QStringLiteral("fade mp3play 800")), 1);
+        QVERIFY(f.view.fadeTimer);
+        for (int i = 0; i < 10; ++i)
+            f.cue.fadeTick();
+        f.cue.pollTick();
+        QCOMPARE(f.service.openUri, blankFreePath(a_)); // still fading
+        QCOMPARE(f.view.caption, QString("A"));
+
+        if (during == "heard") {
+            f.service.fadeHeardNow = true;
+            f.cue.fadeTick();
+        } else if (during == "heard at the poll") {
+            f.service.fadeHeardNow = true;
+            f.cue.pollTick();
+        } else if (during == "second stop") {
+            f.cue.StopPlaying();
+        } else if (during == "ends by itself") {
+            f.endTrack();
+            f.cue.pollTick();
+        } else if (during == "paused") {
+            f.service.modeNow = MediaMode::Paused;
+            f.cue.fadeTick();
+        } else {
+            const int ticks = (800 + CuePlayer::kFadeGraceMs) / CuePlayer::kFadeTickMs;
+            for (int i = 10; i < ticks; ++i)
+                f.cue.fadeTick();
+            QCOMPARE(f.service.openUri, blankFreePath(a_));
+            f.cue.fadeTick();
+        }
+        QVERIFY(!f.view.fadeTimer);
+        QVERIFY(!f.cue.isFading());
+        QCOMPARE(f.service.countOf(QStringLiteral("fade ")), 1);
+        if (queued) {
+            QCOMPARE(f.service.openUri, blankFreePath(b_));
+            QCOMPARE(f.view.caption, QString("B"));
+            QCOMPARE(f.model.Grid.PlayingCell, qint16(1));
+        } else {
+            QVERIFY(!f.channel.IsPlaying());
+            QCOMPARE(f.view.caption, QString());
+            QVERIFY(!f.view.pollTimer);
+        }
+    }
+
+    // Without a fade length, or with nothing sounding to fade, a stop cuts at once.
+    void stopCutsWithoutAFade_data() {
+        QTest::addColumn<int>("fadeMs");
+        QTest::addColumn<bool>("paused");
+        QTest::newRow("no fade length") << 0 << false;
+        QTest::newRow("paused track") << 800 << true;
+    }
+    void stopCutsWithoutAFade() {
+        QFETCH(int, fadeMs);
+        QFETCH(bool, paused);
+        Fixture f;
+        f.service.fades = true;
+        f.model.Playback.FadeOutMs = fadeMs;
+        f.setTrack(0, "A", a_);
+        f.setTrack(1, "B", b_);
+        f.cue.PlayCell(0);
+        f.cue.Append(1);
+        if (paused)
+            QVERIFY(f.channel.PauseTrack());
+        f.cue.StopPlaying();
+        QCOMPARE(f.service.countOf(QStringLiteral("fade ")), 0);
+        QVERIFY(!f.view.fadeTimer);
+        QCOMPARE(f.service.openUri, blankFreePath(b_));
+    }
+
+    // Clear Cue leaves a fade alone: the stop still comes, and nothing follows it.
+    void clearCueDuringAFade() {
+        Fixture f;
+        f.service.fades = true;
+        f.setTrack(0, "A", a_);
+        f.setTrack(1, "B", b_);
+        f.cue.PlayCell(0);
+        f.cue.Append(1);
+        f.cue.StopPlaying();
+        f.cue.ClearCue();
+        QVERIFY(f.cue.isFading());
+        QCOMPARE(f.service.openUri, blankFreePath(a_));
+        f.service.fadeHeardNow = true;
+        f.cue.fadeTick();
+        QVERIFY(!f.service.isOpen());
+        QCOMPARE(f.opens(), 1);
+    }
+
     void clearCueDuringPlayback() {
         Fixture f;
         f.setTrack(0, "A", a_);

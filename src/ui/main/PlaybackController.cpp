@@ -25,6 +25,11 @@ PlaybackController::PlaybackController(frmMain& window, Model& model, Settings& 
     tmrCueSheet.setObjectName(QStringLiteral("tmrCueSheet"));
     tmrCueSheet.setInterval(CuePlayer::kCueSheetMs);
     connect(&tmrCueSheet, &QTimer::timeout, this, [this] { cue_.hideCueList(); });
+    tmrFade.setInterval(CuePlayer::kFadeTickMs);
+    connect(&tmrFade, &QTimer::timeout, this, [this] {
+        if (!advanceHeld())
+            cue_.fadeTick();
+    });
 
     connect(&window, &frmMain::cellMouseDown, this, &PlaybackController::onCellMouseDown);
     connect(&window.pollTimer(), &QTimer::timeout, this, [this] { cue_.pollTick(); });
@@ -205,6 +210,13 @@ void PlaybackController::hideCdFrame(int frame) {
 
 void PlaybackController::setPollTimerEnabled(bool enabled) {
     window_.setPollTimerEnabled(enabled);
+}
+
+void PlaybackController::setFadeTimerEnabled(bool enabled) {
+    if (enabled)
+        tmrFade.start();
+    else
+        tmrFade.stop();
 }
 
 bool PlaybackController::isPollTimerEnabled() const {

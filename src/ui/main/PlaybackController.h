@@ -59,6 +59,7 @@ private:
     void showCdFrame(int frame) override;
     void hideCdFrame(int frame) override;
     void setPollTimerEnabled(bool enabled) override;
+    void setFadeTimerEnabled(bool enabled) override;
     bool isPollTimerEnabled() const override;
     bool advanceHeld() const override;
 
@@ -82,6 +83,7 @@ private:
     DropPlacer drops_;
     std::unique_ptr<QProgressDialog> dropProgress_;
     QTimer tmrCueSheet;
+    QTimer tmrFade;
 };
 
 } // namespace tunegrid
