@@ -144,11 +144,12 @@ play_row() {
     clicked=$(now_ns)
     wait_for 10 focused_is "$wid" || fail "the track-code window did not close after Enter"
 }
-# Stop Playing; `pressed` is the wall clock (ns) once the key was sent to the X server.
+# Stop Playing; `pressed` is the wall clock (ns) just before the key is sent: how soon it is
+# heard is told from then, an upper bound.
 stop_playing() {
     e2e_focus_window
+    pressed=${EPOCHREALTIME/./}000
     key Escape
-    pressed=$(now_ns)
 }
 
 # What the program's media player interface says of playback: Playing, Paused or Stopped.
