@@ -45,7 +45,7 @@ make_tones() {
     while [ $# -gt 0 ]; do
         hz=$1 secs=$2
         shift 2
-        parts+=(audiotestsrc wave=sine freq="$hz" volume=$amplitude
+        parts+=(audiotestsrc wave=sine freq="$hz" volume="$amplitude"
             num-buffers="$(awk -v s="$secs" 'BEGIN { printf "%d", s * 100 }')"
             samplesperbuffer=480 ! "$raw" ! c.)
     done
