@@ -71,8 +71,10 @@ Application::Application(const Parts& parts)
                 parts.dialogs ? *parts.dialogs : realCellDialogs_,
                 parts.probes ? parts.probes : MediaProbeFactory(createGstMediaProbe)),
       amp_(parts.ampReadouts
-               ? std::make_unique<AmpDisplay>(window_, channel_, playback_.transport())
+               ? std::make_unique<AmpDisplay>(window_, channel_, playback_.transport(), parts.nowMs)
                : nullptr),
+      endWarning_(window_, channel_, model_, playback_, amp_ ? amp_->plate() : nullptr,
+                  parts.nowMs),
       keys_(window_, model_, playback_), windowControl_(window_),
       mprisControl_(windowControl_, channel_, playback_.transport(), playback_.cuePlayer(), tap_),
       mpris_(mprisControl_) {

@@ -14,6 +14,7 @@
 #include "ui/dialogs/GridPrompter.h"
 #include "ui/dialogs/frmEditTrackEntry.h"
 #include "ui/main/AmpDisplay.h"
+#include "ui/main/EndWarningDisplay.h"
 #include "ui/main/MainWindowKeys.h"
 #include "ui/main/PlaybackController.h"
 #include "ui/main/frmMain.h"
@@ -47,6 +48,9 @@ public:
         EditorPrompts* editorPrompts = nullptr; // null: the real editor's own dialogs
         MediaProbeFactory probes = {};          // empty: dropped files looked into by GStreamer
         bool ampReadouts = true; // false: the amplifier is a still picture, with no readouts
+        // The clock the amplifier's readouts and the warning before a track's end move by, in
+        // milliseconds; empty: the system's monotonic clock.
+        std::function<qint64()> nowMs = {};
         // Empty: LoudnessCache::defaultPath(), or none (kept in memory) beside a given `media`.
         QString loudnessCachePath = {};
         // Empty: files measured by GStreamer, or none measured beside a given `media` (which
@@ -75,6 +79,7 @@ public:
     MainWindowKeys& keys() { return keys_; }
     // Null when the parts said so.
     AmpDisplay* amp() { return amp_.get(); }
+    EndWarningDisplay& endWarning() { return endWarning_; }
     MprisControl& mprisControl() { return mprisControl_; }
     MprisService& mpris() { return mpris_; }
 
@@ -108,6 +113,8 @@ private:
     PlaybackController playback_;
     // The amplifier's meters, name plate and volume knob.
     std::unique_ptr<AmpDisplay> amp_;
+    // The playing cell and the name plate in the warning colour near the track's end.
+    EndWarningDisplay endWarning_;
     // Paging, Stop Playing and the track-code window from the keyboard.
     MainWindowKeys keys_;
     // Media keys and the desktop's player controls, over the session bus when there is one.

@@ -91,14 +91,17 @@ void CuePlayer::trackEnded() {
     pollTick();
 }
 
-void CuePlayer::prepareHead() {
-    // The entry PlayNextCued would open: those without a location are passed over.
+QString CuePlayer::headLocation() const {
     QString path;
     for (int i = 0; i < queuedCount() && path.isEmpty(); ++i)
         path = model_.Cue.at(i).Location;
+    return path;
+}
+
+void CuePlayer::prepareHead() {
     // Whether the head overlaps the end of the track before it is the engine's to carry out.
     channel_.SetSegue(model_.Playback.SegueMs);
-    channel_.PrepareNext(path);
+    channel_.PrepareNext(headLocation());
 }
 
 void CuePlayer::StopPlaying() {

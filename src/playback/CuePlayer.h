@@ -47,6 +47,9 @@ public:
     void hideCueList();
 
     int queuedCount() const { return int(model_.Cue.size()) - 1; }
+    // The file PlayNextCued would open (entries without a location are passed over), or an
+    // empty path when none waits.
+    QString headLocation() const;
 
 private:
     // Tells the channel which file the head of the queue will open, whenever the head changes.

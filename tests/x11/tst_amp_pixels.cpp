@@ -5,6 +5,7 @@
 // show what the service reports, whichever service it is.
 #include "FakeCellDialogs.h"
 #include "FakeMediaEngine.h"
+#include "ScreenShots.h"
 #include "TempSettings.h"
 
 #include "app/Application.h"
@@ -13,11 +14,7 @@
 #include "ui/main/AmpDials.h"
 #include "ui/main/AmpDisplay.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QPainter>
-#include <QScreen>
 #include <QTest>
 
 #include <cmath>
@@ -25,30 +22,6 @@
 using namespace tunegrid;
 
 namespace {
-
-QImage grabScreen(const QWidget& w) {
-    return w.screen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-// The window and, below it, the amplifier at three times its size, so that the needles and the
-// plate can be seen in the picture.
-void saveShot(const QImage& screen, const QWidget& window, const QWidget& amp,
-              const QString& name) {
-    const QImage whole = screen.copy(QRect(window.mapToGlobal(QPoint(0, 0)), window.size()));
-    const QImage ampShot =
-        screen.copy(QRect(amp.mapToGlobal(QPoint(0, 0)), amp.size()))
-            .scaled(amp.size() * 3, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    QImage out(qMax(whole.width(), ampShot.width()), whole.height() + ampShot.height(),
-               QImage::Format_RGB32);
-    out.fill(Qt::white);
-    QPainter p(&out);
-    p.drawImage(0, 0, whole);
-    p.drawImage(0, whole.height(), ampShot);
-    p.end();
-    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(name);
-    QVERIFY(out.save(path));
-    qInfo("screenshot: %s", qPrintable(path));
-}
 
 int luma(QRgb c) {
     return (qRed(c) * 299 + qGreen(c) * 587 + qBlue(c) * 114) / 1000;
@@ -140,7 +113,7 @@ private Q_SLOTS:
         // Once drawn: the needle stands dark where the level puts it, the stop is clear.
         QImage shot;
         QTRY_VERIFY(darkestNear(shot = grabScreen(app->window()), needlePoint(target)) < 110);
-        saveShot(shot, app->window(), *amp(), QStringLiteral("amp-playing.png"));
+        saveWindowAndAmp(shot, app->window(), *amp(), QStringLiteral("amp-playing.png"));
         QVERIFY2(darkestNear(shot, needlePoint(0)) > 170,
                  qPrintable(QString::number(darkestNear(shot, needlePoint(0)))));
         // The plate shows gold text, and not the picture's lettering.
@@ -157,7 +130,7 @@ private Q_SLOTS:
         QImage lit;
         QTRY_VERIFY_WITH_TIMEOUT(goldPixels(lit = grabScreen(app->window()), plateOnScreen()) > 20,
                                  20000);
-        saveShot(lit, app->window(), *amp(), QStringLiteral("amp-paused-lit.png"));
+        saveWindowAndAmp(lit, app->window(), *amp(), QStringLiteral("amp-paused-lit.png"));
         // The needles rest at the left stop.
         QVERIFY(darkestNear(lit, needlePoint(0)) < 110);
         QVERIFY2(darkestNear(lit, needlePoint(vuDeflection(-20))) > 170,
@@ -166,7 +139,7 @@ private Q_SLOTS:
         QImage dark;
         QTRY_VERIFY_WITH_TIMEOUT(goldPixels(dark = grabScreen(app->window()), plateOnScreen()) == 0,
                                  20000);
-        saveShot(dark, app->window(), *amp(), QStringLiteral("amp-paused-dark.png"));
+        saveWindowAndAmp(dark, app->window(), *amp(), QStringLiteral("amp-paused-dark.png"));
         QVERIFY(display().clock().blinkRunning());
 
         // Stopped: the picture's own lettering again.

@@ -27,6 +27,7 @@ inline constexpr std::uint32_t kTan = 0x005888C0;
 inline constexpr std::uint32_t kStraw = 0x0050E0E8;
 inline constexpr std::uint32_t kLightYellow = 0x0080FFFF;
 inline constexpr std::uint32_t kPaleYellow = 0x00C0FFFF;
+inline constexpr std::uint32_t kAmber = 0x0000BFFF;
 
 // Colours of the window system.
 inline constexpr std::uint32_t kSysDesktop = 0x80000001u;
@@ -50,6 +51,11 @@ inline constexpr std::uint32_t kTrackCodeBack = kBlack;
 inline constexpr std::uint32_t kTrackCodeText = kLightGreen;
 inline constexpr std::uint32_t kInstructionsBack = kPaleYellow;
 inline constexpr std::uint32_t kKeyTableBack = kLightYellow;
+// The last seconds of the playing track, blinking on its cell and the name plate: a hue neither
+// the grey cell, the red selection nor the dark plate has, on which black text reads at nearly
+// 13:1 (the cells' captions are black already).
+inline constexpr std::uint32_t kWarning = kAmber;
+inline constexpr std::uint32_t kWarningText = kBlack;
 
 } // namespace colours
 

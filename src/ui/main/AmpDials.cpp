@@ -1,5 +1,7 @@
 #include "ui/main/AmpDials.h"
 
+#include "ui/common/Palette.h"
+
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -22,6 +24,7 @@ constexpr double kNeedleFrom = 20; // the needle's ends, from its pivot
 constexpr double kNeedleTo = 62;
 constexpr double kNeedleWidth = 1.4;
 const QRectF kPlate(388, 22, 128, 44);
+constexpr double kPlateRadius = 3;
 const QRectF kKnobWell(538, 44, 104, 104);
 const QPointF kKnobCentre(590, 96);
 constexpr double kPointerRadius = 30;
@@ -155,11 +158,28 @@ void PlateDial::setFace(PlateFace face, const QString& text) {
     update();
 }
 
+void PlateDial::setWarningLit(bool lit) {
+    if (lit == warningLit_)
+        return;
+    warningLit_ = lit;
+    if (face_ != PlateFace::Name)
+        update();
+}
+
 void PlateDial::paintEvent(QPaintEvent*) {
     if (face_ == PlateFace::Name)
         return; // the picture's own lettering shows through
     QPainter painter(this);
-    painter.drawPixmap(0, 0, element(QStringLiteral("plate-blank"), blank_));
+    if (warningLit_) {
+        // The plate's own shape, as the picture's plate element rounds it.
+        const AmpPictureScale s = scale();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colourOf(colours::kWarning));
+        painter.drawRoundedRect(QRectF(rect()), kPlateRadius * s.sx, kPlateRadius * s.sy);
+    } else {
+        painter.drawPixmap(0, 0, element(QStringLiteral("plate-blank"), blank_));
+    }
     if (face_ == PlateFace::Blank || text_.isEmpty())
         return;
     painter.setRenderHint(QPainter::TextAntialiasing);
@@ -171,6 +191,12 @@ void PlateDial::paintEvent(QPaintEvent*) {
     if (wide > room.width())
         font.setPixelSize(qMax(6, int(font.pixelSize() * room.width() / wide)));
     painter.setFont(font);
+    if (warningLit_) {
+        // Flat and dark, for the most contrast on the bright plate.
+        painter.setPen(colourOf(colours::kWarningText));
+        painter.drawText(room, Qt::AlignCenter, text_);
+        return;
+    }
     // The lettering's gold, lit from above.
     const QFontMetricsF fm(font);
     const double top = (height() - fm.height()) / 2 + fm.descent() * 0.5;

@@ -79,7 +79,8 @@ private:
 };
 
 // The name plate: the picture's lettering when idle, a text in gold on the dark plate, or the
-// plate alone.
+// plate alone. Lit as a warning, the plate is of the warning colour and its text of the
+// warning's text colour; the picture's own lettering is never lit.
 class PlateDial : public AmpDial {
     Q_OBJECT
 public:
@@ -87,6 +88,8 @@ public:
     void setFace(PlateFace face, const QString& text);
     PlateFace face() const { return face_; }
     QString text() const { return text_; }
+    void setWarningLit(bool lit);
+    bool warningLit() const { return warningLit_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -95,6 +98,7 @@ protected:
 private:
     PlateFace face_ = PlateFace::Name;
     QString text_;
+    bool warningLit_ = false;
     mutable QPixmap blank_;
 };
 

@@ -77,12 +77,24 @@ QRect CellLabel::captionRoom() const {
     return room;
 }
 
+void CellLabel::setWarningLit(bool lit) {
+    if (lit == warningLit_)
+        return;
+    warningLit_ = lit;
+    update();
+}
+
 void CellLabel::mousePressEvent(QMouseEvent* event) {
     Q_EMIT pressed(index_, event->button(), event->modifiers());
     event->accept();
 }
 
 void CellLabel::paintEvent(QPaintEvent* event) {
+    if (warningLit_) {
+        // The caption's black reads on the warning colour as well as on the cell's own.
+        QPainter ground(this);
+        ground.fillRect(rect(), colourOf(colours::kWarning));
+    }
     if (badge_.isEmpty()) {
         QLabel::paintEvent(event);
         return;

@@ -5,7 +5,8 @@
 namespace tunegrid {
 
 // One track cell. Reports a button going down with its own index, and draws the badge of the
-// places at which its track waits in the queue; it knows nothing else.
+// places at which its track waits in the queue and the warning colour of a track near its end;
+// it knows nothing else.
 class CellLabel : public QLabel {
     Q_OBJECT
 public:
@@ -23,6 +24,10 @@ public:
     // Where the caption is drawn: the label's own text room, which begins after the badge.
     QRect captionRoom() const;
 
+    // The warning colour over the cell's own background, which stays as it is beneath.
+    void setWarningLit(bool lit);
+    bool warningLit() const { return warningLit_; }
+
 Q_SIGNALS:
     void pressed(int index, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
 
@@ -35,6 +40,7 @@ private:
 
     int index_;
     QString badge_;
+    bool warningLit_ = false;
 };
 
 } // namespace tunegrid

@@ -296,11 +296,13 @@ QString frmMain::cellBadge(int k) const {
 void frmMain::ScrollPage(int index) {
     navigator_.ScrollPage(index);
     showCuePlaces();
+    Q_EMIT pageShown();
 }
 
 void frmMain::showTrack(int track) {
     navigator_.showTrack(track);
     showCuePlaces();
+    Q_EMIT pageShown();
 }
 
 void frmMain::showCuePlaces() {
@@ -312,6 +314,11 @@ void frmMain::showCuePlaces() {
 void frmMain::setCellHighlighted(int cell, bool highlighted) {
     if (QLabel* c = this->cell(cell))
         setBackground(c, highlighted ? colours::kHighlight : colours::kCell);
+}
+
+void frmMain::setWarningCell(int cell) {
+    for (int k = 0; k < cellCount(); ++k)
+        lblTrackName_[k]->setWarningLit(k == cell);
 }
 
 void frmMain::setCellCaption(int cell, const QString& caption) {

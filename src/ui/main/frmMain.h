@@ -70,6 +70,8 @@ public:
     void setAmpCaption(const QString& caption);
     void setCellHighlighted(int cell, bool highlighted) override;
     void setCellCaption(int cell, const QString& caption) override;
+    // Page cell `cell` in the warning colour, every other in its own; -1: none.
+    void setWarningCell(int cell);
     void showCdFrame(int frame);
     // The loudness scan's progress, on the Even Loudness item's tooltip.
     void showLoudnessScan(int done, int total);
@@ -104,6 +106,9 @@ Q_SIGNALS:
     void cellMouseDown(int index, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
     // The poll timer was started or stopped: a track was opened, stopped or closed.
     void pollTimerSwitched(bool enabled);
+    // The grid shows a page again, another one or the same after a rebuild: which tracks the
+    // cells show may have changed.
+    void pageShown();
     // ShutDown has run because the user closed the window or chose Exit: end the program.
     void programEnded();
     // The Even Loudness item was switched; the model holds the new state already.
