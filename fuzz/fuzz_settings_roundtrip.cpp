@@ -39,9 +39,9 @@ bool sameName(QStringView a, const char* b) {
 bool mayBeOwned(QStringView line) {
     const QStringView t = line.trimmed();
     if (t.startsWith(u'[')) {
-        for (const char* s :
-             {keys::kPlacementSection, keys::kGridSection, keys::kFileSection,
-              keys::kDescriptionSection, keys::kLocationSection, keys::kPlaybackSection})
+        for (const char* s : {keys::kPlacementSection, keys::kGridSection, keys::kFileSection,
+                              keys::kDescriptionSection, keys::kLocationSection, keys::kTrimSection,
+                              keys::kPlaybackSection})
             if (t.contains(QLatin1StringView(s), Qt::CaseInsensitive))
                 return true;
         return false;
@@ -50,9 +50,10 @@ bool mayBeOwned(QStringView line) {
     if (eq < 0)
         return false;
     const QStringView key = t.first(eq).trimmed();
-    for (const char* k : {keys::kHeight, keys::kLeft, keys::kTop, keys::kWidth, keys::kRows,
-                          keys::kColumns, keys::kCurrentColumn, keys::kAmpGraphic, keys::kBound,
-                          keys::kVolume, keys::kEvenLoudness, keys::kTargetLoudness})
+    for (const char* k :
+         {keys::kHeight, keys::kLeft, keys::kTop, keys::kWidth, keys::kRows, keys::kColumns,
+          keys::kCurrentColumn, keys::kAmpGraphic, keys::kBound, keys::kVolume, keys::kEvenLoudness,
+          keys::kTargetLoudness, keys::kFadeOutMs, keys::kSegueMs, keys::kWarnSeconds})
         if (sameName(key, k))
             return true;
     return key.startsWith(QLatin1StringView(keys::kEntryPrefix), Qt::CaseInsensitive);
@@ -161,6 +162,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         extendTracksTo(s.model.Tracks, n);
         s.model.Tracks[n].Location = consumeText(in, 64);
         s.model.Tracks[n].Description = consumeText(in, 64);
+        TrackTrim& trim = s.model.Tracks[n].Trim;
+        trim = {};
+        if (in.ConsumeBool())
+            trim.startMs = in.ConsumeIntegralInRange<qint64>(0, 3600000);
+        if (in.ConsumeBool())
+            trim.endMs = trim.startMs.value_or(0) + in.ConsumeIntegralInRange<qint64>(1, 3600000);
     }
     // What each entry must read back as. Values are kept trimmed. A value with a line break
     // cannot be stored and is written empty, unless it is the very value the file gave (a
@@ -179,6 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 value->clear();
             }
         }
+        // A trim belongs to a file: an entry without one keeps none.
         if (want[n].Location.isEmpty())
             want[n] = TrackEntry{};
     }
@@ -197,6 +205,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (in.ConsumeBool())
         s.model.Playback.Volume = in.ConsumeIntegralInRange(0, 100);
+    if (in.ConsumeBool()) {
+        s.model.Playback.FadeOutMs = in.ConsumeIntegralInRange(0, keys::kMostFadeOutMs);
+        s.model.Playback.SegueMs = in.ConsumeIntegralInRange(0, keys::kMostSegueMs);
+        s.model.Playback.WarnSeconds = in.ConsumeIntegralInRange(0, keys::kMostWarnSeconds);
+    }
 
     const bool saved = settings.SaveSettings(s.model, s.placement);
     // Only a new value with a line break cannot be stored; the rest is written all the same.
@@ -213,6 +226,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(closeEnough(s.placement.Top, back.placement.Top));
     FUZZ_CHECK(closeEnough(s.placement.Width, back.placement.Width));
     FUZZ_CHECK(back.model.Playback.Volume == s.model.Playback.Volume);
+    FUZZ_CHECK(back.model.Playback.FadeOutMs == s.model.Playback.FadeOutMs);
+    FUZZ_CHECK(back.model.Playback.SegueMs == s.model.Playback.SegueMs);
+    FUZZ_CHECK(back.model.Playback.WarnSeconds == s.model.Playback.WarnSeconds);
     FUZZ_CHECK(back.model.Tracks.size() <= s.model.Tracks.size());
     for (qsizetype n = 0; n < want.size(); ++n) {
         const TrackEntry got = n < back.model.Tracks.size() ? back.model.Tracks[n] : TrackEntry{};
@@ -222,6 +238,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                          qPrintable(s.model.Tracks[n].Description), qPrintable(got.Location),
                          qPrintable(got.Description));
         FUZZ_CHECK(got.Location == want[n].Location && got.Description == want[n].Description);
+        FUZZ_CHECK(got.Trim == want[n].Trim);
     }
 
     // From what was read back on, saving changes nothing (the bound written first may have

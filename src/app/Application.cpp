@@ -70,6 +70,7 @@ Application::Application(const Parts& parts)
       playback_(window_, model_, settings_, channel_,
                 parts.dialogs ? *parts.dialogs : realCellDialogs_,
                 parts.probes ? parts.probes : MediaProbeFactory(createGstMediaProbe)),
+      trackLengths_(parts.probes ? parts.probes : MediaProbeFactory(createGstMediaProbe)),
       amp_(parts.ampReadouts
                ? std::make_unique<AmpDisplay>(window_, channel_, playback_.transport(), parts.nowMs)
                : nullptr),
@@ -79,6 +80,7 @@ Application::Application(const Parts& parts)
       mprisControl_(windowControl_, channel_, playback_.transport(), playback_.cuePlayer(), tap_),
       mpris_(mprisControl_) {
     connect(&window_, &frmMain::programEnded, this, &Application::ended);
+    realCellDialogs_.setTrimTools({&trackLengths_, &playback_.trimListener()});
     startLoudnessScan();
     connect(termination_.get(), &TerminationSignals::terminationRequested, this, [this](int) {
         window_.ShutDown();

@@ -13,6 +13,7 @@
 #include "ui/dialogs/CellDialogBoxes.h"
 #include "ui/dialogs/GridPrompter.h"
 #include "ui/dialogs/frmEditTrackEntry.h"
+#include "ui/grid/ProbedTrackLengths.h"
 #include "ui/main/AmpDisplay.h"
 #include "ui/main/EndWarningDisplay.h"
 #include "ui/main/MainWindowKeys.h"
@@ -111,6 +112,8 @@ private:
     WindowCellDialogs realCellDialogs_;
     // Cell clicks, the cue queue, the editor and file drops.
     PlaybackController playback_;
+    // The lengths the editor checks trim points against.
+    ProbedTrackLengths trackLengths_;
     // The amplifier's meters, name plate and volume knob.
     std::unique_ptr<AmpDisplay> amp_;
     // The playing cell and the name plate in the warning colour near the track's end.

@@ -175,6 +175,8 @@ struct ProfileDocument::Section {
     // The line after the last one set: a save sets keys in the order the file holds them, so the
     // next key is most often found there without a lookup.
     size_t next = 1;
+    // Some key of the section is written twice or more (known once the keys are indexed).
+    mutable bool repeats = false;
 };
 
 namespace {
@@ -462,8 +464,10 @@ ProfileDocument::Index& ProfileDocument::keysOf(const Section& section) const {
         section.keys = std::make_unique<Index>(section.lines.size());
         for (size_t i = 1; i < section.lines.size(); ++i) {
             const Line& line = section.lines[i];
-            if (line.equals >= 0 && !section.keys->add(line.key(), int(i), keyAt(section)))
+            if (line.equals >= 0 && !section.keys->add(line.key(), int(i), keyAt(section))) {
                 line.repeated = true;
+                section.repeats = true;
+            }
         }
     }
     return *section.keys;
@@ -475,7 +479,9 @@ const ProfileDocument::Line* ProfileDocument::findLine(QStringView section, QStr
         return nullptr;
     const QStringView query = key.trimmed();
     const auto position = keysOf(*s).find(Text{query.data(), query.size(), true}, keyAt(*s));
-    return position ? &s->lines[size_t(*position)] : nullptr;
+    if (!position || s->lines[size_t(*position)].removed)
+        return nullptr;
+    return &s->lines[size_t(*position)];
 }
 
 ProfileDocument::Text ProfileDocument::rawValueOf(const Line& line) const {
@@ -533,7 +539,7 @@ void ProfileDocument::forEachKey(QStringView section,
             narrow.push_back(&line);
     widen(narrow);
     for (const Line& line : s->lines)
-        if (line.equals >= 0)
+        if (line.equals >= 0 && !line.removed)
             visit(wide(line).first(line.equals).trimmed(), valueOf(line));
 }
 
@@ -587,6 +593,7 @@ bool ProfileDocument::setValue(QStringView section, QStringView key, const QStri
     if (position) {
         // The key keeps its own spelling and spacing; only the value changes.
         s->lines[size_t(*position)].value = valueIndex;
+        s->lines[size_t(*position)].removed = false;
         s->next = size_t(*position) + 1;
         return true;
     }
@@ -602,6 +609,25 @@ bool ProfileDocument::setValue(QStringView section, QStringView key, const QStri
     return true;
 }
 
+bool ProfileDocument::removeKey(QStringView section, QStringView key) {
+    Section* s = findSection(section);
+    if (!s)
+        return false;
+    const QStringView query = key.trimmed();
+    const Text name{query.data(), query.size(), true};
+    const auto position = keysOf(*s).find(name, keyAt(*s));
+    if (!position || s->lines[size_t(*position)].removed)
+        return false;
+    // The line stays where it is, marked, so that the index keeps pointing at every other line.
+    s->lines[size_t(*position)].removed = true;
+    if (s->repeats) {
+        for (Line& line : s->lines)
+            if (line.repeated && line.key().sameName(name))
+                line.removed = true;
+    }
+    return true;
+}
+
 QByteArray ProfileDocument::toBytes() const {
     // Written straight into one buffer: a settings file can hold megabytes of entries. ASCII
     // lines are copied as they are; only UTF-16 text goes through the encoder.
@@ -610,6 +636,8 @@ QByteArray ProfileDocument::toBytes() const {
     qsizetype size = 0;
     auto measure = [&](const std::vector<Line>& lines) {
         for (const Line& l : lines) {
+            if (l.removed)
+                continue;
             size += l.value >= 0
                         ? bound(l.text.first(l.equals)) + 3 * values_[size_t(l.value)].size() + 2
                         : bound(l.text) + 1;
@@ -630,6 +658,8 @@ QByteArray ProfileDocument::toBytes() const {
     };
     auto append = [&](const std::vector<Line>& lines) {
         for (const Line& l : lines) {
+            if (l.removed)
+                continue;
             if (l.value >= 0) {
                 put(l.text.first(l.equals));
                 *at++ = '=';

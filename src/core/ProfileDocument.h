@@ -57,6 +57,10 @@ public:
     // Sets the key, creating section and key when needed. A value that holds a line break is
     // refused (false): written as it is, it would add lines, and so keys, of its own.
     bool setValue(QStringView section, QStringView key, const QString& value);
+    // Takes the key out of the section, every line of it, so that no later line of the same key
+    // comes to light; false when the section has no such key. Setting it again writes it where
+    // it was.
+    bool removeKey(QStringView section, QStringView key);
 
     QByteArray toBytes() const;
 
@@ -101,6 +105,7 @@ private:
         qsizetype equals = -1;         // position of '=' when the line holds a key
         int value = -1;                // index into values_ once the value was set; the key stays
         mutable bool repeated = false; // an earlier line of the section has the same key
+        bool removed = false;          // taken out: neither found nor written
         Text key() const { return text.first(equals).trimmed(); }
     };
     struct Section;

@@ -5,6 +5,7 @@
 #include "core/Logging.h"
 #include "core/ProfileDocument.h"
 #include "core/SettingsKeys.h"
+#include "core/TrimText.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -14,6 +15,7 @@
 #include <cfloat>
 #include <cmath>
 #include <deque>
+#include <map>
 #include <optional>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -87,26 +89,29 @@ int entryNumber(QAnyStringView key, int last) {
     });
 }
 
-// What the track table is read from: the bound text and the value of every entry key of both
+// What the track table is read from: the bound text and the value of every entry key of the
 // track sections, gathered in one pass over the file. In each section the first key that names an
-// entry wins, as a lookup would find it; absent entries are null views.
+// entry wins, as a lookup would find it; absent entries are null views. Trims are few: they are
+// kept by entry rather than in a vector of the table's size.
 struct TrackSections {
     std::optional<QString> bound;
     std::vector<QAnyStringView> location;
     std::vector<QAnyStringView> description;
+    std::map<int, TrackTrim> trims;
     std::deque<QString> wide; // values outside ASCII, which the scan shows only for a moment
 
     explicit TrackSections(const QByteArray& bytes) {
         const QString fileSection = latin(keys::kFileSection);
         const QString locations = latin(keys::kLocationSection);
         const QString descriptions = latin(keys::kDescriptionSection);
+        const QString trimSection = latin(keys::kTrimSection);
         const QString boundKey = latin(keys::kBound);
         const auto size = size_t(GridState::kMaxTrackIndex) + 1;
         location.resize(size);
         description.resize(size);
         std::vector<bool> seen[2] = {std::vector<bool>(size), std::vector<bool>(size)};
         ProfileDocument::scan(
-            bytes, {fileSection, locations, descriptions},
+            bytes, {fileSection, locations, descriptions, trimSection},
             [&](int section, QAnyStringView key, QAnyStringView value) {
                 if (section == 0) {
                     if (!bound && key.size() == boundKey.size() &&
@@ -115,7 +120,14 @@ struct TrackSections {
                     return;
                 }
                 const int n = entryNumber(key, GridState::kMaxTrackIndex);
-                if (n < 0 || seen[section - 1][size_t(n)])
+                if (n < 0)
+                    return;
+                if (section == 3) {
+                    // The first key of an entry wins even when its value is no trim.
+                    trims.try_emplace(n, trimFromSettings(value.toString()));
+                    return;
+                }
+                if (seen[section - 1][size_t(n)])
                     return;
                 seen[section - 1][size_t(n)] = true;
                 (section == 1 ? location : description)[size_t(n)] = keep(value);
@@ -216,6 +228,15 @@ bool set(ProfileDocument& doc, QStringView section, QStringView key, const QStri
     return false;
 }
 
+// The trim key of an entry: written when the entry has a file and a trim, taken out otherwise.
+// The section appears only once some entry is trimmed.
+void setTrim(ProfileDocument& doc, QStringView section, QStringView key, const TrackEntry& entry) {
+    if (entry.hasTrack() && !entry.Trim.isEmpty())
+        doc.setValue(section, key, trimToSettings(entry.Trim));
+    else
+        doc.removeKey(section, key);
+}
+
 // An 8-bit grid value: only a number above 0 that rounds into 1..255 replaces the old value.
 void readByte(const ProfileDocument& doc, const char* key, const char* fallback, quint8& target) {
     const double v =
@@ -301,6 +322,7 @@ void Settings::ReadTrackTable(TrackList& tracks) const {
         }
         TrackEntry& entry = entries[n];
         entry.Number = 0;
+        entry.Trim = {};
         if (!location[size_t(n)].isEmpty()) {
             assign(entry.Location, location[size_t(n)]);
             assign(entry.Description, description[size_t(n)]);
@@ -309,6 +331,10 @@ void Settings::ReadTrackTable(TrackList& tracks) const {
             entry.Description = QString();
         }
     }
+    // A trim without a file has nothing to trim.
+    for (const auto& [n, trim] : read.trims)
+        if (n < size && entries[n].hasTrack())
+            entries[n].Trim = trim;
 }
 
 void Settings::ReadPlaybackOptions(PlaybackOptions& options) const {
@@ -336,6 +362,18 @@ void Settings::ReadPlaybackOptions(PlaybackOptions& options) const {
     options.TargetLoudness =
         number(keys::kTargetLoudness, keys::kLowestTargetLoudness, keys::kHighestTargetLoudness)
             .value_or(keys::kDefaultTargetLoudness);
+    // Whole numbers only: "1.5" seconds of warning is no setting anyone wrote, and a fraction
+    // would be a guess at what was meant.
+    const auto whole = [&](const char* key, int most, int fallback) {
+        const auto text = doc.find(section, latin(key));
+        bool ok = false;
+        const int value = text ? text->trimmed().toInt(&ok) : 0;
+        return ok && value >= 0 && value <= most ? value : fallback;
+    };
+    options.FadeOutMs = whole(keys::kFadeOutMs, keys::kMostFadeOutMs, keys::kDefaultFadeOutMs);
+    options.SegueMs = whole(keys::kSegueMs, keys::kMostSegueMs, keys::kDefaultSegueMs);
+    options.WarnSeconds =
+        whole(keys::kWarnSeconds, keys::kMostWarnSeconds, keys::kDefaultWarnSeconds);
 }
 
 void Settings::ReadPlacement(Placement& placement) const {
@@ -381,11 +419,13 @@ bool Settings::SaveSettings(const Model& model, const Placement& placement) cons
 
     const QString descriptions = latin(keys::kDescriptionSection);
     const QString locations = latin(keys::kLocationSection);
+    const QString trims = latin(keys::kTrimSection);
     EntryKey key;
     for (int n = 0; n <= lastIndex(model.Tracks); ++n) {
         const TrackEntry& e = model.Tracks[n];
         ok &= set(*doc, descriptions, key(n), e.Description, path_);
         ok &= set(*doc, locations, key(n), e.Location, path_);
+        setTrim(*doc, trims, key(n), e);
     }
     // After the table, so that a new file keeps the older sections together in their order.
     const QString playback = latin(keys::kPlaybackSection);
@@ -394,6 +434,11 @@ bool Settings::SaveSettings(const Model& model, const Placement& placement) cons
               QLatin1String(model.Playback.EvenLoudness ? "1" : "0"), path_);
     ok &= set(*doc, playback, latin(keys::kTargetLoudness),
               QString::number(model.Playback.TargetLoudness), path_);
+    const std::pair<const char*, int> whole[] = {{keys::kFadeOutMs, model.Playback.FadeOutMs},
+                                                 {keys::kSegueMs, model.Playback.SegueMs},
+                                                 {keys::kWarnSeconds, model.Playback.WarnSeconds}};
+    for (const auto& [name, value] : whole)
+        ok &= set(*doc, playback, latin(name), QString::number(value), path_);
     return save(path_, *doc) && ok;
 }
 
@@ -438,6 +483,7 @@ bool Settings::writeEntries(const QString& path, const TrackList& tracks,
     for (const int n : entries) {
         ok &= set(*doc, latin(keys::kDescriptionSection), key(n), tracks[n].Description, path);
         ok &= set(*doc, latin(keys::kLocationSection), key(n), tracks[n].Location, path);
+        setTrim(*doc, latin(keys::kTrimSection), key(n), tracks[n]);
     }
     // An entry above the stored bound would not be read back if the program ended without its
     // last save (a crash, a power cut): the bound is raised to cover it, never lowered.

@@ -33,17 +33,21 @@ public:
     const QString& path() const { return path_; }
 
     void ReadGridOptions(GridState& grid) const;
+    // With each entry that holds a file, its trim (see trimFromSettings; none for the others).
     void ReadTrackTable(TrackList& tracks) const;
     // The volume: a number from 0 to 100 (a fraction rounds to the nearest whole, a half to the
     // even one); anything else, or nothing, reads as 100. Even loudness: 1 or 0; anything else
     // reads as on. The target loudness: a number from -30 to -10; anything else reads as -18.
+    // The fade of a stop, the overlap of queued tracks and the warning before the end: whole
+    // numbers from 0 to their most; anything else reads as their default.
     void ReadPlaybackOptions(PlaybackOptions& options) const;
     // Applies every stored placement value that is present and not empty.
     void ReadPlacement(Placement& placement) const;
     // Writes the whole file in one atomic save. False (and a line on standard error) when the
     // file could not be written; the old file then stays as it was.
     bool SaveSettings(const Model& model, const Placement& placement) const;
-    // Writes both keys of entry n in one atomic save.
+    // Writes both keys of entry n in one atomic save, and its trim key (taken out when the entry
+    // has no trim or no file); so do the two below.
     bool WriteTrackEntry(const TrackList& tracks, int n) const;
     // Writes both keys of every listed entry in one atomic save (a drop fills many at once).
     // False, writing nothing, when one of them lies outside the table.

@@ -25,6 +25,11 @@ inline constexpr char kDescriptionSection[] = "Track Description";
 inline constexpr char kLocationSection[] = "Track Location";
 inline constexpr char kEntryPrefix[] = "Number#";
 
+// Where a track's file starts and ends for the listener, keyed like the track sections:
+// "<startMs>,<endMs>" in whole milliseconds of the file, either side empty for the file's own
+// start or end. Only trimmed entries have a key.
+inline constexpr char kTrimSection[] = "Track Trims";
+
 // Options added since the file's first form live in sections of their own, so that the older
 // sections keep their keys and order.
 inline constexpr char kPlaybackSection[] = "Playback Options";

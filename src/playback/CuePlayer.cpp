@@ -17,6 +17,7 @@ void CuePlayer::Append(int cell) {
     spare.Number = qint16(track);
     spare.Description = source.Description;
     spare.Location = source.Location;
+    spare.Trim = source.Trim;
     view_.addCueLine(spare.Description);
     model_.Cue.append(TrackEntry{});
     view_.queueChanged();
@@ -31,6 +32,7 @@ void CuePlayer::PlayCell(int cell) {
     const TrackEntry entry = model_.Tracks.at(track);
     view_.PlaceSpinner();
     view_.setAmpCaption(entry.Description);
+    channel_.SetTrim(entry.Location, entry.Trim);
     channel_.OpenTrack(entry.Location);
     channel_.PlayTrack();
 }
@@ -42,19 +44,17 @@ void CuePlayer::PlayNextCued() {
         prepareHead();
         return;
     }
-    QString path;
-    QString caption;
+    TrackEntry taken;
     do {
         view_.removeCueLine(0);
-        const TrackEntry taken = model_.Cue.takeFirst(); // the spare stays last
-        path = taken.Location;
-        caption = taken.Description;
+        taken = model_.Cue.takeFirst(); // the spare stays last
         g.PlayingCell = qint16(int(taken.Number) - int(g.FirstTrack));
-    } while (path.isEmpty() && queuedCount() > 0);
+    } while (taken.Location.isEmpty() && queuedCount() > 0);
     view_.queueChanged();
     view_.PlaceSpinner();
-    channel_.OpenTrack(path);
-    view_.setAmpCaption(caption);
+    channel_.SetTrim(taken.Location, taken.Trim);
+    channel_.OpenTrack(taken.Location);
+    view_.setAmpCaption(taken.Description);
     channel_.PlayTrack();
     prepareHead();
 }
@@ -91,17 +91,27 @@ void CuePlayer::trackEnded() {
     pollTick();
 }
 
+const TrackEntry* CuePlayer::headEntry() const {
+    // The entry PlayNextCued would open: those without a location are passed over.
+    for (int i = 0; i < queuedCount(); ++i)
+        if (model_.Cue.at(i).hasTrack())
+            return &model_.Cue.at(i);
+    return nullptr;
+}
+
 QString CuePlayer::headLocation() const {
-    QString path;
-    for (int i = 0; i < queuedCount() && path.isEmpty(); ++i)
-        path = model_.Cue.at(i).Location;
-    return path;
+    const TrackEntry* head = headEntry();
+    return head ? head->Location : QString();
 }
 
 void CuePlayer::prepareHead() {
-    // Whether the head overlaps the end of the track before it is the engine's to carry out.
+    const TrackEntry* head = headEntry();
+    // The trim and the overlap go first: the engine may get the file ready the moment it is
+    // named.
+    if (head)
+        channel_.SetTrim(head->Location, head->Trim);
     channel_.SetSegue(model_.Playback.SegueMs);
-    channel_.PrepareNext(headLocation());
+    channel_.PrepareNext(head ? head->Location : QString());
 }
 
 void CuePlayer::StopPlaying() {

@@ -50,6 +50,8 @@ public:
     // The file PlayNextCued would open (entries without a location are passed over), or an
     // empty path when none waits.
     QString headLocation() const;
+    // The entry the next advance would open; null when none has a location.
+    const TrackEntry* headEntry() const;
 
 private:
     // Tells the channel which file the head of the queue will open, whenever the head changes.

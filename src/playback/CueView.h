@@ -37,8 +37,9 @@ public:
     virtual void setFadeTimerEnabled(bool) {}
 
     // True while the poll tick must leave everything as it is: the grid is being rebuilt (its
-    // cells do not all exist), or the program has shut down. The timer goes on, so the tick
-    // after the rebuild takes up where this one left off.
+    // cells do not all exist), the program has shut down, or the editor's Listen has the
+    // channel (what it plays is no track of the show). The timer goes on, so the tick after
+    // the rebuild takes up where this one left off.
     virtual bool advanceHeld() const { return false; }
 };
 

@@ -128,6 +128,14 @@ void MediaChannel::PrepareNext(const QString& path) {
     engine_.prepareNext(path.isEmpty() ? QString() : blankFreePath(path));
 }
 
+void MediaChannel::SetTrim(const QString& path, const TrackTrim& trim) {
+    gui_.check();
+    // Made as OpenTrack and PrepareNext make it: the engine knows a file by that form alone.
+    const QString uri = path.isEmpty() ? QString() : blankFreePath(path);
+    if (!uri.isEmpty())
+        engine_.setTrim(uri, trim);
+}
+
 void MediaChannel::WarmUp(const QStringList& paths) {
     gui_.check();
     constexpr int kMostKinds = 8;

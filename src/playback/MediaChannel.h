@@ -44,6 +44,10 @@ public:
     std::optional<StereoLevel> Levels();
     // The file the next OpenTrack will most likely name, or an empty path when none is queued.
     void PrepareNext(const QString& path);
+    // Where the file at `path` starts and ends the next time it is opened or handed over; an
+    // empty trim plays it whole. Given before every open and every PrepareNext, so that the
+    // trim of another entry of the same file never applies.
+    void SetTrim(const QString& path, const TrackTrim& trim);
     // Has the engine get ready for the kinds of file among `paths` (one of each suffix).
     void WarmUp(const QStringList& paths);
     // `listener` runs on this thread whenever the open track may have ended (see MediaEngine).

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <memory>
+#include <optional>
 
 namespace tunegrid {
 
@@ -11,6 +13,7 @@ struct ProbedFile {
     bool playable = false; // a kind of file the media service has a decoder for
     QString artist;        // from its tags; empty when it has none
     QString title;
+    std::optional<qint64> lengthMs; // how long it plays, when its container or stream tells
 };
 
 // Looks into files without playing them. Calls block (tags may need the file decoded up to its
@@ -21,7 +24,7 @@ public:
     // Whether the file's contents (not its name) are of a kind that plays. Reads its first
     // kilobytes only.
     virtual bool playable(const QString& path) = 0;
-    // Playability and tags. A file that cannot be read is not playable and has no tags.
+    // Playability, tags and length. A file that cannot be read is not playable and has neither.
     virtual ProbedFile probe(const QString& path) = 0;
 };
 

@@ -1,4 +1,4 @@
-// Looking into dropped files: which ones play, and what their tags say.
+// Looking into dropped files: which ones play, what their tags say, and how long they are.
 #include "TestAudio.h"
 
 #include "playback/MediaProbe.h"
@@ -83,6 +83,14 @@ private Q_SLOTS:
         QCOMPARE(found.playable, playable);
         QCOMPARE(found.artist, artist);
         QCOMPARE(found.title, title);
+        // Every tone is 0.3 s long; an encoder may pad its frames by a few tens of milliseconds.
+        if (playable) {
+            QVERIFY(found.lengthMs);
+            QVERIFY2(qAbs(*found.lengthMs - 300) <= 100,
+                     qPrintable(QString::number(*found.lengthMs)));
+        } else {
+            QVERIFY(!found.lengthMs);
+        }
     }
 
     // A file cut short is still of its kind; an unreadable one is no file to place (unless the

@@ -212,7 +212,7 @@ void answerAtRandom(FakeCellDialogs& dialogs, QRandomGenerator& rng, const QStri
         const QString location = files.at(rng.bounded(files.size()));
         const QString description =
             QStringLiteral("Edit %1 of %2").arg(++edits.stores).arg(QFileInfo(location).fileName());
-        target.storeEntry(description, location);
+        target.storeEntry(description, location, {});
         if (edits.pendingTrack >= 0)
             edits.expected[edits.pendingTrack] = TrackEntry{description, location, 0, {}};
     };

@@ -307,7 +307,7 @@ private Q_SLOTS:
         f.press(0, Qt::LeftButton); // queues Zero again
         f.dialogs.deleteAnswer = [](const QString&) { return true; };
         f.press(1, Qt::MiddleButton);
-        f.dialogs.editor = [](TrackEntryTarget& t) { t.storeEntry("New", music("new.mp3")); };
+        f.dialogs.editor = [](TrackEntryTarget& t) { t.storeEntry("New", music("new.mp3"), {}); };
         f.press(0, Qt::RightButton);
         QCOMPARE(f.window->cell(0)->text(), QString("New"));
         f.controller->StopPlaying();
@@ -322,7 +322,7 @@ private Q_SLOTS:
     void storeOnAScrolledCellWritesItsTrack() {
         Fixture f(threeTracks());
         f.window->ScrollPage(1);
-        f.dialogs.editor = [](TrackEntryTarget& t) { t.storeEntry("Desc", "/m/loc.mp3"); };
+        f.dialogs.editor = [](TrackEntryTarget& t) { t.storeEntry("Desc", "/m/loc.mp3", {}); };
         f.press(2, Qt::RightButton);
         QCOMPARE(f.dialogs.editedEntries.size(), 1);
         QCOMPARE(f.dialogs.editedEntries[0].Description, QString("Twelve"));
@@ -424,6 +424,7 @@ private Q_SLOTS:
         struct NoPrompts : EditorPrompts {
             std::optional<QString> chooseMusicFile(QWidget*) override { return std::nullopt; }
             void needLocation(QWidget*) override {}
+            void refuse(QWidget*, const QString&) override {}
         } prompts;
         TempSettings ini(threeTracks());
         FakeMediaEngine media;

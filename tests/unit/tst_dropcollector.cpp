@@ -18,7 +18,9 @@ public:
         QFile f(path);
         return QFileInfo(path).isFile() && f.open(QIODevice::ReadOnly) && f.read(5) == "MUSIC";
     }
-    ProbedFile probe(const QString& path) override { return ProbedFile{playable(path), {}, {}}; }
+    ProbedFile probe(const QString& path) override {
+        return ProbedFile{playable(path), {}, {}, {}};
+    }
 };
 
 } // namespace

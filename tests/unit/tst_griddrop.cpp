@@ -207,6 +207,20 @@ private Q_SLOTS:
             QCOMPARE(f.model.Tracks.at(0).Description, QString("Old 0"));
     }
 
+    // A trim is of the file it was set for: a drop of another file takes it away, in the table
+    // and the settings file; the same file dropped again keeps it.
+    void dropAndTheTrim() {
+        Fixture f(filledTracks(2) + "[Track Trims]\nNumber#0=1000,5000\nNumber#1=2000,\n");
+        QCOMPARE(f.model.Tracks.at(0).Trim, (TrackTrim{1000, 5000}));
+        f.dialogs.replaceAnswer = [](int) { return ReplaceAnswer::Yes; };
+        QVERIFY(f.drop(0, urls({music("new.mp3"), f.model.Tracks.at(1).Location})));
+        QCOMPARE(f.model.Tracks.at(0).Trim, TrackTrim{});
+        QCOMPARE(f.model.Tracks.at(1).Trim, (TrackTrim{2000, std::nullopt}));
+        const QString text = f.iniText();
+        QVERIFY2(text.contains("[Track Trims]\nNumber#1=2000,\n"), qPrintable(text));
+        QVERIFY2(!text.contains("Number#0=1000,5000"), qPrintable(text));
+    }
+
     // The files run down the column and on past the page; at the last track a page can show
     // the rest is left out. The settings file's bound covers the last one written.
     void pastThePageUpToTheTablesEnd_data() {
@@ -253,9 +267,9 @@ private Q_SLOTS:
         const QString both = music("t/both.mp3"), title = music("t/title.ogg"),
                       none = music("t/none.flac"), edited = music("t/edited.wav");
         FakeMediaProbe::Tags tags;
-        tags[both] = {true, "Singer", "Song"};
-        tags[title] = {true, "", "Only Title"};
-        tags[edited] = {true, "Someone", "Something"};
+        tags[both] = {true, "Singer", "Song", {}};
+        tags[title] = {true, "", "Only Title", {}};
+        tags[edited] = {true, "Someone", "Something", {}};
         Fixture f({}, FakeMediaProbe::probes(tags));
         QSignalSpy tagsRead(&f.drops, &DropPlacer::tagsRead);
         // The tag worker starts when the files are placed: the edit lands before its results.

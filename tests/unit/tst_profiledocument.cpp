@@ -240,6 +240,59 @@ private Q_SLOTS:
         QCOMPARE(doc.toBytes(), after);
     }
 
+    // Edits where "section|key" takes the key out and "section|key|value" sets it.
+    void removals_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QStringList>("edits");
+        QTest::addColumn<QStringList>("removed"); // what each removal answered, in order
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("a key among others, in any letter case")
+            << QByteArray("[a]\nx=1\n Y = 2\nz=3\n[b]\ny=4\n") << QStringList{"A|y"}
+            << QStringList{"true"} << QByteArray("[a]\nx=1\nz=3\n[b]\ny=4\n");
+        QTest::newRow("absent key or section changes nothing")
+            << QByteArray("[a]\nx=1\n;y=2\n") << QStringList{"a|y", "b|x"}
+            << QStringList{"false", "false"} << QByteArray("[a]\nx=1\n;y=2\n");
+        QTest::newRow("every line of a repeated key, so that none comes to light")
+            << QByteArray("[a]\nx=1\ny=0\nX=2\nx=3\n") << QStringList{"a|x", "a|x"}
+            << QStringList{"true", "false"} << QByteArray("[a]\ny=0\n");
+        QTest::newRow("set again after the removal: back in its place")
+            << QByteArray("[a]\nx=1\ny=2\n") << QStringList{"a|x", "a|x|5", "a|x", "a|x|6"}
+            << QStringList{"true", "true"} << QByteArray("[a]\nx=6\ny=2\n");
+        QTest::newRow("a key set in this document")
+            << QByteArray("[a]\ny=2\n") << QStringList{"a|n|1", "a|n", "a|m|2"}
+            << QStringList{"true"} << QByteArray("[a]\ny=2\nm=2\n");
+        QTest::newRow("the section's last key: its header stays")
+            << QByteArray("[a]\nx=1\n[b]\n") << QStringList{"a|x"} << QStringList{"true"}
+            << QByteArray("[a]\n[b]\n");
+    }
+    void removals() {
+        QFETCH(QByteArray, before);
+        QFETCH(QStringList, edits);
+        QFETCH(QStringList, removed);
+        QFETCH(QByteArray, after);
+        ProfileDocument doc = ProfileDocument::fromBytes(before);
+        QStringList answers;
+        for (const QString& edit : edits) {
+            const QStringList parts = edit.split(u'|');
+            if (parts.size() == 3) {
+                QVERIFY(doc.setValue(parts[0], parts[1], parts[2]));
+                continue;
+            }
+            answers << QVariant(doc.removeKey(parts[0], parts[1])).toString();
+            QVERIFY(!doc.find(parts[0], parts[1]));
+            QCOMPARE(doc.value(parts[0], parts[1], QStringLiteral("none")), QStringLiteral("none"));
+        }
+        QCOMPARE(answers, removed);
+        QCOMPARE(doc.toBytes(), after);
+        // A walk over the section sees what a fresh reading of the result would.
+        const auto keysOf = [](const ProfileDocument& d) {
+            QStringList keys;
+            d.forEachKey(u"a", [&](QStringView key, QStringView) { keys << key.toString(); });
+            return keys;
+        };
+        QCOMPARE(keysOf(doc), keysOf(ProfileDocument::fromBytes(after)));
+    }
+
     void forEachKey_data() {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QStringList>("edits"); // "key|value", made before the walk

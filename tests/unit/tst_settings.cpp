@@ -71,7 +71,8 @@ private Q_SLOTS:
         expected += "[Track Location]\n";
         for (int n = 0; n < 30; ++n)
             expected += "Number#" + QByteArray::number(n) + "=\n";
-        expected += "[Playback Options]\nVolume=100\nEvenLoudness=1\nTargetLoudness=-18\n";
+        expected += "[Playback Options]\nVolume=100\nEvenLoudness=1\nTargetLoudness=-18\n"
+                    "FadeOutMs=800\nSegueMs=0\nWarnSeconds=10\n";
         QCOMPARE(tmp.read(), expected);
 
         Placement p;
@@ -143,6 +144,79 @@ private Q_SLOTS:
         QCOMPARE(options.Volume, 50);
     }
 
+    // The fade, the overlap and the warning: whole numbers in their ranges, or their defaults.
+    void wholeNumberOptions_data() {
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<int>("read");
+        const struct {
+            const char* key;
+            int fallback;
+            int most;
+        } options[] = {{"FadeOutMs", 800, 10000}, {"SegueMs", 0, 10000}, {"WarnSeconds", 10, 300}};
+        for (const auto& o : options) {
+            const auto row = [&](const char* name, const QByteArray& value, int read) {
+                QTest::addRow("%s %s", o.key, name) << QByteArray(o.key) << value << read;
+            };
+            const QByteArray most = QByteArray::number(o.most);
+            row("missing", QByteArray(), o.fallback);
+            row("empty", "=", o.fallback);
+            row("zero", "=0", 0);
+            row("in range", "=7", 7);
+            row("the most", "=" + most, o.most);
+            row("one past the most", "=" + QByteArray::number(o.most + 1), o.fallback);
+            row("negative", "=-1", o.fallback);
+            row("fraction", "=2.5", o.fallback);
+            row("whole with a point", "=2.0", o.fallback);
+            row("words", "=slow", o.fallback);
+            row("number then unit", "=5 ms", o.fallback);
+            row("hexadecimal", "=0x10", o.fallback);
+            row("beyond 32 bits", "=99999999999", o.fallback);
+            row("blanks around", "=  3  ", 3);
+        }
+    }
+    void wholeNumberOptions() {
+        QFETCH(QByteArray, key);
+        QFETCH(QByteArray, value);
+        QFETCH(int, read);
+        TempSettings tmp;
+        tmp.write("[Playback Options]\nVolume=50\n" + (value.isEmpty() ? "" : key + value + "\n"));
+        PlaybackOptions options;
+        // Each key is read into its own field only: the others keep their defaults.
+        options.FadeOutMs = options.SegueMs = options.WarnSeconds = -7;
+        Settings(tmp.path()).ReadPlaybackOptions(options);
+        const PlaybackOptions defaults;
+        const QList<QPair<QByteArray, int>> got = {{"FadeOutMs", options.FadeOutMs},
+                                                   {"SegueMs", options.SegueMs},
+                                                   {"WarnSeconds", options.WarnSeconds}};
+        const QList<int> fallback = {defaults.FadeOutMs, defaults.SegueMs, defaults.WarnSeconds};
+        for (qsizetype i = 0; i < got.size(); ++i)
+            QCOMPARE(got[i].second, got[i].first == key ? read : fallback[i]);
+        QCOMPARE(options.Volume, 50);
+    }
+
+    // Saved at shutdown in their section, each line in place; what was read comes back.
+    void wholeNumberOptionsSavedInPlace() {
+        TempSettings tmp;
+        tmp.write("[Playback Options]\nWarnSeconds=30\n; mine\nVolume=80\nFadeOutMs=bad\n"
+                  "[Mine]\nkey=value\n");
+        Settings s(tmp.path());
+        Model m = loaded(s);
+        s.ReadPlaybackOptions(m.Playback);
+        QCOMPARE(m.Playback.WarnSeconds, 30);
+        QCOMPARE(m.Playback.FadeOutMs, 800);
+        m.Playback.SegueMs = 2500;
+        QVERIFY(s.SaveSettings(m, Placement{}));
+        const QByteArray after = tmp.read();
+        QVERIFY2(after.contains("[Playback Options]\nWarnSeconds=30\n; mine\nVolume=80\n"
+                                "FadeOutMs=800\nEvenLoudness=1\nTargetLoudness=-18\n"
+                                "SegueMs=2500\n[Mine]\nkey=value\n"),
+                 after);
+        PlaybackOptions reread;
+        s.ReadPlaybackOptions(reread);
+        QCOMPARE(reread, m.Playback);
+    }
+
     // Turned off and with a target of its own, the file reads back the same after a save, and
     // nothing else moves.
     void loudnessSavedInItsSection() {
@@ -155,7 +229,8 @@ private Q_SLOTS:
         QVERIFY(s.SaveSettings(m, Placement{}));
         const QByteArray after = tmp.read();
         QVERIFY2(after.contains("[Playback Options]\nVolume=80\nTargetLoudness=-23\n"
-                                "EvenLoudness=0\n[Mine]\nkey=value\n"),
+                                "EvenLoudness=0\nFadeOutMs=800\nSegueMs=0\nWarnSeconds=10\n"
+                                "[Mine]\nkey=value\n"),
                  after);
         PlaybackOptions reread;
         s.ReadPlaybackOptions(reread);
@@ -178,7 +253,7 @@ private Q_SLOTS:
         QVERIFY2(after.startsWith("; my notes\n[Grid Options]\nRows=4\nColumns=2\n"), after);
         QVERIFY2(
             after.contains("[Playback Options]\nVolume=37\nEvenLoudness=1\nTargetLoudness=-18\n"
-                           "[Mine]\nkey=value\n"),
+                           "FadeOutMs=800\nSegueMs=0\nWarnSeconds=10\n[Mine]\nkey=value\n"),
             after);
         PlaybackOptions reread;
         s.ReadPlaybackOptions(reread);

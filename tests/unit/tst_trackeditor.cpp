@@ -1,5 +1,5 @@
-// The track entry editor, offscreen: its controls, Browse, Store and Cancel, and the open-file
-// dialog's filter.
+// The track entry editor, offscreen: its controls, Browse, Store and Cancel, the trim points and
+// their Listen, and the open-file dialog's filter.
 #include "core/LoudnessCache.h"
 #include "core/Twips.h"
 #include "ui/dialogs/frmEditTrackEntry.h"
@@ -24,8 +24,11 @@ namespace {
 class RecordingTarget : public TrackEntryTarget {
 public:
     QList<QPair<QString, QString>> stores; // description, location
-    void storeEntry(const QString& description, const QString& location) override {
+    QList<TrackTrim> trims;                // the trim of each store
+    void storeEntry(const QString& description, const QString& location,
+                    const TrackTrim& trim) override {
         stores.append({description, location});
+        trims.append(trim);
     }
 };
 
@@ -34,11 +37,40 @@ public:
     std::optional<QString> answer; // nothing: the user cancels
     int chooses = 0;
     int needLocations = 0;
+    QStringList refusals;
     std::optional<QString> chooseMusicFile(QWidget*) override {
         ++chooses;
         return answer;
     }
     void needLocation(QWidget*) override { ++needLocations; }
+    void refuse(QWidget*, const QString& why) override { refusals << why; }
+};
+
+// Every file is `length` long (nothing: not known); the paths asked for are kept.
+class FixedLengths : public TrackLengths {
+public:
+    std::optional<qint64> length;
+    QStringList asked;
+    std::optional<qint64> lengthMs(const QString& path) override {
+        asked << path;
+        return length;
+    }
+};
+
+class RecordingListener : public TrimListener {
+public:
+    bool allowed = true;
+    bool opens = true;
+    QList<QPair<QString, TrackTrim>> listens;
+    int stops = 0;
+    bool canListen() override { return allowed; }
+    bool listen(const QString& path, const TrackTrim& window) override {
+        if (!allowed)
+            return false;
+        listens.append({path, window});
+        return opens;
+    }
+    void stopListening() override { ++stops; }
 };
 
 struct MainWindow : QWidget {
@@ -49,13 +81,21 @@ struct Fixture {
     MainWindow main;
     RecordingTarget target;
     ScriptedPrompts prompts;
+    FixedLengths lengths;
+    RecordingListener listener;
     frmEditTrackEntry editor{&main, target, prompts};
 
     Fixture() {
         editor.setEntry(
             TrackEntry{QStringLiteral("Old tune"), QStringLiteral("/music/old.mp3"), {}, {}});
+        editor.setTrimTools({&lengths, &listener});
     }
 };
+
+// -1 in a table column: the file's own start or end, or a length not known.
+std::optional<qint64> point(qint64 ms) {
+    return ms < 0 ? std::nullopt : std::optional<qint64>(ms);
+}
 
 // Measures every file as -14 LUFS with a -0.5 dBTP peak.
 class SteadyMeter : public LoudnessMeter {
@@ -148,6 +188,18 @@ private Q_SLOTS:
                                    << "&Store New Values" << QRect(3450, 960, 1215, 495);
         QTest::newRow("cmdCancel") << "cmdCancel"
                                    << "&Cancel" << QRect(4710, 960, 1215, 495);
+        QTest::newRow("lblTrimStart") << "lblTrimStart"
+                                      << "Start (m:ss.s)" << QRect(30, 1500, 0, 0);
+        QTest::newRow("txtTrimStart") << "txtTrimStart"
+                                      << "" << QRect(30, 1710, 1650, 495);
+        QTest::newRow("cmdListenStart") << "cmdListenStart"
+                                        << "Listen" << QRect(1725, 1710, 1215, 495);
+        QTest::newRow("lblTrimEnd") << "lblTrimEnd"
+                                    << "End (m:ss.s)" << QRect(3000, 1500, 0, 0);
+        QTest::newRow("txtTrimEnd") << "txtTrimEnd"
+                                    << "" << QRect(3000, 1710, 1665, 495);
+        QTest::newRow("cmdListenEnd") << "cmdListenEnd"
+                                      << "Listen" << QRect(4710, 1710, 1215, 495);
     }
     void controlsStandWhereTheyBelong() {
         QFETCH(QString, name);
@@ -181,7 +233,7 @@ private Q_SLOTS:
         Fixture f;
         QCOMPARE(f.editor.windowTitle(), QString("Tunegrid Track Entry Editor"));
         const double dx = f.editor.logicalDpiX(), dy = f.editor.logicalDpiY();
-        QCOMPARE(f.editor.size(), QSize(px(5940, dx), px(1470, dy)));
+        QCOMPARE(f.editor.size(), QSize(px(5940, dx), px(2220, dy)));
         QCOMPARE(f.editor.minimumSize(), f.editor.maximumSize());
         QVERIFY(f.editor.isModal());
         const Qt::WindowFlags flags = f.editor.windowFlags();
@@ -199,9 +251,10 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&f.editor));
         QApplication::setActiveWindow(&f.editor);
         QTRY_COMPARE(QApplication::focusWidget(), f.editor.browseButton());
-        const QList<QWidget*> expected{f.editor.storeButton(), f.editor.cancelButton(),
-                                       f.editor.locationBox(), f.editor.descriptionBox(),
-                                       f.editor.browseButton()};
+        const QList<QWidget*> expected{
+            f.editor.storeButton(),    f.editor.cancelButton(),    f.editor.locationBox(),
+            f.editor.descriptionBox(), f.editor.trimStartBox(),    f.editor.listenStartButton(),
+            f.editor.trimEndBox(),     f.editor.listenEndButton(), f.editor.browseButton()};
         for (QWidget* next : expected) {
             QTest::keyClick(f.editor.windowHandle(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);
@@ -319,6 +372,233 @@ private Q_SLOTS:
         QCOMPARE(f.editor.descriptionBox()->text(), QString("Old tune"));
         f.editor.cancelButton()->click();
         QVERIFY(f.target.stores.isEmpty());
+    }
+
+    // What Store makes of the two points typed, against a file of a known or unknown length.
+    void storeTrim_data() {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<qint64>("length");
+        QTest::addColumn<qint64>("storedStart");
+        QTest::addColumn<qint64>("storedEnd");
+        QTest::addColumn<QString>("refusal"); // empty: stored
+        const qint64 none = -1, long3min = 180000;
+        QTest::newRow("empty: the whole file, no look into it")
+            << ""
+            << "" << long3min << none << none << "";
+        QTest::newRow("blanks are empty") << "  "
+                                          << " " << long3min << none << none << "";
+        QTest::newRow("both") << "0:05"
+                              << "2:50.5" << long3min << 5000LL << 170500LL << "";
+        QTest::newRow("start only") << "1:02.5"
+                                    << "" << long3min << 62500LL << none << "";
+        QTest::newRow("end only") << ""
+                                  << "2:00" << long3min << none << 120000LL << "";
+        QTest::newRow("end at the very end") << ""
+                                             << "3:00" << long3min << none << long3min << "";
+        QTest::newRow("length not known: no check")
+            << "9:00"
+            << "10:00" << none << 540000LL << 600000LL << "";
+        QTest::newRow("start not a time")
+            << "1:2"
+            << "" << long3min << none << none
+            << "The start is not a time. Type it as m:ss.s (for example 1:02.5), or leave it "
+               "empty for the file's own start.";
+        QTest::newRow("end not a time")
+            << "0:05"
+            << "two minutes" << long3min << none << none
+            << "The end is not a time. Type it as m:ss.s (for example 1:02.5), or leave it "
+               "empty for the file's own end.";
+        QTest::newRow("reversed") << "2:00"
+                                  << "1:00" << long3min << none << none
+                                  << "The end must come after the start.";
+        QTest::newRow("end on the start")
+            << "1:00"
+            << "1:00.0" << long3min << none << none << "The end must come after the start.";
+        QTest::newRow("end at zero")
+            << ""
+            << "0:00" << none << none << none << "The end must come after the start.";
+        QTest::newRow("start past the end of the file")
+            << "3:00"
+            << "" << long3min << none << none
+            << "The start lies beyond the end of the file, which is 3:00.0 long.";
+        QTest::newRow("end past the end of the file")
+            << ""
+            << "3:00.1" << long3min << none << none
+            << "The end lies beyond the end of the file, which is 3:00.0 long.";
+    }
+    void storeTrim() {
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        QFETCH(qint64, length);
+        QFETCH(qint64, storedStart);
+        QFETCH(qint64, storedEnd);
+        QFETCH(QString, refusal);
+        Fixture f;
+        f.lengths.length = point(length);
+        f.editor.show();
+        f.editor.trimStartBox()->setText(start);
+        f.editor.trimEndBox()->setText(end);
+        f.editor.storeButton()->click();
+        if (refusal.isEmpty()) {
+            QVERIFY(f.prompts.refusals.isEmpty());
+            QCOMPARE(f.target.trims, (QList<TrackTrim>{{point(storedStart), point(storedEnd)}}));
+            QVERIFY(!f.editor.isVisible());
+        } else {
+            QCOMPARE(f.prompts.refusals, QStringList{refusal});
+            QVERIFY(f.target.stores.isEmpty());
+            QVERIFY(f.editor.isVisible());
+            QCOMPARE(f.editor.trimStartBox()->text(), start); // left for the user to mend
+        }
+        const bool typed = !start.trimmed().isEmpty() || !end.trimmed().isEmpty();
+        QCOMPARE(f.lengths.asked,
+                 typed ? QStringList{QStringLiteral("/music/old.mp3")} : QStringList{});
+    }
+
+    // A stored trim is shown as typed, and Store unchanged keeps it to the millisecond.
+    void storedTrimShownAndKept() {
+        Fixture f;
+        const TrackTrim trim{1234, 62500};
+        f.editor.setEntry(TrackEntry{"Tune", "/music/a.mp3", 0, trim});
+        QCOMPARE(f.editor.trimStartBox()->text(), QString("0:01.234"));
+        QCOMPARE(f.editor.trimEndBox()->text(), QString("1:02.5"));
+        f.editor.storeButton()->click();
+        QCOMPARE(f.target.trims, QList<TrackTrim>{trim});
+    }
+
+    // The points are of the file: another one chosen starts whole, the same one keeps them.
+    void browseAndThePoints_data() {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("another file") << "/music/new.mp3" << false;
+        QTest::newRow("the same file") << "/music/a.mp3" << true;
+    }
+    void browseAndThePoints() {
+        QFETCH(QString, chosen);
+        QFETCH(bool, kept);
+        Fixture f;
+        f.editor.setEntry(TrackEntry{"Tune", "/music/a.mp3", 0, TrackTrim{1000, 5000}});
+        f.prompts.answer = chosen;
+        f.editor.browseButton()->click();
+        f.editor.storeButton()->click();
+        QCOMPARE(f.target.stores.size(), 1);
+        QCOMPARE(f.target.trims.first(), (kept ? TrackTrim{1000, 5000} : TrackTrim{}));
+    }
+
+    // What each Listen plays of a file of a known or unknown length, or why it plays nothing.
+    void listen_data() {
+        QTest::addColumn<bool>("atStart");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("length");
+        QTest::addColumn<qint64>("from");
+        QTest::addColumn<qint64>("to");
+        QTest::addColumn<QString>("refusal"); // empty: it plays
+        const qint64 none = -1, len = 180000;
+        QTest::newRow("start: from it") << true << "1:00" << len << 60000LL << 64000LL << "";
+        QTest::newRow("start near the end: up to the end")
+            << true << "2:58" << len << 178000LL << len << "";
+        QTest::newRow("empty start: the file's first seconds")
+            << true << "" << none << 0LL << 4000LL << "";
+        QTest::newRow("start, length not known")
+            << true << "9:00" << none << 540000LL << 544000LL << "";
+        QTest::newRow("end: up to it") << false << "1:00" << len << 56000LL << 60000LL << "";
+        QTest::newRow("end near the start: from the top")
+            << false << "0:02.5" << len << 0LL << 2500LL << "";
+        QTest::newRow("empty end: the file's last seconds, open to its own end")
+            << false << "" << len << 176000LL << none << "";
+        QTest::newRow("empty end, length not known")
+            << false << "" << none << none << none
+            << "The length of the file is not known: type the end to listen up to it.";
+        QTest::newRow("start not a time")
+            << true << "abc" << len << none << none
+            << "The start is not a time. Type it as m:ss.s (for example 1:02.5), or leave it "
+               "empty for the file's own start.";
+        QTest::newRow("end past the end of the file")
+            << false << "3:01" << len << none << none
+            << "The end lies beyond the end of the file, which is 3:00.0 long.";
+    }
+    void listen() {
+        QFETCH(bool, atStart);
+        QFETCH(QString, text);
+        QFETCH(qint64, length);
+        QFETCH(qint64, from);
+        QFETCH(qint64, to);
+        QFETCH(QString, refusal);
+        Fixture f;
+        f.lengths.length = point(length);
+        // The other point plays no part: a reversed pair is Store's concern.
+        (atStart ? f.editor.trimEndBox() : f.editor.trimStartBox())->setText("0:01");
+        (atStart ? f.editor.trimStartBox() : f.editor.trimEndBox())->setText(text);
+        (atStart ? f.editor.listenStartButton() : f.editor.listenEndButton())->click();
+        QCOMPARE(f.prompts.refusals, refusal.isEmpty() ? QStringList{} : QStringList{refusal});
+        if (refusal.isEmpty())
+            QCOMPARE(f.listener.listens,
+                     (QList<QPair<QString, TrackTrim>>{
+                         {QStringLiteral("/music/old.mp3"), TrackTrim{point(from), point(to)}}}));
+        else
+            QVERIFY(f.listener.listens.isEmpty());
+        QVERIFY(f.target.stores.isEmpty()); // a Listen stores nothing
+    }
+
+    void listenRefused_data() {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<bool>("allowed");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<int>("needLocations");
+        QTest::newRow("a track plays, is paused or waits")
+            << "/music/a.mp3" << false << true
+            << "Listen plays only while no track plays, is paused or waits in the cue." << 0;
+        QTest::newRow("the file does not open")
+            << "/music/a.mp3" << true << false << "The file cannot be played." << 0;
+        QTest::newRow("no location") << "" << true << true << "" << 1;
+    }
+    void listenRefused() {
+        QFETCH(QString, location);
+        QFETCH(bool, allowed);
+        QFETCH(bool, opens);
+        QFETCH(QString, refusal);
+        QFETCH(int, needLocations);
+        Fixture f;
+        f.lengths.length = 180000;
+        f.listener.allowed = allowed;
+        f.listener.opens = opens;
+        f.editor.locationBox()->setText(location);
+        f.editor.listenStartButton()->click();
+        QCOMPARE(f.prompts.refusals, refusal.isEmpty() ? QStringList{} : QStringList{refusal});
+        QCOMPARE(f.prompts.needLocations, needLocations);
+    }
+
+    // However the editor closes, a Listen still sounding stops.
+    void closingStopsTheListen_data() {
+        QTest::addColumn<int>("how"); // 0 Store, 1 Cancel, 2 the window's close
+        QTest::newRow("Store") << 0;
+        QTest::newRow("Cancel") << 1;
+        QTest::newRow("close") << 2;
+    }
+    void closingStopsTheListen() {
+        QFETCH(int, how);
+        Fixture f;
+        f.editor.show();
+        f.editor.listenStartButton()->click();
+        QCOMPARE(f.listener.listens.size(), 1);
+        QCOMPARE(f.listener.stops, 0);
+        if (how == 0)
+            f.editor.storeButton()->click();
+        else if (how == 1)
+            f.editor.cancelButton()->click();
+        else
+            f.editor.close();
+        QVERIFY(!f.editor.isVisible());
+        QVERIFY(f.listener.stops >= 1);
+    }
+
+    void refusalBox() {
+        const auto box = makeRefusalBox(nullptr, QStringLiteral("Why"));
+        QCOMPARE(box->text(), QString("Why"));
+        QCOMPARE(box->windowTitle(), QString("Tunegrid"));
+        QCOMPARE(box->icon(), QMessageBox::Warning);
+        QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
     }
 
     void needLocationBox() {

@@ -177,9 +177,11 @@ private Q_SLOTS:
         f.window->ShutDown();
         const QByteArray after = f.ini.read();
         QVERIFY2(after.startsWith("; my notes\n[Track Description]\nNumber#0=Track 0\n"), after);
-        QVERIFY2(after.contains(
-                     "[Playback Options]\nVolume=50\nEvenLoudness=1\nTargetLoudness=-18\n" + mine),
-                 after);
+        QVERIFY2(
+            after.contains("[Playback Options]\nVolume=50\nEvenLoudness=1\nTargetLoudness=-18\n"
+                           "FadeOutMs=800\nSegueMs=0\nWarnSeconds=10\n" +
+                           mine),
+            after);
         QCOMPARE(after.count("Volume="), 1);
     }
 };

@@ -26,7 +26,7 @@ namespace {
 
 class IgnoredTarget : public TrackEntryTarget {
 public:
-    void storeEntry(const QString&, const QString&) override {}
+    void storeEntry(const QString&, const QString&, const TrackTrim&) override {}
 };
 
 enum class Window { Main, Editor, TrackCode, Instructions, About };

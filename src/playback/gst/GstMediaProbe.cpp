@@ -81,6 +81,9 @@ public:
         const GstTagList* tags = gst_discoverer_info_get_tags(info.get());
         result.artist = tagString(tags, GST_TAG_ARTIST);
         result.title = tagString(tags, GST_TAG_TITLE);
+        const GstClockTime duration = gst_discoverer_info_get_duration(info.get());
+        if (GST_CLOCK_TIME_IS_VALID(duration) && duration > 0)
+            result.lengthMs = qint64(duration / GST_MSECOND);
         return result;
     }
 

@@ -49,7 +49,7 @@ bool WindowCellDialogs::confirmDelete(const QString& text) {
 }
 
 void WindowCellDialogs::editEntry(const TrackEntry& entry, TrackEntryTarget& target) {
-    editTrackEntry(window_, entry, target, prompts_, loudness_);
+    editTrackEntry(window_, entry, target, prompts_, loudness_, trimTools_);
 }
 
 ReplaceAnswer WindowCellDialogs::confirmReplace(int count) {

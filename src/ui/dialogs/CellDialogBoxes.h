@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/dialogs/frmEditTrackEntry.h"
 #include "ui/grid/CellActions.h"
 
 #include <memory>
@@ -30,6 +31,8 @@ public:
     // `loudness`, when given, tells the editor what is known of its file's loudness.
     WindowCellDialogs(QWidget* window, EditorPrompts& prompts, LoudnessScanner* loudness = nullptr)
         : window_(window), prompts_(prompts), loudness_(loudness) {}
+    // What the editor's trim points use; none until it is given.
+    void setTrimTools(const TrimTools& tools) { trimTools_ = tools; }
     bool confirmDelete(const QString& text) override;
     void editEntry(const TrackEntry& entry, TrackEntryTarget& target) override;
     ReplaceAnswer confirmReplace(int count) override;
@@ -38,6 +41,7 @@ private:
     QWidget* window_;
     EditorPrompts& prompts_;
     LoudnessScanner* loudness_;
+    TrimTools trimTools_;
 };
 
 } // namespace tunegrid

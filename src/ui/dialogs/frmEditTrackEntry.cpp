@@ -1,5 +1,6 @@
 #include "ui/dialogs/frmEditTrackEntry.h"
 
+#include "core/TrimText.h"
 #include "ui/common/CaptionFit.h"
 #include "ui/common/Palette.h"
 #include "ui/dialogs/DialogSupport.h"
@@ -16,7 +17,8 @@ namespace tunegrid {
 namespace {
 
 constexpr double kClientWidth = 5940;
-constexpr double kClientHeight = 1470;
+// The trim row sits below the original two, which keep their places.
+constexpr double kClientHeight = 2220;
 const QString kTitle = QStringLiteral("Tunegrid");
 
 QLabel* makeLabel(const QString& text, const char* name, QWidget* parent) {
@@ -81,8 +83,17 @@ std::optional<QString> DialogEditorPrompts::chooseMusicFile(QWidget* parent) {
     return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
 }
 
+std::unique_ptr<QMessageBox> makeRefusalBox(QWidget* parent, const QString& why) {
+    return std::make_unique<QMessageBox>(QMessageBox::Warning, kTitle, why, QMessageBox::Ok,
+                                         parent);
+}
+
 void DialogEditorPrompts::needLocation(QWidget* parent) {
     makeNeedLocationBox(parent)->exec();
+}
+
+void DialogEditorPrompts::refuse(QWidget* parent, const QString& why) {
+    makeRefusalBox(parent, why)->exec();
 }
 
 frmEditTrackEntry::frmEditTrackEntry(QWidget* mainWindow, TrackEntryTarget& target,
@@ -109,7 +120,26 @@ frmEditTrackEntry::frmEditTrackEntry(QWidget* mainWindow, TrackEntryTarget& targ
     cmdUpdate_->setGeometry(scale.rect(3450, 960, 1215, 495));
     cmdCancel_ = makeButton(QStringLiteral("&Cancel"), "cmdCancel", this);
     cmdCancel_->setGeometry(scale.rect(4710, 960, 1215, 495));
-    for (QPushButton* button : {cmdBrowse_, cmdUpdate_, cmdCancel_})
+
+    QLabel* start = makeLabel(QStringLiteral("Start (m:ss.s)"), "lblTrimStart", this);
+    start->move(scale.point(30, 1500));
+    start->adjustSize();
+    txtTrimStart_ = makeTextBox("txtTrimStart", this);
+    txtTrimStart_->setGeometry(scale.rect(30, 1710, 1650, 495));
+    txtTrimStart_->setPlaceholderText(QStringLiteral("file's start"));
+    // Neither Listen has an access key: two buttons of one caption cannot share one.
+    cmdListenStart_ = makeButton(QStringLiteral("Listen"), "cmdListenStart", this);
+    cmdListenStart_->setGeometry(scale.rect(1725, 1710, 1215, 495));
+    QLabel* end = makeLabel(QStringLiteral("End (m:ss.s)"), "lblTrimEnd", this);
+    end->move(scale.point(3000, 1500));
+    end->adjustSize();
+    txtTrimEnd_ = makeTextBox("txtTrimEnd", this);
+    txtTrimEnd_->setGeometry(scale.rect(3000, 1710, 1665, 495));
+    txtTrimEnd_->setPlaceholderText(QStringLiteral("file's end"));
+    cmdListenEnd_ = makeButton(QStringLiteral("Listen"), "cmdListenEnd", this);
+    cmdListenEnd_->setGeometry(scale.rect(4710, 1710, 1215, 495));
+
+    for (QPushButton* button : {cmdBrowse_, cmdUpdate_, cmdCancel_, cmdListenStart_, cmdListenEnd_})
         fitCaption(*button);
     // In the free space right of the description's label, so that nothing else moves.
     lblLoudness_ = makeLabel(QString(), "lblLoudness", this);
@@ -121,18 +151,32 @@ frmEditTrackEntry::frmEditTrackEntry(QWidget* mainWindow, TrackEntryTarget& targ
     setTabOrder(cmdUpdate_, cmdCancel_);
     setTabOrder(cmdCancel_, txtMP3Location_);
     setTabOrder(txtMP3Location_, txtMP3Description_);
+    setTabOrder(txtMP3Description_, txtTrimStart_);
+    setTabOrder(txtTrimStart_, cmdListenStart_);
+    setTabOrder(cmdListenStart_, txtTrimEnd_);
+    setTabOrder(txtTrimEnd_, cmdListenEnd_);
 
     connect(cmdBrowse_, &QPushButton::clicked, this, &frmEditTrackEntry::cmdBrowse_Click);
     connect(cmdUpdate_, &QPushButton::clicked, this, &frmEditTrackEntry::cmdUpdate_Click);
     connect(cmdCancel_, &QPushButton::clicked, this, &frmEditTrackEntry::cmdCancel_Click);
+    connect(cmdListenStart_, &QPushButton::clicked, this, [this] { listen(TrimPoint::Start); });
+    connect(cmdListenEnd_, &QPushButton::clicked, this, [this] { listen(TrimPoint::End); });
     cmdBrowse_->setFocus();
 }
 
-frmEditTrackEntry::~frmEditTrackEntry() = default;
+frmEditTrackEntry::~frmEditTrackEntry() {
+    if (trimTools_.listener)
+        trimTools_.listener->stopListening();
+}
 
 void frmEditTrackEntry::setEntry(const TrackEntry& entry) {
     txtMP3Description_->setText(entry.Description);
     txtMP3Location_->setText(entry.Location);
+    const auto shown = [](const std::optional<qint64>& ms) {
+        return ms ? formatTrimTime(*ms) : QString();
+    };
+    txtTrimStart_->setText(shown(entry.Trim.startMs));
+    txtTrimEnd_->setText(shown(entry.Trim.endMs));
     storedLocation_ = entry.Location;
     showLoudness();
 }
@@ -191,18 +235,68 @@ void frmEditTrackEntry::cmdBrowse_Click() {
     const std::optional<QString> chosen = prompts_.chooseMusicFile(this);
     if (!chosen)
         return;
+    // The points were of the file that was there: another file starts whole.
+    if (*chosen != txtMP3Location_->text()) {
+        txtTrimStart_->clear();
+        txtTrimEnd_->clear();
+    }
     txtMP3Location_->setText(*chosen);
     txtMP3Description_->setText(*chosen);
 }
 
+std::optional<qint64> frmEditTrackEntry::lengthOf(const QString& path) {
+    return trimTools_.lengths ? trimTools_.lengths->lengthMs(path) : std::nullopt;
+}
+
 void frmEditTrackEntry::cmdUpdate_Click() {
     // Only emptiness is refused: blanks count as a location, and the file is not looked for.
-    if (txtMP3Location_->text().isEmpty()) {
+    const QString location = txtMP3Location_->text();
+    if (location.isEmpty()) {
         prompts_.needLocation(this);
         return;
     }
-    target_.storeEntry(txtMP3Description_->text(), txtMP3Location_->text());
+    const QString start = txtTrimStart_->text();
+    const QString end = txtTrimEnd_->text();
+    // The file is looked into only when there is a point to check.
+    const bool trimmed = !start.trimmed().isEmpty() || !end.trimmed().isEmpty();
+    const TrimCheck check = checkTrim(start, end, trimmed ? lengthOf(location) : std::nullopt);
+    if (!check.ok()) {
+        prompts_.refuse(this, check.problem);
+        return;
+    }
+    target_.storeEntry(txtMP3Description_->text(), location, check.trim);
     accept();
+}
+
+void frmEditTrackEntry::listen(TrimPoint which) {
+    TrimListener* listener = trimTools_.listener;
+    if (!listener)
+        return;
+    const QString location = txtMP3Location_->text();
+    if (location.isEmpty()) {
+        prompts_.needLocation(this);
+        return;
+    }
+    if (!listener->canListen()) {
+        prompts_.refuse(this, QStringLiteral("Listen plays only while no track plays, is paused "
+                                             "or waits in the cue."));
+        return;
+    }
+    const QString text = (which == TrimPoint::Start ? txtTrimStart_ : txtTrimEnd_)->text();
+    const ListenPlan plan =
+        planListen(which, text, listenNeedsLength(which, text) ? lengthOf(location) : std::nullopt);
+    if (!plan.window) {
+        prompts_.refuse(this, plan.problem);
+        return;
+    }
+    if (!listener->listen(location, *plan.window))
+        prompts_.refuse(this, QStringLiteral("The file cannot be played."));
+}
+
+void frmEditTrackEntry::done(int result) {
+    if (trimTools_.listener)
+        trimTools_.listener->stopListening();
+    QDialog::done(result);
 }
 
 void frmEditTrackEntry::cmdCancel_Click() {
@@ -232,10 +326,11 @@ void frmEditTrackEntry::showEvent(QShowEvent* event) {
 }
 
 void editTrackEntry(QWidget* mainWindow, const TrackEntry& entry, TrackEntryTarget& target,
-                    EditorPrompts& prompts, LoudnessScanner* loudness) {
+                    EditorPrompts& prompts, LoudnessScanner* loudness, const TrimTools& trimTools) {
     frmEditTrackEntry window(mainWindow, target, prompts);
     window.setEntry(entry);
     window.setLoudnessSource(loudness);
+    window.setTrimTools(trimTools);
     centreOnOwner(&window, mainWindow);
     window.exec();
 }

@@ -3,6 +3,8 @@
 #include "core/TrackEntry.h"
 #include "playback/LoudnessScanner.h"
 #include "ui/grid/TrackEntryTarget.h"
+#include "ui/grid/TrimEdit.h"
+#include "ui/grid/TrimListen.h"
 
 #include <QDialog>
 
@@ -25,6 +27,9 @@ public:
     virtual std::optional<QString> chooseMusicFile(QWidget* parent) = 0;
     // Tells the user that Store needs a location.
     virtual void needLocation(QWidget* parent) = 0;
+    // Tells the user why Store or Listen did nothing (a trim point that cannot be, a Listen
+    // while a track plays).
+    virtual void refuse(QWidget* parent, const QString& why) = 0;
 };
 
 // The real open-file dialog and message box.
@@ -32,6 +37,7 @@ class DialogEditorPrompts : public EditorPrompts {
 public:
     std::optional<QString> chooseMusicFile(QWidget* parent) override;
     void needLocation(QWidget* parent) override;
+    void refuse(QWidget* parent, const QString& why) override;
 };
 
 // "Music Files" and its four patterns, the dialog's only filter.
@@ -41,12 +47,22 @@ QString musicFilesFilter();
 void setUpMusicFileDialog(QFileDialog& dialog);
 // The message box Store shows without a location, ready to be shown.
 std::unique_ptr<QMessageBox> makeNeedLocationBox(QWidget* parent);
+// The message box that says why Store or Listen did nothing.
+std::unique_ptr<QMessageBox> makeRefusalBox(QWidget* parent, const QString& why);
 
 // What the editor says of a file's loudness, from the scanner's state and measurement.
 QString loudnessSummary(LoudnessScanner::State state,
                         const std::optional<LoudnessMeasure>& measure);
 
-// "Tunegrid Track Entry Editor": edits the location and description of one track.
+// What the editor's trim points use beyond the editor: the file's length, to check them, and the
+// Listen. Either may be missing: without a length the points are not checked against it,
+// without a listener Listen does nothing.
+struct TrimTools {
+    TrackLengths* lengths = nullptr;
+    TrimListener* listener = nullptr;
+};
+
+// "Tunegrid Track Entry Editor": edits the location, description and trim of one track.
 class frmEditTrackEntry : public QDialog {
     Q_OBJECT
 public:
@@ -57,6 +73,7 @@ public:
     // Shows the stored file's loudness from `scanner` (kept up to date while the editor is
     // open); without one, nothing is shown.
     void setLoudnessSource(LoudnessScanner* scanner);
+    void setTrimTools(const TrimTools& tools) { trimTools_ = tools; }
 
     QLabel* label1() const { return Label1_; }
     QLabel* label2() const { return Label2_; }
@@ -66,11 +83,19 @@ public:
     QPushButton* storeButton() const { return cmdUpdate_; }
     QPushButton* cancelButton() const { return cmdCancel_; }
     QLabel* loudnessLabel() const { return lblLoudness_; }
+    QLineEdit* trimStartBox() const { return txtTrimStart_; }
+    QLineEdit* trimEndBox() const { return txtTrimEnd_; }
+    QPushButton* listenStartButton() const { return cmdListenStart_; }
+    QPushButton* listenEndButton() const { return cmdListenEnd_; }
+
+    // Closing, however it happens, stops a Listen still sounding.
+    void done(int result) override;
 
 public Q_SLOTS:
     void cmdBrowse_Click();
     void cmdUpdate_Click();
     void cmdCancel_Click();
+    void listen(TrimPoint which);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -78,6 +103,7 @@ protected:
 
 private:
     void showLoudness();
+    std::optional<qint64> lengthOf(const QString& path);
 
     TrackEntryTarget& target_;
     LoudnessScanner* loudness_ = nullptr;
@@ -91,11 +117,17 @@ private:
     QPushButton* cmdBrowse_ = nullptr;
     QPushButton* cmdUpdate_ = nullptr;
     QPushButton* cmdCancel_ = nullptr;
+    TrimTools trimTools_;
+    QLineEdit* txtTrimStart_ = nullptr;
+    QLineEdit* txtTrimEnd_ = nullptr;
+    QPushButton* cmdListenStart_ = nullptr;
+    QPushButton* cmdListenEnd_ = nullptr;
 };
 
 // Opens the editor on `entry` modally, centred on the main window; returns when it is closed.
 // The main window's timers go on meanwhile.
 void editTrackEntry(QWidget* mainWindow, const TrackEntry& entry, TrackEntryTarget& target,
-                    EditorPrompts& prompts, LoudnessScanner* loudness = nullptr);
+                    EditorPrompts& prompts, LoudnessScanner* loudness = nullptr,
+                    const TrimTools& trimTools = {});
 
 } // namespace tunegrid

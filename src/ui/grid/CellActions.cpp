@@ -12,8 +12,9 @@ namespace {
 class EditedTrack : public TrackEntryTarget {
 public:
     EditedTrack(CellActions& actions, int track) : actions_(actions), track_(track) {}
-    void storeEntry(const QString& description, const QString& location) override {
-        actions_.storeEntry(track_, description, location);
+    void storeEntry(const QString& description, const QString& location,
+                    const TrackTrim& trim) override {
+        actions_.storeEntry(track_, description, location, trim);
     }
 
 private:
@@ -73,19 +74,22 @@ void CellActions::confirmAndDelete(int index, int track) {
     TrackEntry& entry = model_.Tracks[track];
     entry.Description.clear();
     entry.Location.clear();
+    entry.Trim = {};
     const int cell = model_.Grid.cellOfTrack(track);
     if (model_.Grid.isOnPage(cell))
         view_.setCellCaption(cell, QLatin1String(kPlaceholder));
     settings_.WriteTrackEntry(model_.Tracks, track);
 }
 
-void CellActions::storeEntry(int track, const QString& description, const QString& location) {
+void CellActions::storeEntry(int track, const QString& description, const QString& location,
+                             const TrackTrim& trim) {
     if (track < 0 || track > GridState::kMaxTrackIndex)
         return;
     extendTracksTo(model_.Tracks, track);
     TrackEntry& entry = model_.Tracks[track];
     entry.Description = description;
     entry.Location = location;
+    entry.Trim = trim;
     GridState& g = model_.Grid;
     const int cell = track - g.firstTrackOnPage();
     if (g.isOnPage(cell))

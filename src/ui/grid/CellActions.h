@@ -53,9 +53,10 @@ public:
     // window calls it as a left click with no key held.
     void lblTrackName_MouseDown(int index, int button, int shift);
 
-    // Writes description and location into `track`, its cell when on the page, and the
+    // Writes description, location and trim into `track`, its cell when on the page, and the
     // settings file at once: what the editor's Store does.
-    void storeEntry(int track, const QString& description, const QString& location);
+    void storeEntry(int track, const QString& description, const QString& location,
+                    const TrackTrim& trim = {});
     // Told the location of every entry stored.
     void setStoredListener(std::function<void(const QString& location)> listener) {
         stored_ = std::move(listener);

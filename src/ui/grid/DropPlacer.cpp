@@ -164,6 +164,9 @@ void DropPlacer::fill(const QList<int>& targets, const QStringList& files) {
     for (int i = 0; i < targets.size(); ++i) {
         TrackEntry& entry = model_.Tracks[targets.at(i)];
         entry.Description = descriptionFromFileName(files.at(i));
+        // The trim was of the file that was there; the same file dropped again keeps it.
+        if (entry.Location != files.at(i))
+            entry.Trim = {};
         entry.Location = files.at(i);
         if (g.isOnPage(targets.at(i) - firstOnPage))
             cells_.setCellCaption(targets.at(i) - firstOnPage, cellCaption(entry));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/TrackEntry.h"
+
 #include <QString>
 
 namespace tunegrid {
@@ -8,7 +10,9 @@ namespace tunegrid {
 class TrackEntryTarget {
 public:
     virtual ~TrackEntryTarget() = default;
-    virtual void storeEntry(const QString& description, const QString& location) = 0;
+    // `trim` is of the file at `location`.
+    virtual void storeEntry(const QString& description, const QString& location,
+                            const TrackTrim& trim) = 0;
 };
 
 } // namespace tunegrid

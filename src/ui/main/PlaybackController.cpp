@@ -21,7 +21,7 @@ PlaybackController::PlaybackController(frmMain& window, Model& model, Settings& 
                                        MediaProbeFactory probes)
     : window_(window), model_(model), channel_(channel), cue_(model, channel, *this),
       transport_(model, channel), cells_(model, settings, channel, cue_, *this, dialogs),
-      drops_(model, settings, *this, dialogs, *this, std::move(probes)) {
+      drops_(model, settings, *this, dialogs, *this, std::move(probes)), listen_(channel, cue_) {
     tmrCueSheet.setObjectName(QStringLiteral("tmrCueSheet"));
     tmrCueSheet.setInterval(CuePlayer::kCueSheetMs);
     connect(&tmrCueSheet, &QTimer::timeout, this, [this] { cue_.hideCueList(); });
@@ -224,7 +224,7 @@ bool PlaybackController::isPollTimerEnabled() const {
 }
 
 bool PlaybackController::advanceHeld() const {
-    return window_.isRebuilding() || window_.hasShutDown();
+    return window_.isRebuilding() || window_.hasShutDown() || listen_.holdsChannel();
 }
 
 void PlaybackController::setCellHighlighted(int cell, bool highlighted) {

@@ -5,6 +5,7 @@
 #include "playback/Transport.h"
 #include "ui/grid/CellActions.h"
 #include "ui/grid/DropPlacer.h"
+#include "ui/grid/TrimListen.h"
 
 #include <QObject>
 #include <QTimer>
@@ -31,6 +32,8 @@ public:
     Transport& transport() { return transport_; }
     CellActions& cellActions() { return cells_; }
     DropPlacer& dropPlacer() { return drops_; }
+    // The editor's Listen; the advance is held while it has the channel.
+    TrimListener& trimListener() { return listen_; }
     QTimer& cueSheetTimer() { return tmrCueSheet; }
 
     // The Stop Playing command, also run by the Escape key.
@@ -81,6 +84,7 @@ private:
     Transport transport_;
     CellActions cells_;
     DropPlacer drops_;
+    ChannelTrimListener listen_;
     std::unique_ptr<QProgressDialog> dropProgress_;
     QTimer tmrCueSheet;
     QTimer tmrFade;
