@@ -12,20 +12,10 @@
 # With EvenLoudness=0 the files' own levels come back (within 0.5 LU of each file's), and the
 # level steps where the file changes. Skips (status 77) when no server can start.
 set -u
-soundcheck=${TUNEGRID_SOUNDCHECK:?TUNEGRID_SOUNDCHECK names the soundcheck tool}
-export LC_ALL=C
-
 here=$(dirname "$0")
 . "$here/lib/common.sh"
 . "$here/lib/sound_server.sh"
-e2e_need_display "$@"
-e2e_need_private_bus "$@"
-e2e_begin "$@"
-recorder=
-e2e_at_end() {
-    [ -n "$recorder" ] && kill -TERM "$recorder" 2>/dev/null
-    sound_server_stop
-}
+listening_begin "$@"
 
 target=-18
 tone_secs=2
@@ -79,35 +69,6 @@ write_settings() { # EvenLoudness
     } >"$XDG_CONFIG_HOME/tunegrid/Tunegrid.ini"
 }
 
-key() { xdotool key --delay 0 "$@"; }
-# Plays the cell of row $1 with the track-code keys (A, the row, Enter); queued while one plays.
-play_row() {
-    e2e_focus_window
-    key a
-    wait_for 10 focused_is_not "$wid" || fail "the letter A opened no track-code window"
-    key "$1"
-    key Return
-    wait_for 10 focused_is "$wid" || fail "the track-code window did not close after Enter"
-}
-playback_is() {
-    gdbus call --session --dest org.mpris.MediaPlayer2.tunegrid \
-        --object-path /org/mpris/MediaPlayer2 --method org.freedesktop.DBus.Properties.Get \
-        org.mpris.MediaPlayer2.Player PlaybackStatus 2>/dev/null | grep -q "'$1'"
-}
-playback_stopped() { playback_is Stopped; }
-
-recorder_ready() { grep -q '^recording$' "$work/$1.log"; }
-record_start() { # name
-    "$soundcheck" record "$work/$1" "$SOUND_SERVER_SINK" >"$work/$1.log" 2>&1 &
-    recorder=$!
-    wait_for 20 recorder_ready "$1" || fail "the recorder did not start"
-}
-record_stop() {
-    sleep 0.3 # the output's own latency: the end of the last tone is still on its way
-    kill -TERM "$recorder" 2>/dev/null
-    wait "$recorder"
-    recorder=
-}
 
 # The three tones, the second and third queued behind the first, into the recording $1.
 play_the_tones() {

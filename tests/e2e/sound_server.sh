@@ -14,24 +14,12 @@
 # Prints how long each format took from the key press to its first sound at the server, beside a
 # warm bare playbin of the same file in the same run. Skips (status 77) when no server can start.
 set -u
-soundcheck=${TUNEGRID_SOUNDCHECK:?TUNEGRID_SOUNDCHECK names the soundcheck tool}
-export LC_ALL=C
-
 here=$(dirname "$0")
 . "$here/lib/common.sh"
 . "$here/lib/sound_server.sh"
-# A fresh X server, then a private session bus, each around this very script.
-e2e_need_display "$@"
-e2e_need_private_bus "$@"
-e2e_begin "$@"
-recorder=
-# Besides the program: the recorder, the bare playbin and the server go at the end.
-e2e_at_end() {
-    [ -n "$recorder" ] && kill -TERM "$recorder" 2>/dev/null
-    [ -n "${BARE_PID:-}" ] && kill -TERM "$BARE_PID" 2>/dev/null
-    sound_server_stop
-}
-now_ns() { echo "${EPOCHREALTIME/./}000"; }
+listening_begin "$@"
+# Besides the program, the recorder and the server: the bare playbin goes at the end.
+listening_at_end() { [ -n "${BARE_PID:-}" ] && kill -TERM "$BARE_PID" 2>/dev/null; }
 
 sound_server_env "$work/server"
 
@@ -79,22 +67,6 @@ export QT_QPA_PLATFORM=xcb
 e2e_start_window "$work/tunegrid.log"
 
 title_is() { [ "$(xdotool getwindowname "$wid" 2>/dev/null)" = "$1" ]; }
-key() { xdotool key --delay 0 "$@"; }
-# Plays the cell of row $1 with the track-code keys; `clicked` is the wall clock (ns) once Enter
-# was sent to the X server.
-play_row() {
-    e2e_focus_window
-    key a
-    wait_for 10 focused_is_not "$wid" || fail "the letter A opened no track-code window"
-    key "$1"
-    key Return
-    clicked=$(now_ns)
-    wait_for 10 focused_is "$wid" || fail "the track-code window did not close after Enter"
-}
-stop_playing() {
-    e2e_focus_window
-    key Escape
-}
 holds_file() { ls -l "/proc/$pid/fd" 2>/dev/null | grep -qF -- "$1"; }
 descriptors() { find "/proc/$pid/fd" -mindepth 1 -maxdepth 1 2>/dev/null | wc -l; }
 
@@ -109,17 +81,6 @@ sound_server_start || {
 sink_index() { pactl list short sinks 2>/dev/null | awk -v n="$SOUND_SERVER_SINK" '$2 == n { print $1 }'; }
 sink=$(sink_index)
 
-# Tunegrid's streams on the server, one line each: its index, the sink it plays to, and whether
-# it is corked.
-streams() {
-    pactl list sink-inputs 2>/dev/null | awk -v pid="$pid" '
-        function flush() { if (ours) print id, sink, corked; ours = 0 }
-        /^Sink Input #/ { flush(); id = substr($3, 2) }
-        /^[ \t]+Sink: / { sink = $2 }
-        /^[ \t]+Corked: / { corked = $2 }
-        /application.process.id = / { v = $3; gsub(/"/, "", v); if (v == pid) ours = 1 }
-        END { flush() }'
-}
 running_stream() { streams | awk '$3 == "no" { print $1; exit }'; }
 no_stream() { [ -z "$(streams)" ]; }
 # A running stream other than the one watched last: a new track's.
@@ -149,29 +110,10 @@ watch_track() { # label seconds file
 }
 
 # Once Tunegrid itself has seen the end (its poll tick) a click starts a track rather than
-# queueing one; its media player interface tells when.
-playback_is() {
-    gdbus call --session --dest org.mpris.MediaPlayer2.tunegrid \
-        --object-path /org/mpris/MediaPlayer2 --method org.freedesktop.DBus.Properties.Get \
-        org.mpris.MediaPlayer2.Player PlaybackStatus 2>/dev/null | grep -q "'$1'"
-}
-playback_stopped() { playback_is Stopped; }
-# After a track: its output given back (no stream left at all), and Tunegrid idle.
+# queueing one; its media player interface tells when. After a track: its output given back (no stream left at all), and Tunegrid idle.
 wait_idle() { # label
     wait_for 10 no_stream || fail "$1: a stream was left on the sink after the end: $(streams)"
     wait_for 10 playback_stopped || fail "$1: Tunegrid did not notice the end"
-}
-
-recorder_ready() { grep -q '^recording$' "$work/$1.log"; }
-record_start() { # name
-    "$soundcheck" record "$work/$1" "$SOUND_SERVER_SINK" >"$work/$1.log" 2>&1 &
-    recorder=$!
-    wait_for 20 recorder_ready "$1" || fail "the recorder did not start"
-}
-record_stop() {
-    kill -TERM "$recorder" 2>/dev/null
-    wait "$recorder"
-    recorder=
 }
 
 record_start first

@@ -109,6 +109,83 @@ sound_server_kill() {
     sound_server_pids=()
 }
 
+# --- The listening scripts: Tunegrid played at this server, recorded at its sink's monitor ------
+
+# The opening of a listening script, called with its arguments once common.sh and this file are
+# sourced: a fresh X server, a private session bus, e2e_begin, and the recording tool as
+# $soundcheck. The recorder and the server go at the end, after the script's listening_at_end
+# when it has one.
+listening_begin() {
+    soundcheck=${TUNEGRID_SOUNDCHECK:?TUNEGRID_SOUNDCHECK names the soundcheck tool}
+    export LC_ALL=C
+    e2e_need_display "$@"
+    e2e_need_private_bus "$@"
+    e2e_begin "$@"
+    recorder=
+}
+e2e_at_end() {
+    [ -n "${recorder:-}" ] && kill -TERM "$recorder" 2>/dev/null
+    if declare -F listening_at_end >/dev/null; then
+        listening_at_end
+    fi
+    sound_server_stop
+}
+
+now_ns() { echo "${EPOCHREALTIME/./}000"; }
+key() { xdotool key --delay 0 "$@"; }
+# Plays the cell of row $1 of the window $wid with the track-code keys (A, the row, Enter); queued
+# while one plays. `clicked` is the wall clock (ns) once Enter was sent to the X server.
+play_row() {
+    e2e_focus_window
+    key a
+    wait_for 10 focused_is_not "$wid" || fail "the letter A opened no track-code window"
+    key "$1"
+    key Return
+    clicked=$(now_ns)
+    wait_for 10 focused_is "$wid" || fail "the track-code window did not close after Enter"
+}
+# Stop Playing; `pressed` is the wall clock (ns) just before the key is sent: how soon it is
+# heard is told from then, an upper bound.
+stop_playing() {
+    e2e_focus_window
+    pressed=${EPOCHREALTIME/./}000
+    key Escape
+}
+
+# What the program's media player interface says of playback: Playing, Paused or Stopped.
+playback_is() {
+    gdbus call --session --dest org.mpris.MediaPlayer2.tunegrid \
+        --object-path /org/mpris/MediaPlayer2 --method org.freedesktop.DBus.Properties.Get \
+        org.mpris.MediaPlayer2.Player PlaybackStatus 2>/dev/null | grep -q "'$1'"
+}
+playback_stopped() { playback_is Stopped; }
+
+# The program's ($pid) streams on the server, one line each: its index, the sink it plays to, and
+# whether it is corked.
+streams() {
+    pactl list sink-inputs 2>/dev/null | awk -v pid="$pid" '
+        function flush() { if (ours) print id, sink, corked; ours = 0 }
+        /^Sink Input #/ { flush(); id = substr($3, 2) }
+        /^[ \t]+Sink: / { sink = $2 }
+        /^[ \t]+Corked: / { corked = $2 }
+        /application.process.id = / { v = $3; gsub(/"/, "", v); if (v == pid) ours = 1 }
+        END { flush() }'
+}
+
+# Records the sink's monitor into $work/$1.raw (and .arrivals) as $recorder until record_stop.
+recorder_ready() { grep -qs '^recording$' "$work/$1.log"; }
+record_start() { # name
+    "$soundcheck" record "$work/$1" "$SOUND_SERVER_SINK" >"$work/$1.log" 2>&1 &
+    recorder=$!
+    wait_for 20 recorder_ready "$1" || fail "the recorder did not start"
+}
+record_stop() {
+    sleep 0.3 # the output's own latency: the end of the last sound is still on its way
+    kill -TERM "$recorder" 2>/dev/null
+    wait "$recorder"
+    recorder=
+}
+
 if [ "${BASH_SOURCE[0]}" = "$0" ] && [ "${1:-}" = run ]; then
     shift
     . "$(dirname "$0")/common.sh"

@@ -1,6 +1,7 @@
 #include "LoudnessCheck.h"
 
 #include "MonitorRecorder.h"
+#include "Recording.h"
 
 #include <QFile>
 #include <QTextStream>
@@ -11,7 +12,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -80,16 +80,6 @@ std::optional<Measure> measure(const std::vector<float>& samples, unsigned chann
         return std::nullopt;
     m.dbtp = dbOf(peak);
     return m;
-}
-
-bool readRecording(const QString& name, std::vector<std::int16_t>* samples) {
-    QFile raw(name + QStringLiteral(".raw"));
-    if (!raw.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = raw.readAll();
-    samples->resize(std::size_t(bytes.size()) / 2);
-    std::memcpy(samples->data(), bytes.constData(), samples->size() * 2);
-    return true;
 }
 
 // The index of the first sample above kSoundDb, or the length when there is none.
@@ -167,7 +157,7 @@ double median(std::vector<double> v) {
 int spans(const QString& name, const QString& spansPath) {
     std::vector<std::int16_t> s;
     QFile f(spansPath);
-    if (!readRecording(name, &s) || !f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!recording::readSamples(name, &s) || !f.open(QIODevice::ReadOnly | QIODevice::Text)) {
         std::printf("FAIL: recording %s or spans %s missing\n", qPrintable(name),
                     qPrintable(spansPath));
         return 1;
@@ -203,7 +193,7 @@ int spans(const QString& name, const QString& spansPath) {
 
 int step(const QString& name, double fromHz, double toHz) {
     std::vector<std::int16_t> s;
-    if (!readRecording(name, &s)) {
+    if (!recording::readSamples(name, &s)) {
         std::printf("FAIL: recording %s missing\n", qPrintable(name));
         return 1;
     }

@@ -15,9 +15,16 @@
 //                                 and where its level steps
 //   soundcheck file-loudness WAV  integrated loudness and true peak of a 16-bit WAV file
 //                                 (these three: LoudnessCheck.h)
+//   soundcheck fade NAME HZ [KEY_NS...]  how a tone falls to silence, and how long after the
+//                                 key presses at those wall-clock times
+//   soundcheck heard NAME HZ      the span over which a tone is heard
+//   soundcheck overlap NAME A B   how long two tones sound together, and how loud meanwhile
+//                                 (these three: EdgeCheck.h)
+#include "EdgeCheck.h"
 #include "GstBaseline.h"
 #include "LoudnessCheck.h"
 #include "MonitorRecorder.h"
+#include "Recording.h"
 #include "ToneAnalysis.h"
 
 #include "playback/BlankFreePath.h"
@@ -31,7 +38,6 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -109,24 +115,14 @@ bool readMarks(const QString& path, std::vector<Mark>* marks) {
 }
 
 int analyse(const QString& name, const QString& marksPath) {
-    QFile raw(name + QStringLiteral(".raw"));
-    QFile times(name + QStringLiteral(".arrivals"));
     std::vector<Mark> marks;
-    if (!raw.open(QIODevice::ReadOnly) || !times.open(QIODevice::ReadOnly | QIODevice::Text) ||
+    std::vector<std::int16_t> samples;
+    std::vector<Arrival> arrivals;
+    if (!recording::readSamples(name, &samples) || !recording::readArrivals(name, &arrivals) ||
         !readMarks(marksPath, &marks)) {
         std::printf("FAIL: recording %s or marks %s missing\n", qPrintable(name),
                     qPrintable(marksPath));
         return 1;
-    }
-    const QByteArray bytes = raw.readAll();
-    std::vector<std::int16_t> samples(std::size_t(bytes.size()) / 2);
-    std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
-    std::vector<Arrival> arrivals;
-    QTextStream in(&times);
-    while (!in.atEnd()) {
-        const QStringList w = in.readLine().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (w.size() == 2)
-            arrivals.push_back(Arrival{w[0].toLongLong(), w[1].toLongLong()});
     }
     const int rate = MonitorRecorder::kRate;
     const auto wallOf = [&](double s) {
@@ -227,7 +223,14 @@ int main(int argc, char* argv[]) {
         return loudnesscheck::step(args[2], args[3].toDouble(), args[4].toDouble());
     if (args.size() == 3 && args[1] == QLatin1String("file-loudness"))
         return loudnesscheck::file(args[2]);
+    if (args.size() >= 4 && args[1] == QLatin1String("fade"))
+        return edgecheck::fade(args[2], args[3].toDouble(), args.mid(4));
+    if (args.size() == 4 && args[1] == QLatin1String("heard"))
+        return edgecheck::heard(args[2], args[3].toDouble());
+    if (args.size() == 5 && args[1] == QLatin1String("overlap"))
+        return edgecheck::overlap(args[2], args[3].toDouble(), args[4].toDouble());
     std::fprintf(stderr, "usage: soundcheck record NAME SINK | analyse NAME MARKS | bare | "
-                         "loudness NAME SPANS | step NAME FROM_HZ TO_HZ | file-loudness WAV\n");
+                         "loudness NAME SPANS | step NAME FROM_HZ TO_HZ | file-loudness WAV | "
+                         "fade NAME HZ [KEY_NS...] | heard NAME HZ | overlap NAME HZ_A HZ_B\n");
     return 2;
 }
