@@ -58,8 +58,9 @@ mkdir -p "$XDG_CONFIG_HOME/tunegrid"
     printf '[Track Location]\n'
     for f in "${formats[@]}"; do printf 'Number#%d=%s\n' $((row[$f] - 1)) "$work/tone.$f"; done
     printf 'Number#4=%s\n' "$work/outage.wav"
-    # Each tone is checked at its file's own level: no loudness gain.
-    printf '[Playback Options]\nEvenLoudness=0\n'
+    # Each tone is checked at its file's own level (no loudness gain), and a stop makes way for
+    # the next click at once (no fade).
+    printf '[Playback Options]\nEvenLoudness=0\nFadeOutMs=0\n'
 } >"$XDG_CONFIG_HOME/tunegrid/Tunegrid.ini"
 
 # --- Tunegrid first, the sound server later ---------------------------------------------------

@@ -175,6 +175,9 @@ private Q_SLOTS:
         };
         std::unique_ptr<MediaEngine> service = createGstMediaEngine(std::move(options));
         Model model;
+        // The order clicks are heard in is the queue's own: a stop's fade only delays what
+        // follows it (and turns a click meanwhile into a queued one), which is tested apart.
+        model.Playback.FadeOutMs = 0;
         model.Grid.Rows = 10;
         model.Grid.Columns = 3;
         model.extendForPage();
