@@ -1,5 +1,5 @@
 // Processor time of overlapping queued tracks, against following them without a gap, in the same
-// run. One media service plays a queue of five 14-second 16-bit WAVs at 44.1 kHz, tones of
+// run. One media service plays a queue of six 14-second 16-bit WAVs at 44.1 kHz, tones of
 // 400 and 700 Hz taking turns, as the queue hands them on (the next one named while one plays,
 // opened when it reads as ended): once with a 6-second overlap, once with none. Every second of
 // the one with the overlap after the first file's first eight is either an overlap or one of the
@@ -8,7 +8,7 @@
 // overlap after them. The stretch of the same files' content without an overlap (the outgoing
 // file's last eight seconds and the next one's first six) is the baseline. Both are the
 // process's processor time (getrusage) over the stretch, as a share of one core, the median of
-// the four stretches of each run.
+// the five stretches of each run.
 //
 // The stretches are placed from what reaches the sink: where the two tones sound together, and
 // without the overlap, where one tone gives way to the other. A run with the overlap in which
@@ -43,7 +43,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kFiles = 5;
+constexpr int kFiles = 6;
 constexpr int kSegueMs = 6000;
 constexpr int kLeadMs = 2000; // before each overlap, where its tail is read
 constexpr double kFileSeconds = (2.0 * kSegueMs + kLeadMs) / 1000;
@@ -258,7 +258,7 @@ int main(int argc, char* argv[]) {
         std::string(played ? "" : "A TRACK DID NOT PLAY THROUGH; ") +
         (overlapHeard ? "" : "THE OVERLAP WAS NOT HEARD WHOLE AT EVERY CHANGE; ") +
         (plainClean ? "" : "THE BASELINE'S TRACKS DID NOT FOLLOW CLEANLY; ") +
-        "five 14 s 16-bit WAVs queued, 4 changes of track each; stretch: the overlap and the 2 s "
+        "six 14 s 16-bit WAVs queued, 5 changes of track each; stretch: the overlap and the 2 s "
         "before it (the tail decoded); baseline: the same files' content with no overlap";
     const bool valid = played && overlapHeard && plainClean;
     benchreport::result("CPU while overlapping queued tracks (6 s) vs following without a gap",
