@@ -51,10 +51,10 @@ python3 - "$results" <<'PY'
 import sys
 
 # Rows in the order of the report: start-up and memory, processor time, playback, the queue,
-# the settings file, layout and paging, filling the grid, the loudness scan.
+# fades, the settings file, layout and paging, filling the grid, the loudness scan.
 ORDER = ["Start to window", "Peak memory", "Idle CPU", "CPU while", "OpenTrack", "IsPlaying",
-         "Gap", "ReadTrackTable", "SaveSettings", "LayoutWindow", "ScrollPage", "Find", "Drop",
-         "Loudness"]
+         "Gap", "Fade", "ReadTrackTable", "SaveSettings", "LayoutWindow", "ScrollPage", "Find",
+         "Drop", "Loudness"]
 
 
 def number(text, unit=""):
