@@ -271,6 +271,40 @@ private Q_SLOTS:
         const double expected = (firstSeconds + secondSeconds) * 1000 - overlapMs;
         QVERIFY2(std::abs(heardMs - expected) <= 30, qPrintable(QString::number(heardMs)));
     }
+
+    // A stop's fade under way as an overlap begins goes on with the ending track's tail; the
+    // track that starts fades in as usual and then plays at full level.
+    void aFadeGoesOnWithTheTailOfAnOverlap() {
+        const QString a = tone(QStringLiteral("a6.wav"), 6, 400);
+        const QString b = tone(QStringLiteral("b3.wav"), 3, 700);
+        QVERIFY(!a.isEmpty() && !b.isEmpty());
+        Listened l;
+        l.engine->setSegue(1000);
+        QVERIFY(l.open(a));
+        l.engine->prepareNext(blankFreePath(b));
+        QTRY_VERIFY_WITH_TIMEOUT(l.ear.frames() > std::size_t(kRate) * 9 / 2, kDeadlineMs);
+        QCOMPARE(l.engine->fadeOut(kAlias, 1500), int(MediaOk));
+        QTRY_VERIFY_WITH_TIMEOUT(l.ended(), kDeadlineMs);
+        QCOMPARE(l.engine->closeAll(), int(MediaOk));
+        QVERIFY(l.open(b));
+        l.engine->prepareNext(QString());
+        QTRY_VERIFY_WITH_TIMEOUT(l.ended(), kDeadlineMs);
+
+        const std::vector<float> left = l.ear.left();
+        double before = 1;
+        double risen = 0;
+        bool fullAfter = false;
+        for (std::size_t at = std::size_t(kRate) * 9 / 2; at + kStretch <= left.size();
+             at += kStretch) {
+            const double fromA = toneAmplitude(left, at, 400);
+            if (fromA > 0.001)
+                risen = std::max(risen, 20 * std::log10(fromA / before));
+            before = std::max(fromA, 1e-6);
+            fullAfter = fullAfter || toneAmplitude(left, at, 700) > kAmplitude * 0.95;
+        }
+        QVERIFY2(risen < 1, qPrintable(QString::number(risen)));
+        QVERIFY(fullAfter);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestEdges)

@@ -81,9 +81,24 @@ void GstDesk::supplyTail(std::uint64_t overlap, GstTail tail) {
 
 void GstDesk::streamStarts() {
     std::lock_guard lock(mutex_);
+    // A fade for a stop was the track's that just ended (a pause's holds for whatever plays):
+    // the next file starts at full level, and under an overlap the fade goes on with the tail.
+    const bool stopFading = !pausing_ && fadeTarget_ <= 0;
     if (overlap_ == Overlap::Committed) {
         overlap_ = Overlap::Mixing;
         tailFrame_ = 0;
+        tailFade_ = stopFading ? std::optional(Ramp{gain_, fadeStep_, fadeLeft_}) : std::nullopt;
+        if (stopFading && fadeAsked_)
+            tailFade_ = Ramp{gain_,
+                             std::pow(floorGain() / std::max(gain_, floorGain()),
+                                      1.0 / double(std::max<std::size_t>(fadeFrames_, 1))),
+                             fadeFrames_};
+    }
+    if (stopFading) {
+        gain_ = 1;
+        fadeAsked_ = false;
+        fadeTarget_ = 1;
+        fadeLeft_ = 0;
     }
 }
 
@@ -168,14 +183,17 @@ void GstDesk::mix(float* samples, std::size_t frames) {
         const auto in = float(std::sin(x));
         const auto out = float(std::cos(x) * tailGain);
         const bool fromTail = tailFrame_ < tailFrames;
+        const float faded = tailFade_ ? float(tailFade_->next()) : 1.0F;
         for (int c = 0; c < kChannels; ++c) {
             float& s = samples[f * kChannels + c];
-            s = s * in + (fromTail ? tail_.samples[tailFrame_ * kChannels + c] * out : 0.0F);
+            s = s * in +
+                (fromTail ? tail_.samples[tailFrame_ * kChannels + c] * out * faded : 0.0F);
         }
     }
     if (tailFrame_ >= total || (tailSupplied_ && tail_.samples.empty())) {
         overlap_ = Overlap::None;
         tail_ = {};
+        tailFade_.reset();
     }
 }
 

@@ -108,6 +108,19 @@ private:
     bool tailSupplied_ = false;
     GstTail tail_;
     std::size_t tailFrame_ = 0; // frames of the next stream mixed so far
+    // A stop's fade that was under way when the overlap began: it goes on with the tail only.
+    struct Ramp {
+        double gain;
+        double step;
+        std::size_t left;
+        double next() {
+            if (left == 0)
+                return 0;
+            gain *= step;
+            return --left == 0 ? 0 : gain;
+        }
+    };
+    std::optional<Ramp> tailFade_;
 };
 
 // Processes every buffer that leaves `pad` (in the steady format) through `desk`.

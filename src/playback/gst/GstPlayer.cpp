@@ -245,9 +245,9 @@ void GstPlayer::handleMessage(GstMessage* message) {
             carried_ = std::exchange(handed_, QString());
             if (mode_ == Mode::Playing)
                 ended();
-            // The track ran out under a fade for a stop: the next one is not to be faded.
-            if (std::exchange(fadingOut_, false))
-                desk_->fadeTo(1, 0);
+            // The track ran out under a fade for a stop: the desk let the next one in at full
+            // level (the fade goes on with an overlap's tail).
+            fadingOut_ = false;
         }
         break;
     case GST_MESSAGE_ERROR:
