@@ -26,10 +26,6 @@ GstRef<GstPad> decodedTarget(GstPad* added) {
     return GstRef<GstPad>::adopt(gst_ghost_pad_get_target(GST_GHOST_PAD(added)));
 }
 
-} // namespace tunegrid
-
-namespace tunegrid {
-
 std::optional<GstClockTime> runningTimeNow(GstElement* pipeline) {
     GstClock* clock = nullptr;
     GST_OBJECT_LOCK(pipeline);

@@ -16,10 +16,6 @@ QString decodedUri(GstElement* decode);
 // stream's decoding (its decoder, or its parser for raw audio). Null for any other pad.
 GstRef<GstPad> decodedTarget(GstPad* added);
 
-} // namespace tunegrid
-
-namespace tunegrid {
-
 // The running time the pipeline's clock has reached, as the listener hears it; nothing while the
 // pipeline does not play (paused, prerolling, on its way down). Takes the pipeline's object lock
 // for a moment only.
