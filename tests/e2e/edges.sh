@@ -155,6 +155,7 @@ fade_dropouts() {
 trim_dropouts() { [ "$(field HEARD "${hz[trimmed]}" 8 "$1")" != 0 ]; }
 segue_dropouts() {
     [ "$(field OVERLAP "${hz[first]}" 12 "$1")" != 0 ] ||
+        [ "$(field OVERLAP "${hz[second]}" 12 "$1")" != 0 ] ||
         [ "$(field HEARD "${hz[short]}" 8 "$1")" != 0 ]
 }
 
