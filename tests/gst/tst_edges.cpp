@@ -272,34 +272,6 @@ private Q_SLOTS:
         QVERIFY2(std::abs(heardMs - expected) <= 30, qPrintable(QString::number(heardMs)));
     }
 
-    // A track whose overlap was settled, and whose follower is then taken off the queue, is still
-    // heard whole: its tail goes out before its end, at full level.
-    void aTrackLeftAloneAfterItsOverlapWasSettledEndsWhole() {
-        const QString a = tone(QStringLiteral("a6.wav"), 6, 400);
-        const QString b = tone(QStringLiteral("b3.wav"), 3, 700);
-        QVERIFY(!a.isEmpty() && !b.isEmpty());
-        Listened l;
-        l.engine->setSegue(1000);
-        QVERIFY(l.open(a));
-        l.engine->prepareNext(blankFreePath(b));
-        // The decoding runs about a second ahead of what is heard: half a second before the
-        // overlap would be heard, it has been settled.
-        QTRY_VERIFY_WITH_TIMEOUT(l.ear.frames() > std::size_t(kRate) * 9 / 2, kDeadlineMs);
-        l.engine->prepareNext(QString());
-        QTRY_VERIFY_WITH_TIMEOUT(l.ended(), kDeadlineMs);
-        QTest::qWait(300);
-
-        const std::vector<float> left = l.ear.left();
-        const auto [first, last] = soundingSpan(left);
-        const double heardMs = msOf(last - first);
-        QVERIFY2(heardMs > 5950, qPrintable(QString::number(heardMs)));
-        for (std::size_t at = first; at + kStretch <= last; at += kStretch) {
-            QVERIFY(toneAmplitude(left, at, 700) < 0.01);
-            QVERIFY2(toneAmplitude(left, at, 400) > kAmplitude * 0.9,
-                     qPrintable(QString::number(msOf(at))));
-        }
-    }
-
     // A stop's fade under way as an overlap begins goes on with the ending track's tail; the
     // track that starts fades in as usual and then plays at full level.
     void aFadeGoesOnWithTheTailOfAnOverlap() {

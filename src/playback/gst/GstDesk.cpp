@@ -268,10 +268,6 @@ GstPadProbeReturn onDeskData(GstPad* pad, GstPadProbeInfo* info, gpointer data) 
     GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
     switch (GST_EVENT_TYPE(event)) {
     case GST_EVENT_STREAM_START:
-        // A follower taken off the queue after its stream was handed over is dropped unheard:
-        // the tail it would have overlapped goes out alone.
-        if (desk.followerDropped())
-            sendTailLeft(pad, desk);
         desk.streamStarts();
         break;
     case GST_EVENT_SEGMENT: {

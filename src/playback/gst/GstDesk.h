@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -68,11 +67,6 @@ public:
     // plays). A tail of an overlap flushed meanwhile is dropped.
     void supplyTail(std::uint64_t overlap, GstTail tail);
 
-    // How the output's streaming thread learns whether the stream starting now is a follower
-    // dropped unheard. Set once, before the pipeline first plays.
-    void setDroppedCheck(std::function<bool()> check) { droppedCheck_ = std::move(check); }
-    bool followerDropped() const { return droppedCheck_ && droppedCheck_(); }
-
     // The output's streaming thread.
     void streamStarts();
     void segment(const GstSegment& segment);
@@ -92,7 +86,6 @@ private:
     void applyFade(float* samples, std::size_t frames);
     void mix(float* samples, std::size_t frames);
 
-    std::function<bool()> droppedCheck_;
     mutable std::mutex mutex_;
     std::atomic<bool> pausing_{false};
     std::atomic<std::uint64_t> requests_{0};

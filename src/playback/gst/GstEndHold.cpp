@@ -284,15 +284,6 @@ void holdEndsForTheNextFile(GstElement* playbin, std::shared_ptr<GstHandOver> ha
         deleteSetupClosure, GConnectFlags(0));
 }
 
-bool handedStreamDropped(GstElement* playbin) {
-    const auto* gate =
-        static_cast<std::shared_ptr<OutputGate>*>(g_object_get_data(G_OBJECT(playbin), kGateKey));
-    if (!gate)
-        return false;
-    std::lock_guard lock((*gate)->mutex);
-    return (*gate)->current && (*gate)->current->dropped();
-}
-
 void forgetHandedFiles(GstElement* playbin) {
     const auto* gate =
         static_cast<std::shared_ptr<OutputGate>*>(g_object_get_data(G_OBJECT(playbin), kGateKey));

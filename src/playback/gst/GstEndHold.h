@@ -23,8 +23,5 @@ void holdEndsForTheNextFile(GstElement* playbin, std::shared_ptr<GstHandOver> ha
 // Worker thread, once the playbin is down to READY or NULL: the files handed over in its last
 // run will never reach its output.
 void forgetHandedFiles(GstElement* playbin);
-// The output's streaming thread, at a stream start: whether that stream is a file handed over
-// that the queue dropped, none of which will be heard.
-bool handedStreamDropped(GstElement* playbin);
 
 } // namespace tunegrid

@@ -38,8 +38,6 @@ std::unique_ptr<GstPlayer> GstPlayer::create(GstRuntime& runtime,
     attachDesk(pipeline.get(), desk);
     fitTrimClips(pipeline.get(), TrimSetup{trims, desk, std::move(segues), handOver});
     holdEndsForTheNextFile(pipeline.get(), handOver);
-    // The desk goes with the pipeline, so the pipeline outlives every call of this.
-    desk->setDroppedCheck([playbin = pipeline.get()] { return handedStreamDropped(playbin); });
     auto inbox = attachInbox(pipeline.get(), bus.get(), std::move(handOver));
     std::unique_ptr<GstPlayer> player(new GstPlayer(runtime, std::move(pipeline), std::move(bus)));
     player->inbox_ = std::move(inbox);
