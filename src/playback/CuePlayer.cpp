@@ -25,6 +25,8 @@ void CuePlayer::Append(int cell) {
 }
 
 void CuePlayer::PlayCell(int cell) {
+    // A fade still waited for belongs to a track that has ended by now: it must not cut this one.
+    endFade();
     GridState& g = model_.Grid;
     const int track = g.trackOfCell(cell);
     extendTracksTo(model_.Tracks, track);
@@ -44,6 +46,7 @@ void CuePlayer::PlayNextCued() {
         prepareHead();
         return;
     }
+    endFade();
     TrackEntry taken;
     do {
         view_.removeCueLine(0);

@@ -198,6 +198,28 @@ private Q_SLOTS:
         }
     }
 
+    // A track that ends by itself under its fade, and a click on an idle player before the
+    // fade's next tick: the new track is not the fade's to cut.
+    void aClickAfterTheFadedTrackEndedIsNotCut() {
+        Fixture f;
+        f.service.fades = true;
+        f.setTrack(0, "A", a_);
+        f.setTrack(1, "B", b_);
+        f.cue.PlayCell(0);
+        f.cue.StopPlaying();
+        f.endTrack();
+        f.service.calls.clear();
+        f.playingAgain();
+        f.service.fadeHeardNow = true; // as the engine answers for a track not fading
+        f.cue.PlayCell(1);
+        QVERIFY(!f.cue.isFading());
+        f.cue.fadeTick();
+        f.cue.pollTick();
+        QCOMPARE(f.service.openUri, blankFreePath(b_));
+        QCOMPARE(f.service.countOf(QStringLiteral("stop ")), 1); // the one before the open
+        QCOMPARE(f.view.caption, QString("B"));
+    }
+
     // Without a fade length, or with nothing sounding to fade, a stop cuts at once.
     void stopCutsWithoutAFade_data() {
         QTest::addColumn<int>("fadeMs");
