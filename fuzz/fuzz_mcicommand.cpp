@@ -88,6 +88,14 @@ public:
     int fadeOut(const QString& alias, int) override { return device(alias); }
     bool fadeHeard(const QString&) override { return true; }
     void setSegue(int) override {}
+    void setOutputDevice(const QString&) override {}
+    int preListen(const QString&, const QString&, const tunegrid::TrackTrim&) override {
+        return tunegrid::MediaNoDevice;
+    }
+    void stopPreListen() override {}
+    std::optional<qint64> preListenPositionMs() override { return std::nullopt; }
+    void setPreListenOutput(const QString&) override {}
+    void setPreListenVolume(double) override {}
 
 private:
     int device(const QString& alias) {

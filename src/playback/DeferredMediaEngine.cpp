@@ -12,6 +12,12 @@ void DeferredMediaEngine::start() {
         real_->setVolume(*gain_);
     if (real_ && segueMs_)
         real_->setSegue(*segueMs_);
+    if (real_ && outputDevice_)
+        real_->setOutputDevice(*outputDevice_);
+    if (real_ && preListenOutput_)
+        real_->setPreListenOutput(*preListenOutput_);
+    if (real_ && preListenGain_)
+        real_->setPreListenVolume(*preListenGain_);
 }
 
 MediaEngine& DeferredMediaEngine::inner() {
@@ -49,6 +55,33 @@ void DeferredMediaEngine::setSegue(int ms) {
     segueMs_ = ms;
     if (real_)
         real_->setSegue(ms);
+}
+
+void DeferredMediaEngine::setOutputDevice(const QString& deviceName) {
+    outputDevice_ = deviceName;
+    if (real_)
+        real_->setOutputDevice(deviceName);
+}
+
+void DeferredMediaEngine::setPreListenOutput(const QString& deviceName) {
+    preListenOutput_ = deviceName;
+    if (real_)
+        real_->setPreListenOutput(deviceName);
+}
+
+void DeferredMediaEngine::setPreListenVolume(double gain) {
+    preListenGain_ = gain;
+    if (real_)
+        real_->setPreListenVolume(gain);
+}
+
+void DeferredMediaEngine::stopPreListen() {
+    if (real_)
+        real_->stopPreListen();
+}
+
+std::optional<qint64> DeferredMediaEngine::preListenPositionMs() {
+    return real_ ? real_->preListenPositionMs() : std::nullopt;
 }
 
 std::optional<StereoLevel> DeferredMediaEngine::levels() {

@@ -35,6 +35,13 @@ public:
     bool fadeHeard(const QString& alias) override;
     // Kept until the real engine is started, and handed to it then.
     void setSegue(int ms) override;
+    // The outputs and pre-listen's volume are kept until the real engine is started, and handed
+    // to it then; nothing sounds on them before.
+    void setOutputDevice(const QString& deviceName) override;
+    void setPreListenOutput(const QString& deviceName) override;
+    void setPreListenVolume(double gain) override;
+    void stopPreListen() override;
+    std::optional<qint64> preListenPositionMs() override;
 
 protected:
     MediaEngine& inner() override;
@@ -45,6 +52,9 @@ private:
     std::function<void()> endListener_;
     std::optional<double> gain_;
     std::optional<int> segueMs_;
+    std::optional<QString> outputDevice_;
+    std::optional<QString> preListenOutput_;
+    std::optional<double> preListenGain_;
 };
 
 } // namespace tunegrid

@@ -40,6 +40,19 @@ public:
     int fadeOut(const QString& alias, int ms) override { return inner().fadeOut(alias, ms); }
     bool fadeHeard(const QString& alias) override { return inner().fadeHeard(alias); }
     void setSegue(int ms) override { inner().setSegue(ms); }
+    void setOutputDevice(const QString& deviceName) override {
+        inner().setOutputDevice(deviceName);
+    }
+    int preListen(const QString& fileUri, const QString& localPath,
+                  const TrackTrim& window) override {
+        return inner().preListen(fileUri, localPath, window);
+    }
+    void stopPreListen() override { inner().stopPreListen(); }
+    std::optional<qint64> preListenPositionMs() override { return inner().preListenPositionMs(); }
+    void setPreListenOutput(const QString& deviceName) override {
+        inner().setPreListenOutput(deviceName);
+    }
+    void setPreListenVolume(double gain) override { inner().setPreListenVolume(gain); }
 
 protected:
     // The engine the calls go on to.

@@ -114,6 +114,33 @@ public:
     // before, in milliseconds; 0 follows without a gap and without overlap. The overlap is left
     // out where either track is shorter than twice that.
     virtual void setSegue(int ms) = 0;
+
+    // The sound server's output that the devices' tracks sound on: a sink's stable name (as the
+    // server lists it), empty for the system default. Tracks opened or handed over from now on
+    // take it; the track sounding goes on where it is. Ignored where no sound server runs.
+    virtual void setOutputDevice(const QString& deviceName) = 0;
+
+    // Pre-listen, the engine's second player: a track heard on an output of its own (headphones)
+    // while the devices go on untouched. It is never a device: the aliases, the next file, the
+    // levels, the end listener and setVolume take no notice of it.
+    //
+    // Plays `window` of the file (the part from its start point to its end point; a window with
+    // no start begins at the file's start) on the pre-listen output, after stopping a pre-listen
+    // still sounding. The file's loudness gain applies; its trim does not (the window is the
+    // trim). MediaOk, MediaFileNotFound, MediaUnavailable, or MediaNoDevice when no pre-listen
+    // output is set.
+    virtual int preListen(const QString& fileUri, const QString& localPath,
+                          const TrackTrim& window) = 0;
+    // Stops it and closes its stream on the output; nothing when none sounds.
+    virtual void stopPreListen() = 0;
+    // The time played from the window's start while pre-listen sounds (or is still starting);
+    // nothing once it was stopped, ran to the window's end or failed.
+    virtual std::optional<qint64> preListenPositionMs() = 0;
+    // The pre-listen output: a sink's stable name; empty turns pre-listen off (stopping one that
+    // sounds). Never the system default: whoever sits at the main output must not hear it.
+    virtual void setPreListenOutput(const QString& deviceName) = 0;
+    // Pre-listen's own volume, a linear gain from 0 to 1, at once and from then on.
+    virtual void setPreListenVolume(double gain) = 0;
 };
 
 } // namespace tunegrid

@@ -130,6 +130,42 @@ public:
     }
     void setSegue(int ms) override { segues << ms; }
 
+    // The outputs and pre-listen, kept apart from `calls`: the show's devices never see them.
+    QStringList outputDevices;                             // every main output set, in order
+    QString preListenOutput;                               // as set last; empty: pre-listen off
+    QList<double> preListenVolumes;                        // every pre-listen volume set, in order
+    QList<QPair<QString, tunegrid::TrackTrim>> preListens; // every pre-listen started
+    int preListenStops = 0;                                // calls of stopPreListen
+    bool preListenSounding = false;                        // set false to end it as if it ran out
+    qint64 preListenPositionNow = 0;         // what the position answers while it sounds
+    int preListenResult = tunegrid::MediaOk; // what a start answers when an output is set
+
+    void setOutputDevice(const QString& deviceName) override { outputDevices << deviceName; }
+    int preListen(const QString& fileUri, const QString&,
+                  const tunegrid::TrackTrim& window) override {
+        if (preListenOutput.isEmpty())
+            return tunegrid::MediaNoDevice;
+        if (preListenResult != tunegrid::MediaOk)
+            return preListenResult;
+        preListens << qMakePair(fileUri, window);
+        preListenSounding = true;
+        preListenPositionNow = 0;
+        return tunegrid::MediaOk;
+    }
+    void stopPreListen() override {
+        ++preListenStops;
+        preListenSounding = false;
+    }
+    std::optional<qint64> preListenPositionMs() override {
+        return preListenSounding ? std::optional<qint64>(preListenPositionNow) : std::nullopt;
+    }
+    void setPreListenOutput(const QString& deviceName) override {
+        preListenOutput = deviceName;
+        if (deviceName.isEmpty())
+            preListenSounding = false;
+    }
+    void setPreListenVolume(double gain) override { preListenVolumes << gain; }
+
 private:
     void record(const QString& call) {
         calls << call;

@@ -182,6 +182,15 @@ public:
         segues_->setMs(std::max(ms, 0));
     }
 
+    void setOutputDevice(const QString&) override {}
+    int preListen(const QString&, const QString&, const TrackTrim&) override {
+        return MediaNoDevice;
+    }
+    void stopPreListen() override {}
+    std::optional<qint64> preListenPositionMs() override { return std::nullopt; }
+    void setPreListenOutput(const QString&) override {}
+    void setPreListenVolume(double) override {}
+
     void warmUp(const QStringList& fileUris) override {
         owner_.check();
         if (!available_)
