@@ -122,8 +122,6 @@ check_streams() {
 field() {
     awk -F'|' -v k="$1" -v l="$2" -v n="$3" '$1 == k && $2 == l { print $n }' "$work/$4.out"
 }
-at_most() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }'; }
-distance() { awk -v a="$1" -v b="$2" 'BEGIN { d = a - b; print d < 0 ? -d : d }'; }
 # Runs soundcheck $2... on the recording $1, its lines added to $1.out, the rest shown.
 measure() {
     local name=$1 what=$2

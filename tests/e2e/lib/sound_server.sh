@@ -172,6 +172,10 @@ streams() {
         END { flush() }'
 }
 
+# Figures read off the recordings: whether $1 <= $2, and how far apart $1 and $2 are.
+at_most() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }'; }
+distance() { awk -v a="$1" -v b="$2" 'BEGIN { d = a - b; print d < 0 ? -d : d }'; }
+
 # Records the sink's monitor into $work/$1.raw (and .arrivals) as $recorder until record_stop.
 recorder_ready() { grep -qs '^recording$' "$work/$1.log"; }
 record_start() { # name

@@ -194,4 +194,49 @@ int overlap(const QString& name, double hzA, double hzB) {
     return 0;
 }
 
+int steady(const QString& name, double hz, qint64 fromNs, qint64 toNs) {
+    std::vector<std::int16_t> s;
+    std::vector<Span> silences;
+    if (!read(name, &s, &silences))
+        return 1;
+    std::vector<toneanalysis::Arrival> arrivals;
+    if (!recording::readArrivals(name, &arrivals)) {
+        std::printf("FAIL: %s.arrivals missing\n", qPrintable(name));
+        return 1;
+    }
+    const auto frames = std::int64_t(s.size());
+    const double fromS = double(frameAtWallNs(arrivals, kRate, frames, fromNs)) / kRate;
+    const double toS = double(frameAtWallNs(arrivals, kRate, frames, toNs)) / kRate;
+    if (toS <= fromS + Levels::kWindowS) {
+        std::printf("FAIL: %s: the span %.4f s to %.4f s is not in the recording\n",
+                    qPrintable(name), fromS, toS);
+        return 1;
+    }
+    const Levels levels = toneLevels(s, kRate, hz);
+    std::vector<double> within;
+    for (std::size_t i = Levels::indexAt(fromS); i < levels.db.size(); ++i) {
+        if (Levels::startS(i) + Levels::kWindowS > toS)
+            break;
+        const double start = Levels::startS(i);
+        const bool touchesSilence = countWithin(silences, start, start + Levels::kWindowS) > 0;
+        if (!touchesSilence)
+            within.push_back(levels.db[i]);
+    }
+    const int gaps = countWithin(silences, fromS, toS);
+    const std::optional<double> median = medianOf(within);
+    // Text, not optionals: a span with no window left has no figures.
+    std::string low = "-", high = "-";
+    if (!within.empty()) {
+        const auto [lowest, highest] = std::minmax_element(within.begin(), within.end());
+        low = number(*lowest, 3);
+        high = number(*highest, 3);
+    }
+    std::printf("%s: %.0f Hz from %.4f s to %.4f s at %s dB (%s to %s), %d stretches of silence\n",
+                qPrintable(name), hz, fromS, toS, number(median, 3).c_str(), low.c_str(),
+                high.c_str(), gaps);
+    std::printf("STEADY|%.0f|%.4f|%.4f|%s|%s|%s|%d\n", hz, fromS, toS, number(median, 3).c_str(),
+                low.c_str(), high.c_str(), gaps);
+    return 0;
+}
+
 } // namespace edgecheck

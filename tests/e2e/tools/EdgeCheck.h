@@ -32,4 +32,13 @@ int heard(const QString& name, double hz);
 // ("-" and a length of 0 when they never sound together).
 int overlap(const QString& name, double hzA, double hzB);
 
+// soundcheck steady NAME HZ FROM_NS TO_NS: whether the tone of HZ holds its level between the
+// wall-clock times FROM_NS and TO_NS (as the arrivals place them in the recording): the median of
+// its 10 ms windows there, the lowest and highest of them, and the stretches of digital silence
+// within (a gap, or a dropout of the server: the two cannot be told apart), which the level
+// figures leave out:
+//   "STEADY|hz|from|to|median_db|lowest_db|highest_db|silences"
+// 1 when the recording cannot be read or the span lies outside it.
+int steady(const QString& name, double hz, qint64 fromNs, qint64 toNs);
+
 } // namespace edgecheck

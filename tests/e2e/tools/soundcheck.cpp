@@ -19,7 +19,9 @@
 //                                 key presses at those wall-clock times
 //   soundcheck heard NAME HZ      the span over which a tone is heard
 //   soundcheck overlap NAME A B   how long two tones sound together, and how loud meanwhile
-//                                 (these three: EdgeCheck.h)
+//   soundcheck steady NAME HZ FROM_NS TO_NS  whether a tone holds its level between two
+//                                 wall-clock times
+//                                 (these four: EdgeCheck.h)
 #include "EdgeCheck.h"
 #include "GstBaseline.h"
 #include "LoudnessCheck.h"
@@ -229,8 +231,12 @@ int main(int argc, char* argv[]) {
         return edgecheck::heard(args[2], args[3].toDouble());
     if (args.size() == 5 && args[1] == QLatin1String("overlap"))
         return edgecheck::overlap(args[2], args[3].toDouble(), args[4].toDouble());
+    if (args.size() == 6 && args[1] == QLatin1String("steady"))
+        return edgecheck::steady(args[2], args[3].toDouble(), args[4].toLongLong(),
+                                 args[5].toLongLong());
     std::fprintf(stderr, "usage: soundcheck record NAME SINK | analyse NAME MARKS | bare | "
                          "loudness NAME SPANS | step NAME FROM_HZ TO_HZ | file-loudness WAV | "
-                         "fade NAME HZ [KEY_NS...] | heard NAME HZ | overlap NAME HZ_A HZ_B\n");
+                         "fade NAME HZ [KEY_NS...] | heard NAME HZ | overlap NAME HZ_A HZ_B | "
+                         "steady NAME HZ FROM_NS TO_NS\n");
     return 2;
 }
