@@ -12,6 +12,7 @@
 #include "ui/grid/GridOptions.h"
 #include "ui/main/AmpFrame.h"
 #include "ui/main/CellLabel.h"
+#include "ui/main/NoteLine.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -186,6 +187,7 @@ void frmMain::buildControls() {
     lp.setColor(QPalette::Text, Qt::black);
     lstCue_->setPalette(lp);
     lstCue_->hide();
+    note_ = new NoteLine(client_);
 
     pollTimer_.setObjectName(QStringLiteral("pollTimer"));
     pollTimer_.setInterval(kTimerInterval);
@@ -246,6 +248,7 @@ void frmMain::restack() {
         b->raise();
     fraAmp_->raise();
     lstCue_->raise();
+    note_->raise();
 }
 
 void frmMain::createGridElements() {
