@@ -197,10 +197,6 @@ struct Fixture {
     }
 };
 
-void addWindows() {
-    QTest::addColumn<int>("where");
-}
-
 const char* nameOf(Where where) {
     switch (where) {
     case Where::FindBox:
@@ -214,6 +210,13 @@ const char* nameOf(Where where) {
 }
 
 constexpr Where kWindows[] = {Where::FindBox, Where::Editor, Where::CueList};
+
+// One row for each window.
+void windowRows() {
+    QTest::addColumn<int>("where");
+    for (Where w : kWindows)
+        QTest::newRow(nameOf(w)) << int(w);
+}
 
 } // namespace
 
@@ -272,11 +275,7 @@ private Q_SLOTS:
     }
 
     // Escape stops it and leaves the window open; the next Escape does what it always did.
-    void escape_data() {
-        addWindows();
-        for (Where w : kWindows)
-            QTest::newRow(nameOf(w)) << int(w);
-    }
+    void escape_data() { windowRows(); }
     void escape() {
         QFETCH(int, where);
         const Where w = Where(where);
@@ -306,11 +305,7 @@ private Q_SLOTS:
 
     // The same command again stops it; closing the window stops it; while none sounds Left and
     // Right do what they always did.
-    void againAndClosing_data() {
-        addWindows();
-        for (Where w : kWindows)
-            QTest::newRow(nameOf(w)) << int(w);
-    }
+    void againAndClosing_data() { windowRows(); }
     void againAndClosing() {
         QFETCH(int, where);
         const Where w = Where(where);
@@ -392,6 +387,21 @@ private Q_SLOTS:
         QCOMPARE(f.media.preListens.size(), 1);
         f.key(Where::FindBox, Qt::Key_Escape);
         QVERIFY(!f.isOpen(Where::FindBox));
+    }
+
+    // The cue sheet does not hide itself (which would stop it) under its own pre-listen; once
+    // that is over, its time runs again.
+    void cueSheetWaitsForItsPreListen() {
+        Fixture f;
+        f.open(Where::CueList);
+        QTimer& sheet = f.app.playback().cueSheetTimer();
+        QVERIFY(sheet.isActive());
+        f.command(Where::CueList);
+        QVERIFY(!sheet.isActive());
+        f.media.preListenSounding = false;
+        f.preListen.poll();
+        QVERIFY(sheet.isActive());
+        QVERIFY(f.isOpen(Where::CueList));
     }
 
     // With a pre-listen output, the trim points' Listen go there, whatever the show does; the

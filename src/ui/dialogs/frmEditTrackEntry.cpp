@@ -224,19 +224,29 @@ void frmEditTrackEntry::preListen(int command, const QString& location, const Tr
         prompts_.refuse(this, why);
 }
 
-void frmEditTrackEntry::listenLocation() {
+bool frmEditTrackEntry::stoppedOwnPreListen(int command) {
     PreListenControl* pre = trimTools_.preListen;
-    if (!pre)
-        return;
-    if (pre->playingCommand(PreListenWindow::Editor, kListenLocation)) {
-        pre->stop();
-        return;
-    }
+    if (!pre || !pre->playingCommand(PreListenWindow::Editor, command))
+        return false;
+    pre->stop();
+    return true;
+}
+
+std::optional<QString> frmEditTrackEntry::locationToPlay() {
     const QString location = txtMP3Location_->text();
     if (location.isEmpty()) {
         prompts_.needLocation(this);
-        return;
+        return std::nullopt;
     }
+    return location;
+}
+
+void frmEditTrackEntry::listenLocation() {
+    if (!trimTools_.preListen || stoppedOwnPreListen(kListenLocation))
+        return;
+    const std::optional<QString> location = locationToPlay();
+    if (!location)
+        return;
     // The points as typed, checked as Store checks them but for the file's length: the engine
     // ends a window that runs past the file with the file.
     const TrimCheck check = checkTrim(txtTrimStart_->text(), txtTrimEnd_->text(), std::nullopt);
@@ -244,7 +254,7 @@ void frmEditTrackEntry::listenLocation() {
         prompts_.refuse(this, check.problem);
         return;
     }
-    preListen(kListenLocation, location, check.trim);
+    preListen(kListenLocation, *location, check.trim);
 }
 
 bool frmEditTrackEntry::eventFilter(QObject* watched, QEvent* event) {
@@ -361,15 +371,12 @@ void frmEditTrackEntry::listen(TrimPoint which) {
     if (!listener && !toPreListen)
         return;
     const int command = which == TrimPoint::Start ? kListenStart : kListenEnd;
-    if (toPreListen && pre->playingCommand(PreListenWindow::Editor, command)) {
-        pre->stop();
+    if (toPreListen && stoppedOwnPreListen(command))
         return;
-    }
-    const QString location = txtMP3Location_->text();
-    if (location.isEmpty()) {
-        prompts_.needLocation(this);
+    const std::optional<QString> found = locationToPlay();
+    if (!found)
         return;
-    }
+    const QString& location = *found;
     // Pre-listen is nobody's business at the main output: it may start whatever plays there.
     if (!toPreListen && !listener->canListen()) {
         prompts_.refuse(this, QStringLiteral("Listen plays only while no track plays, is paused "

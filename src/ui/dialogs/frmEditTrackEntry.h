@@ -119,6 +119,10 @@ private:
     void showPreListenState();
     // The pre-listen's answer to a command of the editor, when it says why nothing plays.
     void preListen(int command, const QString& location, const TrackTrim& window);
+    // Stops the pre-listen that `command` started; false when it is not the one sounding.
+    bool stoppedOwnPreListen(int command);
+    // The location typed, or nothing (and the user is told) when there is none.
+    std::optional<QString> locationToPlay();
 
     TrackEntryTarget& target_;
     LoudnessScanner* loudness_ = nullptr;

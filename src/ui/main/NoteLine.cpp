@@ -1,26 +1,21 @@
 #include "ui/main/NoteLine.h"
 
-#include <QEvent>
+#include <QStatusBar>
 
 namespace tunegrid {
 
-NoteLine::NoteLine(QWidget* parent) : QLabel(parent) {
+NoteLine::NoteLine(QStatusBar& bar) : QLabel(&bar), bar_(bar) {
     setObjectName(QStringLiteral("lblNote"));
-    setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor(255, 255, 192));
-    p.setColor(QPalette::WindowText, Qt::black);
-    setPalette(p);
-    setMargin(3);
-    setFrameStyle(QFrame::Box | QFrame::Plain);
+    bar_.setObjectName(QStringLiteral("staNote"));
+    bar_.setSizeGripEnabled(false);
+    bar_.addWidget(this, 1);
     flashTimer_.setSingleShot(true);
     flashTimer_.setInterval(kFlashMs);
     connect(&flashTimer_, &QTimer::timeout, this, [this] {
         flashed_.clear();
         present();
     });
-    parent->installEventFilter(this);
-    hide();
+    bar_.hide();
 }
 
 void NoteLine::setLasting(const QString& text) {
@@ -34,24 +29,14 @@ void NoteLine::flash(const QString& text) {
     present();
 }
 
+QString NoteLine::shown() const {
+    return bar_.isHidden() ? QString() : text();
+}
+
 void NoteLine::present() {
     const QString now = flashed_.isEmpty() ? lasting_ : flashed_;
     setText(now);
-    if (now.isEmpty()) {
-        hide();
-        return;
-    }
-    const QWidget* area = parentWidget();
-    const int height = sizeHint().height();
-    setGeometry(0, area->height() - height, area->width(), height);
-    show();
-    raise();
-}
-
-bool NoteLine::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() && event->type() == QEvent::Resize && !isHidden())
-        present();
-    return QLabel::eventFilter(watched, event);
+    bar_.setVisible(!now.isEmpty());
 }
 
 } // namespace tunegrid

@@ -22,6 +22,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 
 namespace tunegrid {
 
@@ -187,7 +188,7 @@ void frmMain::buildControls() {
     lp.setColor(QPalette::Text, Qt::black);
     lstCue_->setPalette(lp);
     lstCue_->hide();
-    note_ = new NoteLine(client_);
+    note_ = new NoteLine(*statusBar());
 
     pollTimer_.setObjectName(QStringLiteral("pollTimer"));
     pollTimer_.setInterval(kTimerInterval);
@@ -248,7 +249,6 @@ void frmMain::restack() {
         b->raise();
     fraAmp_->raise();
     lstCue_->raise();
-    note_->raise();
 }
 
 void frmMain::createGridElements() {

@@ -67,7 +67,7 @@ public:
     // Runs from the open of a track until its end is dealt with; its tick is connected elsewhere.
     QTimer& pollTimer() { return pollTimer_; }
     QListWidget* cueList() const { return lstCue_; }
-    // The line along the foot of the client area that says what the grid cannot show.
+    // The status line, shown only while it says what the grid cannot show.
     NoteLine* noteLine() const { return note_; }
     QString ampCaption() const;
     void setAmpCaption(const QString& caption);
