@@ -36,8 +36,9 @@ class DeferredMediaEngine;
 class TerminationSignals;
 
 // The program but for its QApplication and the single-copy check, and the one place that puts it
-// together: builds the media service, the tap on it, the main window, the media channel, the
-// playback controller, the keys and the desktop's player controls in that order, hands each one
+// together: builds the media service, the tap on it, the main window, the outputs and pre-listen,
+// the media channel, the playback controller, the keys and the desktop's player controls in that
+// order, hands each one
 // the pieces it works with, and takes them down in the reverse order. The real conversations
 // with the user are built here too; every other part is given them.
 class Application : public QObject {

@@ -377,7 +377,7 @@ void frmEditTrackEntry::listen(TrimPoint which) {
     if (!found)
         return;
     const QString& location = *found;
-    // Pre-listen is nobody's business at the main output: it may start whatever plays there.
+    // Pre-listen leaves the main output alone, so it may start whatever plays there.
     if (!toPreListen && !listener->canListen()) {
         prompts_.refuse(this, QStringLiteral("Listen plays only while no track plays, is paused "
                                              "or waits in the cue."));
