@@ -9,6 +9,7 @@
 
 #include "app/Application.h"
 #include "playback/BlankFreePath.h"
+#include "ui/common/PictureBox.h"
 #include "ui/dialogs/frmEditTrackEntry.h"
 #include "ui/grid/CellActions.h"
 #include "ui/grid/KeyCodes.h"
@@ -405,18 +406,40 @@ private Q_SLOTS:
     }
 
     // With a pre-listen output, the trim points' Listen go there, whatever the show does; the
-    // same Listen again stops it.
-    void trimListenGoesToPreListen() {
-        Fixture f;
-        f.click(26); // the show plays: the main output's Listen would refuse
+    // same Listen again stops it. Without one, or with it away, they play on the main output as
+    // ever, only while nothing plays.
+    void trimListen_data() {
+        QTest::addColumn<QByteArray>("playback");
+        QTest::addColumn<QString>("outputs"); // empty: the list is not known
+        QTest::addColumn<bool>("preListened");
+        QTest::newRow("pre-listen output set") << kPhonesSet << "" << true;
+        QTest::newRow("pre-listen off") << QByteArray() << "" << false;
+        QTest::newRow("pre-listen output away") << kPhonesSet << "usb" << false;
+    }
+    void trimListen() {
+        QFETCH(QByteArray, playback);
+        QFETCH(QString, outputs);
+        QFETCH(bool, preListened);
+        Fixture f(playback);
+        if (!outputs.isEmpty())
+            f.devices->set({{outputs, outputs}});
         f.open(Where::Editor);
         const int opens = f.media.countOf(QStringLiteral("open "));
         f.editor->listenStartButton()->click();
         QCOMPARE(f.prompts.refusals, QStringList());
-        QCOMPARE(f.windows(), (QList<TrackTrim>{{20000, 20000 + kListenMs}}));
-        QCOMPARE(f.media.countOf(QStringLiteral("open ")), opens);
+        const QList<TrackTrim> heard{{20000, 20000 + kListenMs}};
+        QCOMPARE(f.windows(), preListened ? heard : QList<TrackTrim>{});
+        QCOMPARE(f.media.countOf(QStringLiteral("open ")), opens + (preListened ? 0 : 1));
         f.editor->listenStartButton()->click();
         QVERIFY(!f.preListen.playing());
+        f.editor->cancelButton()->click();
+
+        // While the show plays, only pre-listen can.
+        f.click(26);
+        f.open(Where::Editor);
+        f.editor->listenStartButton()->click();
+        QCOMPARE(f.prompts.refusals.size(), preListened ? 0 : 1);
+        QCOMPARE(f.media.preListens.size(), preListened ? 2 : 0);
     }
 
     // Starting, moving and stopping pre-listen from every window while a track plays and two
@@ -447,6 +470,18 @@ private Q_SLOTS:
         const QStringList calls = f.showCalls(), queue = cue(), badgesBefore = badges(),
                           mprisBefore = mpris();
         const int playing = f.app.model().Grid.PlayingCell;
+        // Where the CD's pictures stand (on the playing cell) and which of them shows.
+        const auto cds = [&f] {
+            QList<QRect> placed;
+            for (int i = 0; i < GridState::kCdFrames; ++i) {
+                const PictureBox* cd = f.window->cdPicture(i);
+                placed << (cd->isHidden() ? QRect() : cd->geometry());
+            }
+            return placed;
+        };
+        const QList<QRect> cdsBefore = cds();
+        QVERIFY(f.window->cell(playing)->geometry().contains(
+            f.window->cdPicture(0)->geometry().center()));
         const QList<double> gains = f.media.gains;
         const int trackGains = f.media.trackGains.size(), trims = f.media.trims.size();
         const QStringList prepared = f.media.prepared;
@@ -478,6 +513,7 @@ private Q_SLOTS:
         QCOMPARE(badges(), badgesBefore);
         QCOMPARE(mpris(), mprisBefore);
         QCOMPARE(int(f.app.model().Grid.PlayingCell), playing);
+        QCOMPARE(cds(), cdsBefore);
         QCOMPARE(f.window->ampCaption(), caption);
         QCOMPARE(f.media.outputDevices, QStringList());
         QCOMPARE(f.media.gains, gains);
