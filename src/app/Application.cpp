@@ -6,6 +6,8 @@
 #include "playback/MediaProbe.h"
 #include "playback/gst/GstLoudnessMeter.h"
 #include "playback/gst/GstMediaEngine.h"
+#include "playback/gst/GstOutputDevices.h"
+#include "ui/main/NoteLine.h"
 
 #include <QTimer>
 
@@ -51,6 +53,10 @@ std::unique_ptr<LoudnessScanner> makeScanner(LoudnessCache& cache,
     return std::make_unique<LoudnessScanner>(cache, meterFor(parts));
 }
 
+std::unique_ptr<OutputDevices> outputDevicesFor(const Application::Parts& parts) {
+    return parts.outputDevices ? parts.outputDevices() : createGstOutputDevices();
+}
+
 } // namespace
 
 Application::Application() : Application(Parts{}) {}
@@ -64,6 +70,8 @@ Application::Application(const Parts& parts)
       // The window stops the channel only when it shuts down, by which time the channel stands.
       window_(model_, settings_, parts.prompter ? *parts.prompter : realPrompter_,
               [this] { channel_.StopAll(); }),
+      devices_(outputDevicesFor(parts)), routing_(tap_, *devices_, model_.Playback),
+      preListen_(tap_, routing_), outputMenu_(*window_.menu().mnuOutputDevice, routing_),
       channel_(tap_, window_, model_.Grid),
       realCellDialogs_(&window_, parts.editorPrompts ? *parts.editorPrompts : realEditorPrompts_,
                        scanner_.get()),
@@ -80,7 +88,8 @@ Application::Application(const Parts& parts)
       mprisControl_(windowControl_, channel_, playback_.transport(), playback_.cuePlayer(), tap_),
       mpris_(mprisControl_) {
     connect(&window_, &frmMain::programEnded, this, &Application::ended);
-    realCellDialogs_.setTrimTools({&trackLengths_, &playback_.trimListener()});
+    realCellDialogs_.setTrimTools({&trackLengths_, &playback_.trimListener(), &preListen_});
+    connectOutputs();
     startLoudnessScan();
     connect(termination_.get(), &TerminationSignals::terminationRequested, this, [this](int) {
         window_.ShutDown();
@@ -104,6 +113,17 @@ void Application::start() {
     });
     QTimer::singleShot(kScanAfterStartMs, scanner_.get(), [this] { scanner_->release(); });
     QTimer::singleShot(0, &window_, [this] { mpris_.start(); });
+    QTimer::singleShot(0, &window_, [this] { devices_->start(); });
+}
+
+void Application::connectOutputs() {
+    playback_.setPreListen(&preListen_);
+    keys_.setPreListen(&preListen_);
+    const auto showNote = [this] { window_.noteLine()->setLasting(routing_.note()); };
+    connect(&routing_, &OutputRouting::changed, this, showNote);
+    showNote();
+    connect(&routing_, &OutputRouting::choicesChanged, this,
+            [this] { settings_.WriteOutputChoices(model_.Playback); });
 }
 
 void Application::startLoudnessScan() {

@@ -10,13 +10,17 @@
 #include "playback/LoudnessScanner.h"
 #include "playback/MediaChannel.h"
 #include "playback/OpenedTrackTap.h"
+#include "playback/OutputDevices.h"
+#include "playback/OutputRouting.h"
 #include "ui/dialogs/CellDialogBoxes.h"
 #include "ui/dialogs/GridPrompter.h"
 #include "ui/dialogs/frmEditTrackEntry.h"
+#include "ui/grid/PreListenControl.h"
 #include "ui/grid/ProbedTrackLengths.h"
 #include "ui/main/AmpDisplay.h"
 #include "ui/main/EndWarningDisplay.h"
 #include "ui/main/MainWindowKeys.h"
+#include "ui/main/OutputDeviceMenu.h"
 #include "ui/main/PlaybackController.h"
 #include "ui/main/frmMain.h"
 
@@ -32,8 +36,9 @@ class DeferredMediaEngine;
 class TerminationSignals;
 
 // The program but for its QApplication and the single-copy check, and the one place that puts it
-// together: builds the media service, the tap on it, the main window, the media channel, the
-// playback controller, the keys and the desktop's player controls in that order, hands each one
+// together: builds the media service, the tap on it, the main window, the outputs and pre-listen,
+// the media channel, the playback controller, the keys and the desktop's player controls in that
+// order, hands each one
 // the pieces it works with, and takes them down in the reverse order. The real conversations
 // with the user are built here too; every other part is given them.
 class Application : public QObject {
@@ -57,6 +62,9 @@ public:
         // Empty: files measured by GStreamer, or none measured beside a given `media` (which
         // plays nothing either).
         std::function<std::unique_ptr<LoudnessMeter>()> loudnessMeter = {};
+        // Empty: the sound server's outputs as GStreamer lists them, watched once the window
+        // shows.
+        std::function<std::unique_ptr<OutputDevices>()> outputDevices = {};
     };
 
     Application();
@@ -83,6 +91,10 @@ public:
     EndWarningDisplay& endWarning() { return endWarning_; }
     MprisControl& mprisControl() { return mprisControl_; }
     MprisService& mpris() { return mpris_; }
+    OutputDevices& outputDevices() { return *devices_; }
+    OutputRouting& routing() { return routing_; }
+    PreListenControl& preListen() { return preListen_; }
+    OutputDeviceMenu& outputMenu() { return outputMenu_; }
 
 Q_SIGNALS:
     // The window was closed or the program was told to end; it has shut down, the event loop
@@ -94,6 +106,8 @@ private:
     void startLoudnessScan();
     void switchEvenLoudness(bool on);
     void rescanInBackground();
+    // The outputs' menu, note and saving, and pre-listen in the windows that offer it.
+    void connectOutputs();
 
     std::unique_ptr<TerminationSignals> termination_;
     Model model_;
@@ -107,6 +121,12 @@ private:
     DialogPrompter realPrompter_;
     DialogEditorPrompts realEditorPrompts_;
     frmMain window_;
+    // Where the show and pre-listen sound, from the choices the window has read; pre-listen
+    // talks to the same chain as the channel, so that its files are levelled alike.
+    std::unique_ptr<OutputDevices> devices_;
+    OutputRouting routing_;
+    PreListenControl preListen_;
+    OutputDeviceMenu outputMenu_;
     // The one channel all sound goes through; the window is its view.
     MediaChannel channel_;
     WindowCellDialogs realCellDialogs_;

@@ -8,7 +8,9 @@ namespace tunegrid {
 // How loud the operator wants it: 0 to 100 percent of the knob's travel, and whether every
 // track is first brought to one loudness (in LUFS). How tracks leave: the fade of a stop, the
 // overlap of a queued track with the end of the one before (0: gapless), and how long before
-// the end the operator is warned (0: never).
+// the end the operator is warned (0: never). Where it sounds: the show's output (empty: the
+// system default) and the pre-listen output (empty: off) by their sinks' stable names, and how
+// loud pre-listen is, in percent.
 struct PlaybackOptions {
     int Volume = 100;
     bool EvenLoudness = true;
@@ -16,6 +18,9 @@ struct PlaybackOptions {
     int FadeOutMs = 800;
     int SegueMs = 0;
     int WarnSeconds = 10;
+    QString OutputDevice;
+    QString PreListenDevice;
+    int PreListenVolume = 100;
     friend bool operator==(const PlaybackOptions&, const PlaybackOptions&) = default;
 };
 

@@ -237,6 +237,17 @@ void setTrim(ProfileDocument& doc, QStringView section, QStringView key, const T
         doc.removeKey(section, key);
 }
 
+// Where the show and pre-listen sound, and pre-listen's volume: written as each choice is made,
+// so that a file nobody chose in keeps no keys for them.
+bool setOutputChoices(ProfileDocument& doc, const PlaybackOptions& options, const QString& path) {
+    const QString section = latin(keys::kPlaybackSection);
+    bool ok = set(doc, section, latin(keys::kOutputDevice), options.OutputDevice, path);
+    ok &= set(doc, section, latin(keys::kPreListenDevice), options.PreListenDevice, path);
+    ok &= set(doc, section, latin(keys::kPreListenVolume), QString::number(options.PreListenVolume),
+              path);
+    return ok;
+}
+
 // An 8-bit grid value: only a number above 0 that rounds into 1..255 replaces the old value.
 void readByte(const ProfileDocument& doc, const char* key, const char* fallback, quint8& target) {
     const double v =
@@ -374,6 +385,15 @@ void Settings::ReadPlaybackOptions(PlaybackOptions& options) const {
     options.SegueMs = whole(keys::kSegueMs, keys::kMostSegueMs, keys::kDefaultSegueMs);
     options.WarnSeconds =
         whole(keys::kWarnSeconds, keys::kMostWarnSeconds, keys::kDefaultWarnSeconds);
+    // A sink's name has no blanks at its ends: blanks alone are no name, so the default.
+    const auto name = [&](const char* key) {
+        const auto text = doc.find(section, latin(key));
+        return text ? text->trimmed().toString() : QString();
+    };
+    options.OutputDevice = name(keys::kOutputDevice);
+    options.PreListenDevice = name(keys::kPreListenDevice);
+    options.PreListenVolume =
+        whole(keys::kPreListenVolume, keys::kMostPreListenVolume, keys::kDefaultPreListenVolume);
 }
 
 void Settings::ReadPlacement(Placement& placement) const {
@@ -439,6 +459,16 @@ bool Settings::SaveSettings(const Model& model, const Placement& placement) cons
                                                  {keys::kWarnSeconds, model.Playback.WarnSeconds}};
     for (const auto& [name, value] : whole)
         ok &= set(*doc, playback, latin(name), QString::number(value), path_);
+    return save(path_, *doc) && ok;
+}
+
+bool Settings::WriteOutputChoices(const PlaybackOptions& options) const {
+    owner_.check();
+    waitForBackgroundWrites();
+    auto doc = loadForEdit(path_);
+    if (!doc)
+        return false;
+    const bool ok = setOutputChoices(*doc, options, path_);
     return save(path_, *doc) && ok;
 }
 

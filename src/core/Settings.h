@@ -39,13 +39,19 @@ public:
     // even one); anything else, or nothing, reads as 100. Even loudness: 1 or 0; anything else
     // reads as on. The target loudness: a number from -30 to -10; anything else reads as -18.
     // The fade of a stop, the overlap of queued tracks and the warning before the end: whole
-    // numbers from 0 to their most; anything else reads as their default.
+    // numbers from 0 to their most; anything else reads as their default. The outputs: names,
+    // blanks at their ends dropped; the pre-listen volume a whole number from 0 to 100, anything
+    // else reads as 100.
     void ReadPlaybackOptions(PlaybackOptions& options) const;
     // Applies every stored placement value that is present and not empty.
     void ReadPlacement(Placement& placement) const;
     // Writes the whole file in one atomic save. False (and a line on standard error) when the
     // file could not be written; the old file then stays as it was.
     bool SaveSettings(const Model& model, const Placement& placement) const;
+    // Writes the output, pre-listen output and pre-listen volume keys in one atomic save,
+    // leaving every other key as it is in the file. SaveSettings leaves them alone: they are
+    // written when they are chosen.
+    bool WriteOutputChoices(const PlaybackOptions& options) const;
     // Writes both keys of entry n in one atomic save, and its trim key (taken out when the entry
     // has no trim or no file); so do the two below.
     bool WriteTrackEntry(const TrackList& tracks, int n) const;

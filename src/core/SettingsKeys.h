@@ -50,6 +50,13 @@ inline constexpr int kMostSegueMs = 10000;
 inline constexpr char kWarnSeconds[] = "WarnSeconds";
 inline constexpr int kDefaultWarnSeconds = 10;
 inline constexpr int kMostWarnSeconds = 300;
+// Where the show sounds and where a track is heard beforehand: a sink's stable name as the sound
+// server lists it. Empty: the system default for the show, no pre-listen for the other.
+inline constexpr char kOutputDevice[] = "OutputDevice";
+inline constexpr char kPreListenDevice[] = "PreListenDevice";
+inline constexpr char kPreListenVolume[] = "PreListenVolume"; // percent, 0 to 100
+inline constexpr int kDefaultPreListenVolume = 100;
+inline constexpr int kMostPreListenVolume = 100;
 
 // Read defaults, as text, the way an absent key reads.
 inline constexpr char kDefaultRows[] = "10";

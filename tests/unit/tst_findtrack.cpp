@@ -115,12 +115,15 @@ private Q_SLOTS:
         }
     }
 
-    void lastItemOfTheOptionsMenu() {
+    // Output Device follows it, last.
+    void itemOfTheOptionsMenu() {
         Fixture f;
         QAction* item = f.window->menu().mnuFindTrack;
         QCOMPARE(item->text(), QString("&Find Track..."));
         const QMenu* options = f.window->menu().mnuOptions->menu();
-        QCOMPARE(options->actions().last(), item);
+        const QList<QAction*> items = options->actions();
+        QCOMPARE(items.at(items.size() - 2), item);
+        QCOMPARE(items.last(), f.window->menu().mnuOutputDevice->menuAction());
         item->trigger();
         QVERIFY(f.boxOpen());
     }

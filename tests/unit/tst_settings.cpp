@@ -195,6 +195,88 @@ private Q_SLOTS:
         QCOMPARE(options.Volume, 50);
     }
 
+    // The outputs: names as written, blanks at their ends dropped; the pre-listen volume a whole
+    // percent, else its default.
+    void outputChoices_data() {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("preListen");
+        QTest::addColumn<int>("volume");
+        QTest::newRow("missing") << QByteArray() << ""
+                                 << "" << 100;
+        QTest::newRow("set") << QByteArray("OutputDevice=alsa_output.usb-1\n"
+                                           "PreListenDevice=alsa_output.pci-0\n"
+                                           "PreListenVolume=35\n")
+                             << "alsa_output.usb-1"
+                             << "alsa_output.pci-0" << 35;
+        QTest::newRow("blanks around")
+            << QByteArray("OutputDevice=  usb  \nPreListenDevice= \n") << "usb"
+            << "" << 100;
+        QTest::newRow("empty") << QByteArray("OutputDevice=\nPreListenDevice=\nPreListenVolume=\n")
+                               << ""
+                               << "" << 100;
+        QTest::newRow("volume zero") << QByteArray("PreListenVolume=0\n") << ""
+                                     << "" << 0;
+        QTest::newRow("volume the most") << QByteArray("PreListenVolume=100\n") << ""
+                                         << "" << 100;
+        QTest::newRow("volume past the most") << QByteArray("PreListenVolume=101\n") << ""
+                                              << "" << 100;
+        QTest::newRow("volume negative") << QByteArray("PreListenVolume=-1\n") << ""
+                                         << "" << 100;
+        QTest::newRow("volume words") << QByteArray("PreListenVolume=loud\n") << ""
+                                      << "" << 100;
+        QTest::newRow("volume fraction") << QByteArray("PreListenVolume=50.5\n") << ""
+                                         << "" << 100;
+    }
+    void outputChoices() {
+        QFETCH(QByteArray, lines);
+        QFETCH(QString, output);
+        QFETCH(QString, preListen);
+        QFETCH(int, volume);
+        TempSettings tmp;
+        tmp.write("[Playback Options]\nVolume=50\n" + lines);
+        PlaybackOptions options;
+        Settings(tmp.path()).ReadPlaybackOptions(options);
+        QCOMPARE(options.OutputDevice, output);
+        QCOMPARE(options.PreListenDevice, preListen);
+        QCOMPARE(options.PreListenVolume, volume);
+        QCOMPARE(options.Volume, 50);
+    }
+
+    // Written alone when chosen: every other line stays as it was, the keys join their section;
+    // the save at shutdown leaves them alone.
+    void outputChoicesWrittenAlone() {
+        TempSettings tmp;
+        const QByteArray before = "[Playback Options]\nVolume=80\nPreListenVolume=junk\n; mine\n"
+                                  "FadeOutMs=bad\n[Mine]\nkey=value\n";
+        tmp.write(before);
+        Settings s(tmp.path());
+        PlaybackOptions options;
+        s.ReadPlaybackOptions(options);
+        options.OutputDevice = QStringLiteral("usb");
+        options.PreListenDevice = QStringLiteral("phones");
+        options.PreListenVolume = 40;
+        options.FadeOutMs = 1234; // not one of them: not written
+        QVERIFY(s.WriteOutputChoices(options));
+        QCOMPARE(tmp.read(),
+                 QByteArray("[Playback Options]\nVolume=80\nPreListenVolume=40\n; mine\n"
+                            "FadeOutMs=bad\nOutputDevice=usb\nPreListenDevice=phones\n"
+                            "[Mine]\nkey=value\n"));
+        PlaybackOptions reread;
+        s.ReadPlaybackOptions(reread);
+        QCOMPARE(reread.OutputDevice, options.OutputDevice);
+        QCOMPARE(reread.PreListenDevice, options.PreListenDevice);
+        QCOMPARE(reread.PreListenVolume, 40);
+        QCOMPARE(reread.FadeOutMs, 800);
+
+        Model m = loaded(s);
+        s.ReadPlaybackOptions(m.Playback);
+        m.Playback.OutputDevice = QStringLiteral("other");
+        QVERIFY(s.SaveSettings(m, Placement{}));
+        s.ReadPlaybackOptions(reread);
+        QCOMPARE(reread.OutputDevice, QStringLiteral("usb"));
+    }
+
     // Saved at shutdown in their section, each line in place; what was read comes back.
     void wholeNumberOptionsSavedInPlace() {
         TempSettings tmp;

@@ -200,6 +200,8 @@ private Q_SLOTS:
                                     << "" << QRect(3000, 1710, 1665, 495);
         QTest::newRow("cmdListenEnd") << "cmdListenEnd"
                                       << "Listen" << QRect(4710, 1710, 1215, 495);
+        QTest::newRow("cmdListenLocation") << "cmdListenLocation"
+                                           << "Listen" << QRect(4710, 2265, 1215, 495);
     }
     void controlsStandWhereTheyBelong() {
         QFETCH(QString, name);
@@ -233,7 +235,7 @@ private Q_SLOTS:
         Fixture f;
         QCOMPARE(f.editor.windowTitle(), QString("Tunegrid Track Entry Editor"));
         const double dx = f.editor.logicalDpiX(), dy = f.editor.logicalDpiY();
-        QCOMPARE(f.editor.size(), QSize(px(5940, dx), px(2220, dy)));
+        QCOMPARE(f.editor.size(), QSize(px(5940, dx), px(2790, dy)));
         QCOMPARE(f.editor.minimumSize(), f.editor.maximumSize());
         QVERIFY(f.editor.isModal());
         const Qt::WindowFlags flags = f.editor.windowFlags();

@@ -4,6 +4,7 @@
 #include "ui/common/CaptionFit.h"
 #include "ui/common/Palette.h"
 #include "ui/dialogs/DialogSupport.h"
+#include "ui/grid/PreListenControl.h"
 
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -17,9 +18,13 @@ namespace tunegrid {
 namespace {
 
 constexpr double kClientWidth = 5940;
-// The trim row sits below the original two, which keep their places.
-constexpr double kClientHeight = 2220;
+// The trim row sits below the original two, which keep their places, and the pre-listen row
+// below it.
+constexpr double kClientHeight = 2790;
 const QString kTitle = QStringLiteral("Tunegrid");
+
+// The editor's pre-listen commands: the location's Listen and each point's.
+enum PreListenCommand { kListenLocation = 1, kListenStart, kListenEnd };
 
 QLabel* makeLabel(const QString& text, const char* name, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -138,8 +143,15 @@ frmEditTrackEntry::frmEditTrackEntry(QWidget* mainWindow, TrackEntryTarget& targ
     txtTrimEnd_->setPlaceholderText(QStringLiteral("file's end"));
     cmdListenEnd_ = makeButton(QStringLiteral("Listen"), "cmdListenEnd", this);
     cmdListenEnd_->setGeometry(scale.rect(4710, 1710, 1215, 495));
+    // Pre-listen to the whole (trimmed) file, and what stands in its way.
+    lblPreListen_ = makeLabel(QString(), "lblPreListen", this);
+    lblPreListen_->setGeometry(scale.rect(30, 2265, 4635, 495));
+    lblPreListen_->setWordWrap(true);
+    cmdListenLocation_ = makeButton(QStringLiteral("Listen"), "cmdListenLocation", this);
+    cmdListenLocation_->setGeometry(scale.rect(4710, 2265, 1215, 495));
 
-    for (QPushButton* button : {cmdBrowse_, cmdUpdate_, cmdCancel_, cmdListenStart_, cmdListenEnd_})
+    for (QPushButton* button :
+         {cmdBrowse_, cmdUpdate_, cmdCancel_, cmdListenStart_, cmdListenEnd_, cmdListenLocation_})
         fitCaption(*button);
     // In the free space right of the description's label, so that nothing else moves.
     lblLoudness_ = makeLabel(QString(), "lblLoudness", this);
@@ -155,18 +167,102 @@ frmEditTrackEntry::frmEditTrackEntry(QWidget* mainWindow, TrackEntryTarget& targ
     setTabOrder(txtTrimStart_, cmdListenStart_);
     setTabOrder(cmdListenStart_, txtTrimEnd_);
     setTabOrder(txtTrimEnd_, cmdListenEnd_);
+    setTabOrder(cmdListenEnd_, cmdListenLocation_);
 
     connect(cmdBrowse_, &QPushButton::clicked, this, &frmEditTrackEntry::cmdBrowse_Click);
     connect(cmdUpdate_, &QPushButton::clicked, this, &frmEditTrackEntry::cmdUpdate_Click);
     connect(cmdCancel_, &QPushButton::clicked, this, &frmEditTrackEntry::cmdCancel_Click);
     connect(cmdListenStart_, &QPushButton::clicked, this, [this] { listen(TrimPoint::Start); });
     connect(cmdListenEnd_, &QPushButton::clicked, this, [this] { listen(TrimPoint::End); });
+    connect(cmdListenLocation_, &QPushButton::clicked, this, &frmEditTrackEntry::listenLocation);
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+    installEventFilter(this);
+    showPreListenState();
     cmdBrowse_->setFocus();
 }
 
 frmEditTrackEntry::~frmEditTrackEntry() {
     if (trimTools_.listener)
         trimTools_.listener->stopListening();
+    if (trimTools_.preListen)
+        trimTools_.preListen->stopFrom(PreListenWindow::Editor);
+}
+
+void frmEditTrackEntry::setTrimTools(const TrimTools& tools) {
+    if (trimTools_.preListen)
+        disconnect(trimTools_.preListen, nullptr, this, nullptr);
+    trimTools_ = tools;
+    if (trimTools_.preListen)
+        connect(trimTools_.preListen, &PreListenControl::stateChanged, this,
+                &frmEditTrackEntry::showPreListenState);
+    showPreListenState();
+}
+
+void frmEditTrackEntry::showPreListenState() {
+    const PreListenControl* pre = trimTools_.preListen;
+    const bool on = pre && pre->available();
+    cmdListenLocation_->setEnabled(on);
+    QString say;
+    if (!pre)
+        say = QStringLiteral("Pre-listen is not available.");
+    else if (!on)
+        say = pre->whyOff();
+    else if (pre->playingFrom(PreListenWindow::Editor))
+        say = QStringLiteral("Pre-listening: Left and Right move 10 s, Escape stops.");
+    else
+        say = QStringLiteral("Pre-listen to the file from its start, on the pre-listen output.");
+    cmdListenLocation_->setToolTip(on ? QString() : say);
+    lblPreListen_->setText(say);
+}
+
+void frmEditTrackEntry::preListen(int command, const QString& location, const TrackTrim& window) {
+    PreListenControl& pre = *trimTools_.preListen;
+    const QString why = pre.whyNot(pre.toggle(PreListenWindow::Editor, command, location, window),
+                                   txtMP3Description_->text());
+    if (!why.isEmpty())
+        prompts_.refuse(this, why);
+}
+
+bool frmEditTrackEntry::stoppedOwnPreListen(int command) {
+    PreListenControl* pre = trimTools_.preListen;
+    if (!pre || !pre->playingCommand(PreListenWindow::Editor, command))
+        return false;
+    pre->stop();
+    return true;
+}
+
+std::optional<QString> frmEditTrackEntry::locationToPlay() {
+    const QString location = txtMP3Location_->text();
+    if (location.isEmpty()) {
+        prompts_.needLocation(this);
+        return std::nullopt;
+    }
+    return location;
+}
+
+void frmEditTrackEntry::listenLocation() {
+    if (!trimTools_.preListen || stoppedOwnPreListen(kListenLocation))
+        return;
+    const std::optional<QString> location = locationToPlay();
+    if (!location)
+        return;
+    // The points as typed, checked as Store checks them but for the file's length: the engine
+    // ends a window that runs past the file with the file.
+    const TrimCheck check = checkTrim(txtTrimStart_->text(), txtTrimEnd_->text(), std::nullopt);
+    if (!check.ok()) {
+        prompts_.refuse(this, check.problem);
+        return;
+    }
+    preListen(kListenLocation, *location, check.trim);
+}
+
+bool frmEditTrackEntry::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && trimTools_.preListen &&
+        trimTools_.preListen->takeKey(PreListenWindow::Editor,
+                                      static_cast<QKeyEvent*>(event)->key()))
+        return true;
+    return QDialog::eventFilter(watched, event);
 }
 
 void frmEditTrackEntry::setEntry(const TrackEntry& entry) {
@@ -270,14 +366,19 @@ void frmEditTrackEntry::cmdUpdate_Click() {
 
 void frmEditTrackEntry::listen(TrimPoint which) {
     TrimListener* listener = trimTools_.listener;
-    if (!listener)
+    PreListenControl* pre = trimTools_.preListen;
+    const bool toPreListen = pre && pre->available();
+    if (!listener && !toPreListen)
         return;
-    const QString location = txtMP3Location_->text();
-    if (location.isEmpty()) {
-        prompts_.needLocation(this);
+    const int command = which == TrimPoint::Start ? kListenStart : kListenEnd;
+    if (toPreListen && stoppedOwnPreListen(command))
         return;
-    }
-    if (!listener->canListen()) {
+    const std::optional<QString> found = locationToPlay();
+    if (!found)
+        return;
+    const QString& location = *found;
+    // Pre-listen leaves the main output alone, so it may start whatever plays there.
+    if (!toPreListen && !listener->canListen()) {
         prompts_.refuse(this, QStringLiteral("Listen plays only while no track plays, is paused "
                                              "or waits in the cue."));
         return;
@@ -289,6 +390,10 @@ void frmEditTrackEntry::listen(TrimPoint which) {
         prompts_.refuse(this, plan.problem);
         return;
     }
+    if (toPreListen) {
+        preListen(command, location, *plan.window);
+        return;
+    }
     if (!listener->listen(location, *plan.window))
         prompts_.refuse(this, QStringLiteral("The file cannot be played."));
 }
@@ -296,6 +401,8 @@ void frmEditTrackEntry::listen(TrimPoint which) {
 void frmEditTrackEntry::done(int result) {
     if (trimTools_.listener)
         trimTools_.listener->stopListening();
+    if (trimTools_.preListen)
+        trimTools_.preListen->stopFrom(PreListenWindow::Editor);
     QDialog::done(result);
 }
 

@@ -19,6 +19,8 @@ class QPushButton;
 
 namespace tunegrid {
 
+class PreListenControl;
+
 // The editor's conversations with the user beyond its own window; tests answer them.
 class EditorPrompts {
 public:
@@ -54,12 +56,14 @@ std::unique_ptr<QMessageBox> makeRefusalBox(QWidget* parent, const QString& why)
 QString loudnessSummary(LoudnessScanner::State state,
                         const std::optional<LoudnessMeasure>& measure);
 
-// What the editor's trim points use beyond the editor: the file's length, to check them, and the
-// Listen. Either may be missing: without a length the points are not checked against it,
-// without a listener Listen does nothing.
+// What the editor's trim points use beyond the editor: the file's length, to check them, the
+// Listen, and pre-listen. Any may be missing: without a length the points are not checked
+// against it, without a listener the points' Listen does nothing, and without pre-listen the
+// location's Listen is disabled. With a pre-listen output set, the points' Listen go there.
 struct TrimTools {
     TrackLengths* lengths = nullptr;
     TrimListener* listener = nullptr;
+    PreListenControl* preListen = nullptr;
 };
 
 // "Tunegrid Track Entry Editor": edits the location, description and trim of one track.
@@ -73,7 +77,7 @@ public:
     // Shows the stored file's loudness from `scanner` (kept up to date while the editor is
     // open); without one, nothing is shown.
     void setLoudnessSource(LoudnessScanner* scanner);
-    void setTrimTools(const TrimTools& tools) { trimTools_ = tools; }
+    void setTrimTools(const TrimTools& tools);
 
     QLabel* label1() const { return Label1_; }
     QLabel* label2() const { return Label2_; }
@@ -87,6 +91,10 @@ public:
     QLineEdit* trimEndBox() const { return txtTrimEnd_; }
     QPushButton* listenStartButton() const { return cmdListenStart_; }
     QPushButton* listenEndButton() const { return cmdListenEnd_; }
+    // Pre-listens to the location's file, trimmed as the points say, from its start.
+    QPushButton* listenLocationButton() const { return cmdListenLocation_; }
+    // What pre-listen can do here now, or why it cannot.
+    QLabel* preListenLabel() const { return lblPreListen_; }
 
     // Closing, however it happens, stops a Listen still sounding.
     void done(int result) override;
@@ -96,14 +104,25 @@ public Q_SLOTS:
     void cmdUpdate_Click();
     void cmdCancel_Click();
     void listen(TrimPoint which);
+    void listenLocation();
 
 protected:
+    // While its pre-listen sounds, Left and Right move it and Escape stops it, whichever of the
+    // editor's controls has the focus.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     void showLoudness();
     std::optional<qint64> lengthOf(const QString& path);
+    void showPreListenState();
+    // The pre-listen's answer to a command of the editor, when it says why nothing plays.
+    void preListen(int command, const QString& location, const TrackTrim& window);
+    // Stops the pre-listen that `command` started; false when it is not the one sounding.
+    bool stoppedOwnPreListen(int command);
+    // The location typed, or nothing (and the user is told) when there is none.
+    std::optional<QString> locationToPlay();
 
     TrackEntryTarget& target_;
     LoudnessScanner* loudness_ = nullptr;
@@ -122,6 +141,8 @@ private:
     QLineEdit* txtTrimEnd_ = nullptr;
     QPushButton* cmdListenStart_ = nullptr;
     QPushButton* cmdListenEnd_ = nullptr;
+    QPushButton* cmdListenLocation_ = nullptr;
+    QLabel* lblPreListen_ = nullptr;
 };
 
 // Opens the editor on `entry` modally, centred on the main window; returns when it is closed.

@@ -1,5 +1,7 @@
 #include "ui/main/FindBox.h"
 
+#include "ui/grid/PreListenControl.h"
+
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -9,7 +11,8 @@
 namespace tunegrid {
 
 FindBox::FindBox(const Model& model, QWidget* parent)
-    : QFrame(parent), finder_(model), query_(new QLineEdit(this)), results_(new QTreeWidget(this)) {
+    : QFrame(parent), model_(model), finder_(model), query_(new QLineEdit(this)),
+      results_(new QTreeWidget(this)) {
     setObjectName(QStringLiteral("findBox"));
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setAutoFillBackground(true);
@@ -38,6 +41,15 @@ FindBox::FindBox(const Model& model, QWidget* parent)
         choose();
     });
     hide();
+}
+
+FindBox::~FindBox() {
+    if (preListen_)
+        preListen_->stopFrom(PreListenWindow::FindBox);
+}
+
+void FindBox::setPreListen(PreListenControl* preListen) {
+    preListen_ = preListen;
 }
 
 void FindBox::open() {
@@ -76,7 +88,24 @@ void FindBox::choose() {
     }
 }
 
+void FindBox::preListenChosen() {
+    const QTreeWidgetItem* item = results_->currentItem();
+    // Again while it sounds stops it, whichever line is chosen now.
+    if (!item && !preListen_->playingFrom(PreListenWindow::FindBox))
+        return;
+    const int track = item ? item->data(0, Qt::UserRole).toInt() : -1;
+    const TrackEntry entry =
+        track >= 0 && track < model_.Tracks.size() ? model_.Tracks.at(track) : TrackEntry{};
+    const QString why = preListen_->whyNot(
+        preListen_->toggle(PreListenWindow::FindBox, 0, entry.Location, entry.Trim),
+        entry.Description);
+    if (!why.isEmpty())
+        Q_EMIT notice(why);
+}
+
 void FindBox::close() {
+    if (preListen_)
+        preListen_->stopFrom(PreListenWindow::FindBox);
     hide();
     Q_EMIT closed();
 }
@@ -85,6 +114,8 @@ bool FindBox::eventFilter(QObject* watched, QEvent* event) {
     if (watched != query_ || event->type() != QEvent::KeyPress)
         return QFrame::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
+    if (preListen_ && preListen_->takeKey(PreListenWindow::FindBox, key->key()))
+        return true;
     switch (key->key()) {
     case Qt::Key_Up:
     case Qt::Key_Down: {
@@ -96,7 +127,10 @@ bool FindBox::eventFilter(QObject* watched, QEvent* event) {
     }
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        choose();
+        if (preListen_ && key->modifiers().testFlag(Qt::ShiftModifier))
+            preListenChosen();
+        else
+            choose();
         return true;
     case Qt::Key_Escape:
         close();

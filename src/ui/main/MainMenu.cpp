@@ -35,7 +35,7 @@ MainMenu buildMainMenu(QMenuBar* bar) {
     m.mnuAmpGraphic->setChecked(true);
     m.mnuConfigureRows = named(options->addAction(QStringLiteral("&Rows")), "mnuConfigure0");
     m.mnuConfigureColumns = named(options->addAction(QStringLiteral("&Columns")), "mnuConfigure1");
-    // After the grid's own items; Find Track stays the last.
+    // After the grid's own items.
     m.mnuEvenLoudness =
         named(options->addAction(QStringLiteral("&Even Loudness")), "mnuEvenLoudness");
     m.mnuEvenLoudness->setCheckable(true);
@@ -43,6 +43,9 @@ MainMenu buildMainMenu(QMenuBar* bar) {
     // The loudness scan's progress shows as the item's tooltip.
     options->setToolTipsVisible(true);
     m.mnuFindTrack = named(options->addAction(QStringLiteral("&Find Track...")), "mnuFindTrack");
+    m.mnuOutputDevice = options->addMenu(QStringLiteral("&Output Device"));
+    m.mnuOutputDevice->setObjectName(QStringLiteral("mnuOutputDeviceMenu"));
+    named(m.mnuOutputDevice->menuAction(), "mnuOutputDevice");
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help  "));
     help->setObjectName(QStringLiteral("mnuHelpMenu"));

@@ -3,6 +3,7 @@
 #include <QString>
 
 class QAction;
+class QMenu;
 class QMenuBar;
 
 namespace tunegrid {
@@ -18,6 +19,8 @@ struct MainMenu {
     QAction* mnuConfigureRows = nullptr;    // mnuConfigure element 0
     QAction* mnuConfigureColumns = nullptr; // mnuConfigure element 1
     QAction* mnuFindTrack = nullptr;
+    // Where the show and pre-listen sound; its items follow the sound server's outputs.
+    QMenu* mnuOutputDevice = nullptr;
     QAction* mnuEvenLoudness = nullptr; // checked: every track brought to one loudness
     QAction* mnuHelp = nullptr;
     QAction* mnuInstructions = nullptr;

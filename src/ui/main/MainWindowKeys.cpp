@@ -2,6 +2,7 @@
 
 #include "ui/grid/KeyCodes.h"
 #include "ui/main/FindBox.h"
+#include "ui/main/NoteLine.h"
 #include "ui/main/PlaybackController.h"
 #include "ui/main/frmMain.h"
 #include "ui/main/frmTrackLED.h"
@@ -9,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QMenuBar>
 
 namespace tunegrid {
@@ -33,6 +35,12 @@ FindBox* MainWindowKeys::findBox() const {
     return find_;
 }
 
+void MainWindowKeys::setPreListen(PreListenControl* preListen) {
+    preListen_ = preListen;
+    if (find_)
+        find_->setPreListen(preListen);
+}
+
 bool MainWindowKeys::takesKeysFrom(QObject* receiver) const {
     if (!receiver->isWidgetType())
         return false; // the platform window passes the key on to the focused control
@@ -47,6 +55,9 @@ bool MainWindowKeys::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress || !takesKeysFrom(watched))
         return QObject::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == static_cast<QObject*>(window_.cueList()) &&
+        playback_.cueListKey(key->key(), key->modifiers()))
+        return true;
     const int code = virtualKeyCode(key->key(), key->modifiers().testFlag(Qt::KeypadModifier));
     return code != 0 && keys_.KeyDown(code, shiftState(key->modifiers()));
 }
@@ -77,6 +88,8 @@ void MainWindowKeys::openFind() {
         find_ = new FindBox(model_, window_.clientArea());
         connect(find_, &FindBox::chosen, this, &MainWindowKeys::playFound);
         connect(find_, &FindBox::closed, this, [this] { window_.clientArea()->setFocus(); });
+        connect(find_, &FindBox::notice, window_.noteLine(), &NoteLine::flash);
+        find_->setPreListen(preListen_);
     }
     find_->open();
 }

@@ -11,6 +11,7 @@ class frmMain;
 class FindBox;
 class frmTrackLED;
 class PlaybackController;
+class PreListenControl;
 struct Model;
 
 // The main window's keyboard: sees every key pressed in the window before its controls do
@@ -27,6 +28,8 @@ public:
     frmTrackLED* trackCodeWindow() const;
     // The find box, once it has been opened.
     FindBox* findBox() const;
+    // What the find box pre-listens with; none: Shift+Enter there is Enter.
+    void setPreListen(PreListenControl* preListen);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -50,6 +53,7 @@ private:
     KeyControl keys_;
     QPointer<frmTrackLED> trackCode_;
     QPointer<FindBox> find_;
+    PreListenControl* preListen_ = nullptr;
 };
 
 } // namespace tunegrid

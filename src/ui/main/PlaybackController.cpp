@@ -4,6 +4,8 @@
 #include "ui/common/TwipsScale.h"
 #include "ui/dialogs/CellDialogBoxes.h"
 #include "ui/grid/KeyCodes.h"
+#include "ui/grid/PreListenControl.h"
+#include "ui/main/NoteLine.h"
 #include "ui/main/frmMain.h"
 
 #include <QAction>
@@ -62,6 +64,45 @@ PlaybackController::PlaybackController(frmMain& window, Model& model, Settings& 
 // service's listener is not.
 PlaybackController::~PlaybackController() {
     channel_.setEndListener(nullptr);
+}
+
+void PlaybackController::setPreListen(PreListenControl* preListen) {
+    preListen_ = preListen;
+    if (!preListen_)
+        return;
+    // The cue sheet does not hide itself under a pre-listen of its own: it would stop it. Its
+    // time starts again once that is over.
+    connect(preListen_, &PreListenControl::stateChanged, this, [this] {
+        const bool ours = preListen_->playingFrom(PreListenWindow::CueList);
+        if (ours)
+            tmrCueSheet.stop();
+        else if (sheetHeld_ && isCueListVisible())
+            tmrCueSheet.start();
+        sheetHeld_ = ours;
+    });
+}
+
+bool PlaybackController::cueListKey(int key, Qt::KeyboardModifiers modifiers) {
+    if (!preListen_)
+        return false;
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && modifiers.testFlag(Qt::ShiftModifier)) {
+        preListenCueLine();
+        return true;
+    }
+    return preListen_->takeKey(PreListenWindow::CueList, key);
+}
+
+void PlaybackController::preListenCueLine() {
+    const int line = window_.cueList()->currentRow();
+    const bool onLine = line >= 0 && line < cue_.queuedCount();
+    if (!onLine && !preListen_->playingFrom(PreListenWindow::CueList))
+        return;
+    const TrackEntry entry = onLine ? model_.Cue.at(line) : TrackEntry{};
+    const QString why = preListen_->whyNot(
+        preListen_->toggle(PreListenWindow::CueList, 0, entry.Location, entry.Trim),
+        entry.Description);
+    if (!why.isEmpty())
+        window_.noteLine()->flash(why);
 }
 
 void PlaybackController::showDropProgress() {
@@ -182,6 +223,8 @@ void PlaybackController::showCueList() {
 }
 
 void PlaybackController::hideCueList() {
+    if (preListen_)
+        preListen_->stopFrom(PreListenWindow::CueList);
     window_.cueList()->hide();
 }
 

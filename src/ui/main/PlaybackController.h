@@ -17,6 +17,7 @@ class QProgressDialog;
 namespace tunegrid {
 
 class frmMain;
+class PreListenControl;
 
 // Connects the cue queue, the cell actions, the editor and file drops to a main window through
 // its public face: the cell signal, the poll timer, the cue menu items, the cue list. `probes`
@@ -39,6 +40,13 @@ public:
     // The Stop Playing command, also run by the Escape key.
     void StopPlaying() { cue_.StopPlaying(); }
 
+    // What the cue list pre-listens with: Shift+Enter on its chosen line (again: stops it), and
+    // while that sounds Left and Right move it and Escape stops it; hiding the list stops it.
+    // None: those keys do what they did.
+    void setPreListen(PreListenControl* preListen);
+    // A key pressed in the cue list; true when pre-listen took it.
+    bool cueListKey(int key, Qt::KeyboardModifiers modifiers);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -47,6 +55,7 @@ private:
     // The cell under `pos` (client-area coordinates), or -1.
     int cellAt(const QPoint& pos) const;
     bool handleDrop(QEvent* event);
+    void preListenCueLine();
 
     // CueView
     void addCueLine(const QString& text) override;
@@ -85,6 +94,8 @@ private:
     CellActions cells_;
     DropPlacer drops_;
     ChannelTrimListener listen_;
+    PreListenControl* preListen_ = nullptr;
+    bool sheetHeld_ = false; // the cue sheet's time was stopped for a pre-listen from it
     std::unique_ptr<QProgressDialog> dropProgress_;
     QTimer tmrCueSheet;
     QTimer tmrFade;

@@ -12,6 +12,7 @@
 #include "ui/grid/GridOptions.h"
 #include "ui/main/AmpFrame.h"
 #include "ui/main/CellLabel.h"
+#include "ui/main/NoteLine.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -21,6 +22,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 
 namespace tunegrid {
 
@@ -186,6 +188,7 @@ void frmMain::buildControls() {
     lp.setColor(QPalette::Text, Qt::black);
     lstCue_->setPalette(lp);
     lstCue_->hide();
+    note_ = new NoteLine(*statusBar());
 
     pollTimer_.setObjectName(QStringLiteral("pollTimer"));
     pollTimer_.setInterval(kTimerInterval);

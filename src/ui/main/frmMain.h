@@ -21,6 +21,7 @@ class QPushButton;
 namespace tunegrid {
 
 class CellLabel;
+class NoteLine;
 class GridPrompter;
 class AmpFrame;
 class PictureBox;
@@ -66,6 +67,8 @@ public:
     // Runs from the open of a track until its end is dealt with; its tick is connected elsewhere.
     QTimer& pollTimer() { return pollTimer_; }
     QListWidget* cueList() const { return lstCue_; }
+    // The status line, shown only while it says what the grid cannot show.
+    NoteLine* noteLine() const { return note_; }
     QString ampCaption() const;
     void setAmpCaption(const QString& caption);
     void setCellHighlighted(int cell, bool highlighted) override;
@@ -149,6 +152,7 @@ private:
     PictureBox* imgAmp_ = nullptr;
     AmpFrame* fraAmp_ = nullptr;
     QListWidget* lstCue_ = nullptr;
+    NoteLine* note_ = nullptr;
     QTimer pollTimer_;
     QTimer tmrAmpLEDs;
 
