@@ -1,15 +1,232 @@
 #include "playback/gst/GstOutputDevices.h"
 
+#include "playback/SoundServerWatch.h"
+#include "playback/gst/GstHandles.h"
+#include "playback/gst/GstRuntime.h"
+
+#include <QMetaObject>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
 namespace tunegrid {
 
 namespace {
 
-// Lists nothing yet.
+using DeviceList = QList<OutputDevice>;
+
+// What the GUI thread and the thread that talks to the sound server share.
+struct Shared {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool restart = false;
+    bool quit = false;
+    bool finished = false;
+    std::uint64_t serial = 0; // of the provider now running; messages of older ones are late
+    // Told each list read, on its own thread; null once the list is gone.
+    std::function<void(bool read, DeviceList)> deliver;
+
+    // Any thread.
+    void post(std::uint64_t from, bool read, DeviceList list) {
+        std::lock_guard lock(mutex);
+        if (from == serial && deliver)
+            deliver(read, std::move(list));
+    }
+    void requestRestart() {
+        {
+            std::lock_guard lock(mutex);
+            restart = true;
+        }
+        wake.notify_all();
+    }
+};
+
+struct BusTag {
+    std::shared_ptr<Shared> shared;
+    std::uint64_t serial;
+    GstDeviceProvider* provider; // the bus's owner, alive while its bus calls here
+};
+
+void deleteBusTag(gpointer data) {
+    delete static_cast<BusTag*>(data);
+}
+
+QString stringProperty(GstDevice* device, const char* name) {
+    if (!g_object_class_find_property(G_OBJECT_GET_CLASS(device), name))
+        return {};
+    gchar* raw = nullptr;
+    g_object_get(device, name, &raw, nullptr);
+    const GOwned<gchar, g_free> value(raw);
+    return value ? QString::fromUtf8(value.get()) : QString();
+}
+
+// The server's sinks (its monitors are sources, and no outputs).
+DeviceList sinksOf(GstDeviceProvider* provider) {
+    DeviceList list;
+    GList* devices = gst_device_provider_get_devices(provider);
+    for (GList* item = devices; item; item = item->next) {
+        GstDevice* device = GST_DEVICE(item->data);
+        if (!gst_device_has_classes(device, "Audio/Sink"))
+            continue;
+        OutputDevice output;
+        output.name = stringProperty(device, "internal-name");
+        const GOwned<gchar, g_free> description(gst_device_get_display_name(device));
+        output.description = description ? QString::fromUtf8(description.get()) : output.name;
+        if (!output.name.isEmpty())
+            list << output;
+    }
+    g_list_free_full(devices, gst_object_unref);
+    return list;
+}
+
+// On the provider's own thread, as sinks come, go and change: the whole list is read again
+// there, after the provider has taken the change in.
+GstBusSyncReply onProviderMessage(GstBus*, GstMessage* message, gpointer data) {
+    const GstMessagePtr owned(message);
+    switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_DEVICE_ADDED:
+    case GST_MESSAGE_DEVICE_REMOVED:
+    case GST_MESSAGE_DEVICE_CHANGED: {
+        const auto& tag = *static_cast<BusTag*>(data);
+        tag.shared->post(tag.serial, true, sinksOf(tag.provider));
+        break;
+    }
+    default:
+        break;
+    }
+    return GST_BUS_DROP;
+}
+
+// Connects to the sound server, which may take for ever where it is stopped: never on the GUI
+// thread. Null where there is no server (or no provider for it).
+GstRef<GstDeviceProvider> startProvider(const std::shared_ptr<Shared>& shared,
+                                        std::uint64_t serial) {
+    if (!ensureGstInitialized())
+        return {};
+    GstRef<GstDeviceProvider> provider = GstRef<GstDeviceProvider>::adopt(
+        gst_device_provider_factory_get_by_name("pulsedeviceprovider"));
+    if (!provider)
+        return {};
+    const GstRef<GstBus> bus = GstRef<GstBus>::adopt(gst_device_provider_get_bus(provider.get()));
+    if (!bus)
+        return {};
+    gst_bus_set_sync_handler(bus.get(), onProviderMessage,
+                             new BusTag{shared, serial, provider.get()}, deleteBusTag);
+    if (!gst_device_provider_start(provider.get())) {
+        gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
+        return {};
+    }
+    return provider;
+}
+
+void stopProvider(GstRef<GstDeviceProvider>& provider) {
+    if (!provider)
+        return;
+    if (const GstRef<GstBus> bus =
+            GstRef<GstBus>::adopt(gst_device_provider_get_bus(provider.get())))
+        gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
+    gst_device_provider_stop(provider.get());
+    provider = {};
+}
+
+// The thread that talks to the server: starts the provider, and again each time the server
+// comes back.
+void watchServer(const std::shared_ptr<Shared>& shared) {
+    GstRef<GstDeviceProvider> provider;
+    for (;;) {
+        std::uint64_t serial = 0;
+        {
+            std::unique_lock lock(shared->mutex);
+            shared->wake.wait(lock, [&] { return shared->restart || shared->quit; });
+            if (shared->quit)
+                break;
+            shared->restart = false;
+            serial = ++shared->serial;
+        }
+        stopProvider(provider);
+        provider = startProvider(shared, serial);
+        shared->post(serial, bool(provider), provider ? sinksOf(provider.get()) : DeviceList{});
+    }
+    stopProvider(provider);
+    {
+        std::lock_guard lock(shared->mutex);
+        shared->finished = true;
+    }
+    shared->wake.notify_all();
+}
+
 class GstOutputDevices final : public OutputDevices {
 public:
-    void start() override {}
-    bool known() const override { return false; }
-    QList<OutputDevice> devices() const override { return {}; }
+    ~GstOutputDevices() override {
+        watch_.reset();
+        if (!thread_.joinable())
+            return;
+        {
+            std::lock_guard lock(shared_->mutex);
+            shared_->deliver = nullptr;
+            shared_->quit = true;
+        }
+        shared_->wake.notify_all();
+        // A server that was stopped holds the thread inside the provider: it is left to it,
+        // with what it shares, rather than holding up the program's end.
+        std::unique_lock lock(shared_->mutex);
+        if (shared_->wake.wait_for(lock, kFinishWait, [this] { return shared_->finished; })) {
+            lock.unlock();
+            thread_.join();
+        } else {
+            thread_.detach();
+        }
+    }
+
+    void start() override {
+        if (thread_.joinable())
+            return;
+        {
+            std::lock_guard lock(shared_->mutex);
+            shared_->deliver = [this](bool read, DeviceList list) {
+                QMetaObject::invokeMethod(
+                    this, [this, read, list = std::move(list)] { take(read, list); },
+                    Qt::QueuedConnection);
+            };
+        }
+        shared_->requestRestart();
+        thread_ = std::thread(watchServer, shared_);
+        // A server that comes back (or a new one) is a new connection: the list is read anew.
+        // While it is away the provider has nothing to say, and the list is empty.
+        watch_ =
+            std::make_unique<SoundServerWatch>(sockets_, [shared = shared_, sockets = sockets_,
+                                                          marks = markSockets(sockets_)]() mutable {
+                SocketMarks now = markSockets(sockets);
+                if (now == marks)
+                    return;
+                marks = std::move(now);
+                shared->requestRestart();
+            });
+    }
+    bool known() const override { return known_; }
+    QList<OutputDevice> devices() const override { return devices_; }
+
+private:
+    static constexpr std::chrono::milliseconds kFinishWait{1000};
+
+    void take(bool read, const DeviceList& list) {
+        const bool wasKnown = std::exchange(known_, known_ || read);
+        if (list == devices_ && wasKnown == known_)
+            return;
+        devices_ = list;
+        Q_EMIT changed();
+    }
+
+    const std::vector<std::string> sockets_ = soundServerSockets(std::getenv);
+    const std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+    bool known_ = false;
+    DeviceList devices_;
+    std::thread thread_;
+    std::unique_ptr<SoundServerWatch> watch_; // last: gone first, as it asks the thread
 };
 
 } // namespace
