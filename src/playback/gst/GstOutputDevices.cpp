@@ -10,7 +10,9 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace tunegrid {
@@ -18,6 +20,8 @@ namespace tunegrid {
 namespace {
 
 using DeviceList = QList<OutputDevice>;
+// A change to the list as the GUI thread knows it.
+using Edit = std::function<void(DeviceList&)>;
 
 // What the GUI thread and the thread that talks to the sound server share.
 struct Shared {
@@ -27,14 +31,15 @@ struct Shared {
     bool quit = false;
     bool finished = false;
     std::uint64_t serial = 0; // of the provider now running; messages of older ones are late
-    // Told each list read, on its own thread; null once the list is gone.
-    std::function<void(bool read, DeviceList)> deliver;
+    // Told each change, in order, under `mutex`; null once the list is gone.
+    std::function<void(bool read, Edit)> deliver;
 
-    // Any thread.
-    void post(std::uint64_t from, bool read, DeviceList list) {
+    // Any thread. `edit` is made under the lock, so that what it read of the provider reaches
+    // the GUI thread in order with the changes told by the provider's thread.
+    void post(std::uint64_t from, bool read, const std::function<Edit()>& edit) {
         std::lock_guard lock(mutex);
         if (from == serial && deliver)
-            deliver(read, std::move(list));
+            deliver(read, edit());
     }
     void requestRestart() {
         {
@@ -48,7 +53,6 @@ struct Shared {
 struct BusTag {
     std::shared_ptr<Shared> shared;
     std::uint64_t serial;
-    GstDeviceProvider* provider; // the bus's owner, alive while its bus calls here
 };
 
 void deleteBusTag(gpointer data) {
@@ -64,40 +68,77 @@ QString stringProperty(GstDevice* device, const char* name) {
     return value ? QString::fromUtf8(value.get()) : QString();
 }
 
-// The server's sinks (its monitors are sources, and no outputs).
+// A sink of the server's; nothing for anything else (its monitors are sources, and no outputs).
+std::optional<OutputDevice> outputOf(GstDevice* device) {
+    if (!device || !gst_device_has_classes(device, "Audio/Sink"))
+        return std::nullopt;
+    OutputDevice output;
+    output.name = stringProperty(device, "internal-name");
+    const GOwned<gchar, g_free> description(gst_device_get_display_name(device));
+    output.description = description ? QString::fromUtf8(description.get()) : output.name;
+    if (output.name.isEmpty())
+        return std::nullopt;
+    return output;
+}
+
 DeviceList sinksOf(GstDeviceProvider* provider) {
     DeviceList list;
     GList* devices = gst_device_provider_get_devices(provider);
-    for (GList* item = devices; item; item = item->next) {
-        GstDevice* device = GST_DEVICE(item->data);
-        if (!gst_device_has_classes(device, "Audio/Sink"))
-            continue;
-        OutputDevice output;
-        output.name = stringProperty(device, "internal-name");
-        const GOwned<gchar, g_free> description(gst_device_get_display_name(device));
-        output.description = description ? QString::fromUtf8(description.get()) : output.name;
-        if (!output.name.isEmpty())
-            list << output;
-    }
+    for (GList* item = devices; item; item = item->next)
+        if (const auto output = outputOf(GST_DEVICE(item->data)))
+            list << *output;
     g_list_free_full(devices, gst_object_unref);
     return list;
 }
 
-// On the provider's own thread, as sinks come, go and change: the whole list is read again
-// there, after the provider has taken the change in.
+void removeNamed(DeviceList& list, const QString& name) {
+    list.removeIf([&name](const OutputDevice& d) { return d.name == name; });
+}
+
+// In place of the one of `was`'s name, or last.
+void putDevice(DeviceList& list, const OutputDevice& device, const QString& was) {
+    for (OutputDevice& d : list)
+        if (d.name == was) {
+            d = device;
+            return;
+        }
+    list << device;
+}
+
+// On the provider's own thread, as sinks come, go and change. Read from the message alone: the
+// provider's list is locked by its start, which waits on this very thread.
 GstBusSyncReply onProviderMessage(GstBus*, GstMessage* message, gpointer data) {
     const GstMessagePtr owned(message);
+    const auto& tag = *static_cast<BusTag*>(data);
+    GstDevice* raw = nullptr;
+    GstDevice* rawOld = nullptr;
     switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_DEVICE_ADDED:
+        gst_message_parse_device_added(message, &raw);
+        break;
     case GST_MESSAGE_DEVICE_REMOVED:
-    case GST_MESSAGE_DEVICE_CHANGED: {
-        const auto& tag = *static_cast<BusTag*>(data);
-        tag.shared->post(tag.serial, true, sinksOf(tag.provider));
+        gst_message_parse_device_removed(message, &rawOld);
         break;
-    }
+    case GST_MESSAGE_DEVICE_CHANGED:
+        gst_message_parse_device_changed(message, &raw, &rawOld);
+        break;
     default:
-        break;
+        return GST_BUS_DROP;
     }
+    const GstRef<GstDevice> device = GstRef<GstDevice>::adopt(raw);
+    const GstRef<GstDevice> old = GstRef<GstDevice>::adopt(rawOld);
+    const std::optional<OutputDevice> now = outputOf(device.get());
+    const std::optional<OutputDevice> before = outputOf(old.get());
+    if (!now && !before)
+        return GST_BUS_DROP;
+    tag.shared->post(tag.serial, true, [&]() -> Edit {
+        return [now, before](DeviceList& list) {
+            if (now)
+                putDevice(list, *now, before ? before->name : now->name);
+            else
+                removeNamed(list, before->name);
+        };
+    });
     return GST_BUS_DROP;
 }
 
@@ -114,8 +155,8 @@ GstRef<GstDeviceProvider> startProvider(const std::shared_ptr<Shared>& shared,
     const GstRef<GstBus> bus = GstRef<GstBus>::adopt(gst_device_provider_get_bus(provider.get()));
     if (!bus)
         return {};
-    gst_bus_set_sync_handler(bus.get(), onProviderMessage,
-                             new BusTag{shared, serial, provider.get()}, deleteBusTag);
+    gst_bus_set_sync_handler(bus.get(), onProviderMessage, new BusTag{shared, serial},
+                             deleteBusTag);
     if (!gst_device_provider_start(provider.get())) {
         gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
         return {};
@@ -149,7 +190,11 @@ void watchServer(const std::shared_ptr<Shared>& shared) {
         }
         stopProvider(provider);
         provider = startProvider(shared, serial);
-        shared->post(serial, bool(provider), provider ? sinksOf(provider.get()) : DeviceList{});
+        shared->post(serial, bool(provider), [&]() -> Edit {
+            return [list = provider ? sinksOf(provider.get()) : DeviceList{}](DeviceList& to) {
+                to = list;
+            };
+        });
     }
     stopProvider(provider);
     {
@@ -187,9 +232,9 @@ public:
             return;
         {
             std::lock_guard lock(shared_->mutex);
-            shared_->deliver = [this](bool read, DeviceList list) {
+            shared_->deliver = [this](bool read, Edit edit) {
                 QMetaObject::invokeMethod(
-                    this, [this, read, list = std::move(list)] { take(read, list); },
+                    this, [this, read, edit = std::move(edit)] { take(read, edit); },
                     Qt::QueuedConnection);
             };
         }
@@ -213,11 +258,13 @@ public:
 private:
     static constexpr std::chrono::milliseconds kFinishWait{1000};
 
-    void take(bool read, const DeviceList& list) {
+    void take(bool read, const Edit& edit) {
         const bool wasKnown = std::exchange(known_, known_ || read);
+        DeviceList list = devices_;
+        edit(list);
         if (list == devices_ && wasKnown == known_)
             return;
-        devices_ = list;
+        devices_ = std::move(list);
         Q_EMIT changed();
     }
 
