@@ -11,11 +11,18 @@
 #include "playback/gst/GstOutputDevices.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
+
+#include <csignal>
+#include <sys/types.h>
 
 using namespace tunegrid;
 
@@ -88,6 +95,61 @@ QStringList ourStreams() {
     ours.sort();
     return ours;
 }
+
+// A sound server of the test's own, in a folder of its own, started and ended by it: one that
+// comes and goes while a list watches.
+class OwnServer {
+public:
+    explicit OwnServer(QString home) : home_(std::move(home)) {}
+    ~OwnServer() { stop(); }
+    bool start() {
+        const QString lib = QStringLiteral(TUNEGRID_E2E_LIB);
+        QProcess bash;
+        bash.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        bash.start(QStringLiteral("bash"),
+                   {QStringLiteral("-c"),
+                    QStringLiteral(". \"$1/common.sh\"; . \"$1/sound_server.sh\"; "
+                                   "sound_server_env \"$2\"; sound_server_start >&2 && "
+                                   "echo \"${sound_server_pids[@]}\""),
+                    QStringLiteral("bash"), lib, home_});
+        if (!bash.waitForFinished(60000) || bash.exitCode() != 0)
+            return false;
+        for (const QString& pid : QString::fromUtf8(bash.readAllStandardOutput())
+                                      .split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            pids_ << pid.trimmed().toInt();
+        return !pids_.isEmpty();
+    }
+    // Ends what it started, as a crash does (`signal` SIGKILL) or as a desktop session does
+    // at its end (SIGTERM); waits until it is gone.
+    void stop(int signal = SIGTERM) {
+        for (const int pid : std::exchange(pids_, {})) {
+            ::kill(pid, signal);
+            QElapsedTimer waited;
+            waited.start();
+            while (::kill(pid, 0) == 0 && waited.elapsed() < 5000)
+                QTest::qWait(20);
+        }
+    }
+
+private:
+    const QString home_;
+    QList<int> pids_;
+};
+
+// Points this process at another place for its sound server, until it goes.
+class ServerPlace {
+public:
+    explicit ServerPlace(const QString& runtimeDir) : before_(qgetenv("XDG_RUNTIME_DIR")) {
+        QDir().mkpath(runtimeDir);
+        QFile::setPermissions(runtimeDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtimeDir.toUtf8());
+    }
+    ~ServerPlace() { qputenv("XDG_RUNTIME_DIR", before_); }
+
+private:
+    const QByteArray before_;
+};
 
 bool hasDevice(const OutputDevices& list, const QString& name, const QString& description) {
     return list.devices().contains(OutputDevice{name, description});
@@ -216,6 +278,40 @@ private Q_SLOTS:
         QVERIFY(room.remove());
         QTRY_COMPARE_WITH_TIMEOUT(ourStreams(), QStringList{defaultSink()}, kDeadlineMs);
         QCOMPARE(engine->mode(kAlias), std::optional(MediaMode::Playing));
+    }
+
+    // Where no server runs the list is unknown, empty and quiet; a server that comes up is
+    // read, one that goes leaves the list empty, and one that comes back is read again.
+    void theListFollowsAServerThatComesAndGoes() {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const ServerPlace place(home.filePath(QStringLiteral("run")));
+        OwnServer server(home.path());
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+        const std::unique_ptr<OutputDevices> list = createGstOutputDevices();
+        QSignalSpy changed(list.get(), &OutputDevices::changed);
+        list->start();
+        QTest::qWait(1000);
+        QVERIFY(!list->known());
+        QVERIFY(list->devices().isEmpty());
+        QCOMPARE(changed.count(), 0);
+
+        QVERIFY2(server.start(), "the test's own sound server did not start");
+        QTRY_VERIFY_WITH_TIMEOUT(namesDevice(*list, defaultSink()), kDeadlineMs);
+        QVERIFY(list->known());
+        server.stop(SIGTERM);
+        QTRY_VERIFY_WITH_TIMEOUT(list->devices().isEmpty(), kDeadlineMs);
+        QVERIFY(list->known());
+        // A crash leaves its socket behind, and nothing tells that it went; when it comes back
+        // the list is read anew.
+        QVERIFY2(server.start(), "the test's own sound server did not start again");
+        QTRY_VERIFY_WITH_TIMEOUT(namesDevice(*list, defaultSink()), kDeadlineMs);
+        server.stop(SIGKILL);
+        QVERIFY2(server.start(), "the test's own sound server did not come back");
+        NullSink room(QStringLiteral("room"), QStringLiteral("Room"));
+        QVERIFY(room.loaded());
+        QTRY_VERIFY_WITH_TIMEOUT(hasDevice(*list, QStringLiteral("room"), QStringLiteral("Room")),
+                                 kDeadlineMs);
     }
 };
 

@@ -1,11 +1,13 @@
 #include "playback/gst/GstOutputDevices.h"
 
+#include "playback/AudioOutputChoice.h"
 #include "playback/SoundServerWatch.h"
 #include "playback/gst/GstHandles.h"
 #include "playback/gst/GstRuntime.h"
 
 #include <QMetaObject>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -174,18 +176,32 @@ void stopProvider(GstRef<GstDeviceProvider>& provider) {
     provider = {};
 }
 
+bool anyPresent(const std::vector<std::string>& sockets) {
+    const SocketMarks marks = markSockets(sockets);
+    return std::any_of(marks.begin(), marks.end(), [](const SocketMark& m) { return m.present; });
+}
+
 // The thread that talks to the server: starts the provider, and again each time the server
-// comes back.
-void watchServer(const std::shared_ptr<Shared>& shared) {
+// comes back. A server makes its socket a moment before it answers there: a start that found
+// nobody while a socket is there is tried again a few times, each wait twice the one before, as
+// the engine's look at the outputs does.
+void watchServer(const std::shared_ptr<Shared>& shared, const std::vector<std::string>& sockets) {
     GstRef<GstDeviceProvider> provider;
+    int retries = 0;
     for (;;) {
         std::uint64_t serial = 0;
         {
             std::unique_lock lock(shared->mutex);
-            shared->wake.wait(lock, [&] { return shared->restart || shared->quit; });
+            const auto asked = [&] { return shared->restart || shared->quit; };
+            if (retries > 0 && retries <= AudioOutputChoice::kSettleRetries)
+                shared->wake.wait_for(
+                    lock, AudioOutputChoice::kFirstSettleWait * (1 << (retries - 1)), asked);
+            else
+                shared->wake.wait(lock, asked);
             if (shared->quit)
                 break;
-            shared->restart = false;
+            if (std::exchange(shared->restart, false))
+                retries = 0;
             serial = ++shared->serial;
         }
         stopProvider(provider);
@@ -195,6 +211,7 @@ void watchServer(const std::shared_ptr<Shared>& shared) {
                 to = list;
             };
         });
+        retries = !provider && anyPresent(sockets) ? retries + 1 : 0;
     }
     stopProvider(provider);
     {
@@ -239,7 +256,7 @@ public:
             };
         }
         shared_->requestRestart();
-        thread_ = std::thread(watchServer, shared_);
+        thread_ = std::thread(watchServer, shared_, sockets_);
         // A server that comes back (or a new one) is a new connection: the list is read anew.
         // While it is away the provider has nothing to say, and the list is empty.
         watch_ =
