@@ -41,6 +41,12 @@ int LoudnessLevelling::open(const QString& alias, const QString& fileUri,
     return inner_.open(alias, fileUri, localPath);
 }
 
+int LoudnessLevelling::preListen(const QString& fileUri, const QString& localPath,
+                                 const TrackTrim& window) {
+    giveGain(fileUri, localPath);
+    return inner_.preListen(fileUri, localPath, window);
+}
+
 void LoudnessLevelling::prepareNext(const QString& fileUri) {
     next_ = fileUri;
     if (!fileUri.isEmpty())

@@ -31,6 +31,9 @@ public:
 
     int open(const QString& alias, const QString& fileUri, const QString& localPath) override;
     void prepareNext(const QString& fileUri) override;
+    // Pre-listen hears the file at the level the room will.
+    int preListen(const QString& fileUri, const QString& localPath,
+                  const TrackTrim& window) override;
 
 protected:
     MediaEngine& inner() override { return inner_; }

@@ -53,16 +53,6 @@ double toneAmplitude(const std::vector<float>& s, std::size_t at, double hz) {
     return 2 * std::sqrt(std::max(power, 0.0)) / double(kStretch);
 }
 
-// The first and one past the last sample louder than a hundredth of full scale.
-std::pair<std::size_t, std::size_t> soundingSpan(const std::vector<float>& s) {
-    const auto loud = [](float x) { return std::abs(x) > 0.01F; };
-    const auto first = std::find_if(s.begin(), s.end(), loud);
-    const auto last = std::find_if(s.rbegin(), s.rend(), loud);
-    if (first == s.end())
-        return {0, 0};
-    return {std::size_t(first - s.begin()), std::size_t(s.rend() - last)};
-}
-
 double msOf(std::size_t frames) {
     return double(frames) * 1000.0 / kRate;
 }

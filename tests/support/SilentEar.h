@@ -5,10 +5,33 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
+
+// The first and one past the last sample louder than a hundredth of full scale.
+inline std::pair<std::size_t, std::size_t> soundingSpan(const std::vector<float>& s) {
+    const auto loud = [](float x) { return std::abs(x) > 0.01F; };
+    const auto first = std::find_if(s.begin(), s.end(), loud);
+    const auto last = std::find_if(s.rbegin(), s.rend(), loud);
+    if (first == s.end())
+        return {0, 0};
+    return {std::size_t(first - s.begin()), std::size_t(s.rend() - last)};
+}
+
+// The level of the samples from `from` to `to`, root mean square in dB against full scale
+// (-200 for digital silence or none).
+inline double levelDb(const std::vector<float>& s, std::size_t from, std::size_t to) {
+    to = std::min(to, s.size());
+    double sum = 0;
+    for (std::size_t i = from; i < to; ++i)
+        sum += double(s[i]) * s[i];
+    return to > from && sum > 0 ? 10 * std::log10(sum / double(to - from)) : -200;
+}
 
 // What the silent output rendered: the left channel of every stream, one after the other, and
 // where each stream began.

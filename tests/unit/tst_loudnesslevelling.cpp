@@ -125,6 +125,19 @@ private Q_SLOTS:
         QCOMPARE(atOpen->targetLufs, target);
     }
 
+    // Pre-listen hears a file at the gain the room would: it is given before pre-listen starts.
+    void preListenGetsTheRoomsGain() {
+        Fixture f;
+        f.engine.preListenOutput = QStringLiteral("phones");
+        const QString uri = Fixture::uri(f.known);
+        QCOMPARE(f.levelling->preListen(uri, f.known, TrackTrim{1000, 5000}), int(MediaOk));
+        QCOMPARE(f.engine.preListens.size(), 1);
+        const std::optional<TrackGain> given = f.gainOf(f.known);
+        QVERIFY(given);
+        QCOMPARE(given->db, std::optional<double>(12.0));
+        QCOMPARE(f.engine.preListens.front().second, (TrackTrim{1000, 5000}));
+    }
+
     // A file that plays before it was measured is measured at once (ahead of the held
     // background); one measured, or any while off, is not measured again.
     void unmeasuredFileMeasuredOnOpen_data() {

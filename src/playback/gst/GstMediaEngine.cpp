@@ -4,6 +4,7 @@
 #include "playback/BlankFreePath.h"
 #include "playback/Logging.h"
 #include "playback/gst/GstPlayer.h"
+#include "playback/gst/GstPreListen.h"
 #include "playback/gst/GstRuntime.h"
 #include "playback/gst/GstTrackGain.h"
 
@@ -23,7 +24,9 @@ public:
     explicit GstMediaEngine(GstEngineOptions options)
         : available_(ensureGstInitialized()),
           runtime_(std::make_unique<GstRuntime>(std::move(options))),
-          handOver_(std::make_shared<GstHandOver>()), context_(std::make_unique<QObject>()) {
+          handOver_(std::make_shared<GstHandOver>()),
+          preListen_(std::make_unique<GstPreListen>(runtime_->options(), trackGains_)),
+          context_(std::make_unique<QObject>()) {
         // Often enough that a pause follows its fade within a few milliseconds of it being heard.
         ticks_.setInterval(5);
         QObject::connect(&ticks_, &QTimer::timeout, context_.get(), [this] { tick(); });
@@ -60,13 +63,14 @@ public:
             handOver_->notify = nullptr;
         }
         runtime_->setOnStuck(nullptr);
+        preListen_.reset();
         // Their pipelines are taken down on the worker, which gets a bounded time for it: quitting
         // never hangs on a framework that does not return.
         devices_.clear();
         idle_.clear();
         if (!runtime_->finish()) {
             qCWarning(lcPlayback, "the media framework did not finish in time; left as it is");
-            keepForever(std::move(runtime_));
+            keepRuntimeForever(std::move(runtime_));
         }
     }
 
@@ -182,14 +186,31 @@ public:
         segues_->setMs(std::max(ms, 0));
     }
 
-    void setOutputDevice(const QString&) override {}
-    int preListen(const QString&, const QString&, const TrackTrim&) override {
-        return MediaNoDevice;
+    void setOutputDevice(const QString& deviceName) override {
+        owner_.check();
+        runtime_->setDevice(deviceName);
     }
-    void stopPreListen() override {}
-    std::optional<qint64> preListenPositionMs() override { return std::nullopt; }
-    void setPreListenOutput(const QString&) override {}
-    void setPreListenVolume(double) override {}
+    int preListen(const QString& fileUri, const QString& localPath,
+                  const TrackTrim& window) override {
+        owner_.check();
+        return preListen_->start(fileUri, localPath, window);
+    }
+    void stopPreListen() override {
+        owner_.check();
+        preListen_->stop();
+    }
+    std::optional<qint64> preListenPositionMs() override {
+        owner_.check();
+        return preListen_->positionMs();
+    }
+    void setPreListenOutput(const QString& deviceName) override {
+        owner_.check();
+        preListen_->setOutput(deviceName);
+    }
+    void setPreListenVolume(double gain) override {
+        owner_.check();
+        preListen_->setVolume(gain);
+    }
 
     void warmUp(const QStringList& fileUris) override {
         owner_.check();
@@ -318,13 +339,6 @@ private:
             ticks_.stop();
     }
 
-    // A thread left inside the framework may still come back into the runtime, long after the
-    // engine is gone: the runtime stays, where it is still reachable.
-    static void keepForever(std::unique_ptr<GstRuntime> runtime) {
-        static auto* kept = new std::vector<std::unique_ptr<GstRuntime>>;
-        kept->push_back(std::move(runtime));
-    }
-
     // The player of that pipeline is given up. An open device goes on with a fresh one on the
     // same file, played if it was: the click that met the stuck state change still sounds.
     void abandon(GstWorker::Tag pipeline) {
@@ -374,6 +388,7 @@ private:
     const std::shared_ptr<GstTrackGains> trackGains_ = std::make_shared<GstTrackGains>();
     const std::shared_ptr<GstTrims> trims_ = std::make_shared<GstTrims>();
     const std::shared_ptr<GstSegues> segues_ = std::make_shared<GstSegues>(trims_);
+    std::unique_ptr<GstPreListen> preListen_;
     std::unique_ptr<QObject> context_;
     QTimer ticks_;
     std::function<void()> endListener_;

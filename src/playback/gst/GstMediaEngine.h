@@ -28,6 +28,9 @@ struct GstEngineOptions {
     // thread with every buffer as it is rendered, in the output's fixed format, and told when it
     // is the first of a stream. A buffer that only prerolled and was flushed never comes here.
     std::function<void(bool streamStarts, const float* samples, std::size_t count)> onHeard;
+    // As `onHeard`, for what pre-listen renders on the silent stand-in (never told to onHeard).
+    std::function<void(bool streamStarts, const float* samples, std::size_t count)>
+        onPreListenHeard;
     // Called on the worker thread before each state change, which waits until it returns: a
     // state change held inside the framework for as long as a test needs.
     std::function<void()> holdStateChange;

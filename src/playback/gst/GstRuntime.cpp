@@ -8,7 +8,9 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace tunegrid {
 
@@ -91,11 +93,22 @@ GstPadProbeReturn onSinkData(GstPad*, GstPadProbeInfo* info, gpointer data) {
 }
 
 constexpr const char* kFittedKey = "tunegrid-fitted-sink";
+constexpr const char* kFittedDeviceKey = "tunegrid-fitted-device";
 constexpr const char* kOutputKey = "tunegrid-output";
 constexpr const char* kGenerationKey = "tunegrid-output-generation";
+constexpr const char* kRouteKey = "tunegrid-route";
+constexpr const char* kRouteGenerationKey = "tunegrid-route-generation";
 
 AudioOutputChoice::Generation generationOf(GstElement* pipeline) {
     return GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(pipeline), kGenerationKey));
+}
+
+void deleteRoute(gpointer data) {
+    delete static_cast<std::shared_ptr<GstRoute>*>(data);
+}
+
+void deleteDevice(gpointer data) {
+    delete static_cast<std::string*>(data);
 }
 
 // The meters move about 20 times a second.
@@ -227,19 +240,31 @@ void onSourceSetup(GstElement*, GstElement* source, gpointer data) {
 
 } // namespace
 
-GstRuntime::GstRuntime(GstEngineOptions options)
-    : options_(std::move(options)), watch_(nextLookAt,
-                                           [this] {
-                                               look(false);
-                                               // A server just up that did not answer yet.
-                                               if (retryPending())
-                                                   watch_.request();
-                                           }),
+GstRuntime::GstRuntime(GstEngineOptions options, bool keepToDevice)
+    : options_(std::move(options)), route_(std::make_shared<GstRoute>()),
+      watch_(nextLookAt,
+             [this] {
+                 look(false);
+                 // A server just up that did not answer yet.
+                 if (retryPending())
+                     watch_.request();
+             }),
       serverWatch_(sinkChoice().sockets, [this] {
           // Looked at on the watch's thread at once: the next click then finds the output ready.
           if (noticeServer())
               watch_.request();
-      }) {}
+      }) {
+    route_->keepToDevice = keepToDevice;
+}
+
+void GstRuntime::setDevice(const QString& device) {
+    std::string name = device.toStdString();
+    std::lock_guard lock(route_->mutex);
+    if (route_->device == name)
+        return;
+    route_->device = std::move(name);
+    ++route_->generation;
+}
 
 bool GstRuntime::noticeServer() {
     SinkChoice& s = sinkChoice();
@@ -306,7 +331,29 @@ GstRuntime::SinkKind GstRuntime::audioSinkKind() {
     return currentKind() == SinkKind::Automatic ? SinkKind::Automatic : SinkKind::Silent;
 }
 
-GstRef<GstElement> GstRuntime::sinkOfKind(SinkKind kind) {
+GstRef<GstElement> GstRuntime::sinkOfKind(SinkKind kind, const GstRoute* route,
+                                          const std::string& device) {
+    if (kind == SinkKind::Automatic && !device.empty()) {
+        // A sink of the server's chosen by name: only its own client reaches it.
+        GstRef<GstElement> chosen =
+            GstRef<GstElement>::sink(gst_element_factory_make("pulsesink", nullptr));
+        if (chosen) {
+            g_object_set(chosen.get(), "device", device.c_str(), nullptr);
+            // PipeWire moves a stream whose sink went to its default by itself (which the
+            // main output wants); told not to, it ends the stream with an error instead.
+            if (route && route->keepToDevice) {
+                GOwned<GstStructure, gst_structure_free> properties(gst_structure_new(
+                    "props", "node.dont-reconnect", G_TYPE_STRING, "true", nullptr));
+                g_object_set(chosen.get(), "stream-properties", properties.get(), nullptr);
+            }
+            return chosen;
+        }
+        qCWarning(lcPlayback, "no PulseAudio sink element: the output %s cannot be chosen",
+                  device.c_str());
+        // An output that must not be heard elsewhere sounds nowhere instead.
+        if (route && route->keepToDevice)
+            kind = SinkKind::Silent;
+    }
     if (kind == SinkKind::Automatic)
         return GstRef<GstElement>::sink(gst_element_factory_make("autoaudiosink", nullptr));
     // No sound output here. Without one, a sink that keeps to the clock still lets a track last
@@ -328,19 +375,38 @@ void GstRuntime::startPipeline(GstElement* pipeline, GstState target) {
     // Read after the look: an output opened under a generation that moves on meanwhile only
     // reads as older than it is, never as newer.
     const AudioOutputChoice::Generation generation = currentGeneration();
+    std::string device;
+    std::uint64_t routeGeneration = 0;
+    {
+        std::lock_guard lock(route_->mutex);
+        device = route_->device;
+        routeGeneration = route_->generation;
+    }
+    // The silent stand-in has no outputs to choose from.
+    if (kind != SinkKind::Automatic)
+        device.clear();
     const gpointer fitted = g_object_get_data(G_OBJECT(pipeline), kFittedKey);
-    if (!fitted && (options_.sourceStallMs > 0 || options_.holdSource))
-        g_signal_connect(pipeline, "source-setup", G_CALLBACK(onSourceSetup),
-                         const_cast<GstEngineOptions*>(&options_));
-    const bool refit = fitted != GINT_TO_POINTER(int(kind) + 1);
+    if (!fitted) {
+        if (options_.sourceStallMs > 0 || options_.holdSource)
+            g_signal_connect(pipeline, "source-setup", G_CALLBACK(onSourceSetup),
+                             const_cast<GstEngineOptions*>(&options_));
+        // Set once, before any streaming thread of the pipeline can ask for it.
+        g_object_set_data_full(G_OBJECT(pipeline), kRouteKey, new std::shared_ptr<GstRoute>(route_),
+                               deleteRoute);
+    }
+    const auto* fittedDevice =
+        static_cast<const std::string*>(g_object_get_data(G_OBJECT(pipeline), kFittedDeviceKey));
+    const bool refit =
+        fitted != GINT_TO_POINTER(int(kind) + 1) || !fittedDevice || *fittedDevice != device;
     // The sink is changed only where it has nothing open. A sink kept in READY keeps what it
     // chose and opened there (the automatic sink's stand-in, a sound server's connection):
     // through NULL it chooses and opens anew.
     if (fitted && (refit || generationOf(pipeline) != generation))
         setState(pipeline, GST_STATE_NULL);
     g_object_set_data(G_OBJECT(pipeline), kGenerationKey, GSIZE_TO_POINTER(generation));
+    g_object_set_data(G_OBJECT(pipeline), kRouteGenerationKey, GSIZE_TO_POINTER(routeGeneration));
     if (refit) {
-        if (GstRef<GstElement> sink = sinkOfKind(kind)) {
+        if (GstRef<GstElement> sink = sinkOfKind(kind, route_.get(), device)) {
             if (options_.onFirstBufferAtSink) {
                 GstRef<GstPad> pad =
                     GstRef<GstPad>::adopt(gst_element_get_static_pad(sink.get(), "sink"));
@@ -359,6 +425,8 @@ void GstRuntime::startPipeline(GstElement* pipeline, GstState target) {
                                    gst_object_unref);
         }
         g_object_set_data(G_OBJECT(pipeline), kFittedKey, GINT_TO_POINTER(int(kind) + 1));
+        g_object_set_data_full(G_OBJECT(pipeline), kFittedDeviceKey, new std::string(device),
+                               deleteDevice);
     }
     // Prerolls (or plays) on its own threads; errors and the end arrive on the bus.
     setState(pipeline, target);
@@ -404,6 +472,11 @@ void warmMediaFramework(const QStringList& fileUris) {
     }
 }
 
+void keepRuntimeForever(std::unique_ptr<GstRuntime> runtime) {
+    static auto* kept = new std::vector<std::unique_ptr<GstRuntime>>;
+    kept->push_back(std::move(runtime));
+}
+
 GstRef<GstElement> GstRuntime::outputOf(GstElement* pipeline) {
     // Taken under the lock of the pipeline's data: the worker may be fitting another output.
     return GstRef<GstElement>::adopt(static_cast<GstElement*>(
@@ -412,7 +485,18 @@ GstRef<GstElement> GstRuntime::outputOf(GstElement* pipeline) {
 
 bool GstRuntime::outputCurrent(GstElement* pipeline) {
     noticeServer();
-    return generationOf(pipeline) == currentGeneration();
+    if (generationOf(pipeline) != currentGeneration())
+        return false;
+    // Another output chosen since: the next file opens there. The silent stand-in has one.
+    const auto* route =
+        static_cast<std::shared_ptr<GstRoute>*>(g_object_get_data(G_OBJECT(pipeline), kRouteKey));
+    if (!route || g_object_get_data(G_OBJECT(pipeline), kFittedKey) !=
+                      GINT_TO_POINTER(int(SinkKind::Automatic) + 1))
+        return true;
+    const std::uint64_t fittedUnder =
+        GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(pipeline), kRouteGenerationKey));
+    std::lock_guard lock((*route)->mutex);
+    return fittedUnder == (*route)->generation;
 }
 
 void GstRuntime::setState(GstElement* pipeline, GstState state) {

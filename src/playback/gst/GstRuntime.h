@@ -9,6 +9,9 @@
 
 #include <QStringList>
 
+#include <QString>
+
+#include <memory>
 #include <mutex>
 #include <set>
 
@@ -23,11 +26,32 @@ void warmMediaFramework(const QStringList& fileUris);
 // it. Reads the first 64 KB of the file.
 bool looksPlayable(const QString& path);
 
-// What every device of one service shares: the hooks, the choice of audio sink and the worker
-// thread that carries out state changes.
+// The sound server's output the pipelines of one runtime sound on: a sink's name, empty for the
+// server's default. A pipeline keeps the output it was fitted with until its next start.
+struct GstRoute {
+    // Where the output is the last place the stream may sound: the server must not move it
+    // elsewhere (to its default) when that sink goes, but end it.
+    bool keepToDevice = false;
+    std::mutex mutex;
+    std::string device;
+    std::uint64_t generation = 0; // moves on with every other device
+};
+
+class GstRuntime;
+// A thread left inside the framework may still come back into the runtime, long after its
+// engine is gone: the runtime stays, where it is still reachable.
+void keepRuntimeForever(std::unique_ptr<GstRuntime> runtime);
+
+// What every device of one service shares: the hooks, the choice of audio sink, the output of
+// choice and the worker thread that carries out state changes.
 class GstRuntime {
 public:
-    explicit GstRuntime(GstEngineOptions options);
+    explicit GstRuntime(GstEngineOptions options, bool keepToDevice = false);
+
+    // The sound server's sink that pipelines started from now on sound on, empty for the
+    // default; a stream that plays on the one before takes no file handed over any more.
+    // Ignored by the silent stand-in.
+    void setDevice(const QString& device);
 
     const GstEngineOptions& options() const { return options_; }
     GstWorker::Tag newTag() { return worker_.newTag(); }
@@ -79,9 +103,11 @@ private:
     // makes a look due.
     static bool noticeServer();
     static std::optional<AudioOutputWatch::Clock::time_point> nextLookAt();
-    static GstRef<GstElement> sinkOfKind(SinkKind kind);
+    static GstRef<GstElement> sinkOfKind(SinkKind kind, const GstRoute* route = nullptr,
+                                         const std::string& device = {});
 
     const GstEngineOptions options_;
+    const std::shared_ptr<GstRoute> route_;
     std::mutex holdingMutex_; // a worker thread given up may still come back
     std::set<GstElement*> holdingOutput_;
     AudioOutputWatch watch_;
