@@ -85,7 +85,7 @@ struct TwoEars {
 
 } // namespace
 
-class TestPreListen : public QObject {
+class TestGstPreListen : public QObject {
     Q_OBJECT
 
 private:
@@ -282,5 +282,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPreListen)
-#include "tst_prelisten.moc"
+QTEST_GUILESS_MAIN(TestGstPreListen)
+#include "tst_gstprelisten.moc"
