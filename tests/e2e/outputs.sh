@@ -172,7 +172,7 @@ wait_for 1 has_stream_on "$SOUND_SERVER_SINK" ||
     fail "unload: the track did not move to the default sink within a second"
 playback_is Playing || fail "unload: the track stopped when its sink went away"
 sleep 0.5
-notes=$(tail -n +"$(($(cat "$work/log.lines") + 1))" "$work/tunegrid.log" | grep -ci 'default')
+notes=$(tail -n +"$(($(cat "$work/log.lines") + 1))" "$work/tunegrid.log" | grep -c 'is not connected')
 [ "$notes" = 1 ] || fail "unload: Tunegrid's log told of the fallback $notes times, not once"
 echo "PASS: the room's sink went away and the track went on at the default sink within a second"
 load_sink room Room
@@ -180,7 +180,9 @@ wait_for 10 sink_listed room || fail "unload: the room sink did not come back"
 wait_for 20 playback_stopped || fail "unload: Tunegrid still plays"
 play_row 3
 wait_for 10 playback_is Playing || fail "back: the later track did not start"
-wait_for 5 has_stream_on room || fail "back: the next track after the room came back is not there"
+wait_for 5 has_stream_on room ||
+    fail "back: the next track after the room came back is not there; streams (id sink corked):" \
+        "$(streams | tr '\n' ';') sinks: $(pactl list short sinks | cut -f1,2 | tr '\n\t' '; ')"
 echo "PASS: the room came back and the next track played there"
 wait_for 20 playback_stopped || fail "back: Tunegrid still plays"
 terminate_cleanly || fail "exit status $exit_status after SIGTERM"

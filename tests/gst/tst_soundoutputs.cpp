@@ -280,6 +280,26 @@ private Q_SLOTS:
         QCOMPARE(engine->mode(kAlias), std::optional(MediaMode::Playing));
     }
 
+    // A sink that went and came back: once chosen again, the next track opens there, also on
+    // the player whose stream the server had moved to the default.
+    void theNextTrackPlaysOnASinkThatCameBack() {
+        auto room = std::make_unique<NullSink>(QStringLiteral("room"), QStringLiteral("Room"));
+        QVERIFY(room->loaded());
+        const std::unique_ptr<MediaEngine> engine = createGstMediaEngine();
+        engine->setOutputDevice(QStringLiteral("room"));
+        QVERIFY(open(*engine));
+        QTRY_COMPARE_WITH_TIMEOUT(ourStreams(), QStringList{QStringLiteral("room")}, kDeadlineMs);
+        QVERIFY(room->remove());
+        engine->setOutputDevice(QString());
+        QTRY_COMPARE_WITH_TIMEOUT(ourStreams(), QStringList{defaultSink()}, kDeadlineMs);
+        room = std::make_unique<NullSink>(QStringLiteral("room"), QStringLiteral("Room"));
+        QVERIFY(room->loaded());
+        engine->setOutputDevice(QStringLiteral("room"));
+        QCOMPARE(engine->closeAll(), int(MediaOk));
+        QVERIFY(open(*engine));
+        QTRY_COMPARE_WITH_TIMEOUT(ourStreams(), QStringList{QStringLiteral("room")}, kDeadlineMs);
+    }
+
     // Where no server runs the list is unknown, empty and quiet; a server that comes up is
     // read, one that goes leaves the list empty, and one that comes back is read again.
     void theListFollowsAServerThatComesAndGoes() {

@@ -133,7 +133,9 @@ GstBusSyncReply onProviderMessage(GstBus*, GstMessage* message, gpointer data) {
     const std::optional<OutputDevice> before = outputOf(old.get());
     if (!now && !before)
         return GST_BUS_DROP;
-    tag.shared->post(tag.serial, true, [&]() -> Edit {
+    // A change alone does not make the list known: those of the provider's start arrive one by
+    // one, before the whole list is read.
+    tag.shared->post(tag.serial, false, [&]() -> Edit {
         return [now, before](DeviceList& list) {
             if (now)
                 putDevice(list, *now, before ? before->name : now->name);

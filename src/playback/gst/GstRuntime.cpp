@@ -94,6 +94,7 @@ GstPadProbeReturn onSinkData(GstPad*, GstPadProbeInfo* info, gpointer data) {
 
 constexpr const char* kFittedKey = "tunegrid-fitted-sink";
 constexpr const char* kFittedDeviceKey = "tunegrid-fitted-device";
+constexpr const char* kChosenSinkKey = "tunegrid-chosen-sink";
 constexpr const char* kOutputKey = "tunegrid-output";
 constexpr const char* kGenerationKey = "tunegrid-output-generation";
 constexpr const char* kRouteKey = "tunegrid-route";
@@ -418,6 +419,11 @@ void GstRuntime::startPipeline(GstElement* pipeline, GstState target) {
             }
             if (options_.onHeard && kind == SinkKind::Silent)
                 listenAtSilentSink(sink.get(), options_);
+            if (!device.empty())
+                g_object_set_data_full(G_OBJECT(pipeline), kChosenSinkKey,
+                                       gst_object_ref(sink.get()), gst_object_unref);
+            else
+                g_object_set_data(G_OBJECT(pipeline), kChosenSinkKey, nullptr);
             GstRef<GstElement> output =
                 withSteadyFormat(std::move(sink), options_, deskOf(pipeline));
             g_object_set(pipeline, "audio-sink", output.get(), nullptr);
@@ -428,6 +434,13 @@ void GstRuntime::startPipeline(GstElement* pipeline, GstState target) {
         g_object_set_data_full(G_OBJECT(pipeline), kFittedDeviceKey, new std::string(device),
                                deleteDevice);
     }
+    // The sink writes down where the server moved its stream (the default, when the chosen
+    // output went away) as its own device: told again, each stream it opens goes to the chosen
+    // output, also once that is back.
+    if (!refit && !device.empty())
+        if (auto* chosen =
+                static_cast<GstElement*>(g_object_get_data(G_OBJECT(pipeline), kChosenSinkKey)))
+            g_object_set(chosen, "device", device.c_str(), nullptr);
     // Prerolls (or plays) on its own threads; errors and the end arrive on the bus.
     setState(pipeline, target);
     // A silent track is played all the same; by the next one a sound server may have come up.
