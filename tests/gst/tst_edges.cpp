@@ -7,7 +7,6 @@
 
 #include "core/TrackEntry.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -63,18 +62,13 @@ class TestEdges : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir dir_;
-    QString file(const QString& name) const { return dir_.filePath(name); }
+    ToneFiles tones_;
     QString tone(const QString& name, double seconds, double hz) {
-        const QString path = file(name);
-        if (!QFile::exists(path) &&
-            !testaudio::makeSineWave(path, seconds, hz, kAmplitude, 2, kRate))
-            return {};
-        return path;
+        return tones_.tone(name, seconds, hz, kAmplitude);
     }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(dir_.isValid()); }
+    void initTestCase() { QVERIFY(tones_.valid()); }
 
     // The level falls in even steps from where the fade begins to silence at its length, and
     // the fade is reported heard once it has sounded through.

@@ -8,7 +8,6 @@
 
 #include "core/TrackEntry.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -89,17 +88,13 @@ class TestPreListen : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir dir_;
+    ToneFiles tones_;
     QString tone(const QString& name, double seconds, double hz) {
-        const QString path = dir_.filePath(name);
-        if (!QFile::exists(path) &&
-            !testaudio::makeSineWave(path, seconds, hz, kAmplitude, 2, kRate))
-            return {};
-        return path;
+        return tones_.tone(name, seconds, hz, kAmplitude);
     }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(dir_.isValid()); }
+    void initTestCase() { QVERIFY(tones_.valid()); }
 
     // What sounds is the window, whole; its time counts from the window's start, runs to its
     // end, and is gone once it ran out. The devices hear none of it.
@@ -168,7 +163,7 @@ private Q_SLOTS:
     // Files it cannot play are refused as an open refuses them.
     void refusesWhatCannotPlay() {
         TwoEars t;
-        const QString missing = dir_.filePath(QStringLiteral("missing.wav"));
+        const QString missing = tones_.path(QStringLiteral("missing.wav"));
         QCOMPARE(t.preListen(missing), int(MediaFileNotFound));
         QVERIFY(!t.engine->preListenPositionMs());
     }

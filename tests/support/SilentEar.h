@@ -1,9 +1,13 @@
 #pragma once
 
+#include "TestAudio.h"
+
 #include "playback/BlankFreePath.h"
 #include "playback/gst/GstMediaEngine.h"
 
+#include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
@@ -81,4 +85,23 @@ struct Listened {
 
     Ear ear;
     std::unique_ptr<tunegrid::MediaEngine> engine;
+};
+
+// Sine files in a folder of the test program's own, each made at its first use.
+class ToneFiles {
+public:
+    bool valid() const { return dir_.isValid(); }
+    QString path(const QString& name) const { return dir_.filePath(name); }
+    // A sine of `hz` and peak `amplitude` in two channels at the silent output's rate; empty
+    // when it could not be made.
+    QString tone(const QString& name, double seconds, double hz, double amplitude) {
+        const QString made = path(name);
+        if (!QFile::exists(made) &&
+            !testaudio::makeSineWave(made, seconds, hz, amplitude, 2, 48000))
+            return {};
+        return made;
+    }
+
+private:
+    QTemporaryDir dir_;
 };
