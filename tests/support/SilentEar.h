@@ -87,21 +87,24 @@ struct Listened {
     std::unique_ptr<tunegrid::MediaEngine> engine;
 };
 
-// Sine files in a folder of the test program's own, each made at its first use.
+// Sine files of peak `amplitude` in a folder of the test program's own, each made at its first
+// use.
 class ToneFiles {
 public:
+    explicit ToneFiles(double amplitude) : amplitude_(amplitude) {}
     bool valid() const { return dir_.isValid(); }
     QString path(const QString& name) const { return dir_.filePath(name); }
-    // A sine of `hz` and peak `amplitude` in two channels at the silent output's rate; empty
-    // when it could not be made.
-    QString tone(const QString& name, double seconds, double hz, double amplitude) {
+    // A sine of `hz` in two channels at the silent output's rate; empty when it could not be
+    // made.
+    QString tone(const QString& name, double seconds, double hz) {
         const QString made = path(name);
         if (!QFile::exists(made) &&
-            !testaudio::makeSineWave(made, seconds, hz, amplitude, 2, 48000))
+            !testaudio::makeSineWave(made, seconds, hz, amplitude_, 2, 48000))
             return {};
         return made;
     }
 
 private:
+    const double amplitude_;
     QTemporaryDir dir_;
 };
