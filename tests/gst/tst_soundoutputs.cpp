@@ -194,6 +194,7 @@ private:
     QTemporaryDir dir_;
     QString long_;
     QString check_;
+    QString short_;
 
     bool open(MediaEngine& engine) {
         return engine.open(kAlias, blankFreePath(long_), long_) == MediaOk &&
@@ -209,6 +210,8 @@ private Q_SLOTS:
         check_ = dir_.filePath(QStringLiteral("check.wav"));
         QVERIFY(testaudio::makeSineWave(long_, 30, 440, 0.3, 2, 48000));
         QVERIFY(testaudio::makeSineWave(check_, 30, 1000, 0.3, 2, 48000));
+        short_ = dir_.filePath(QStringLiteral("short.wav"));
+        QVERIFY(testaudio::makeSineWave(short_, 1.5, 700, 0.3, 2, 48000));
     }
 
     // Sinks by name and description as they come and go; their monitors are no outputs.
@@ -256,6 +259,23 @@ private Q_SLOTS:
         engine->stopPreListen();
         VERIFY_STREAMS(QStringLiteral("room"));
         QCOMPARE(engine->mode(kAlias), std::optional(MediaMode::Playing));
+    }
+
+    // A track named to follow is not handed to a stream on the output that was chosen before:
+    // it opens on the one chosen now, after the gap of a new stream.
+    void aNewOutputTakesTheNextTrack() {
+        NullSink room(QStringLiteral("room"), QStringLiteral("Room"));
+        QVERIFY(room.loaded());
+        const std::unique_ptr<MediaEngine> engine = createGstMediaEngine();
+        QCOMPARE(engine->open(kAlias, blankFreePath(short_), short_), int(MediaOk));
+        QCOMPARE(engine->play(kAlias), int(MediaOk));
+        engine->prepareNext(blankFreePath(long_));
+        VERIFY_STREAMS(defaultSink());
+        engine->setOutputDevice(QStringLiteral("room"));
+        QTRY_VERIFY_WITH_TIMEOUT(engine->mode(kAlias) == MediaMode::Stopped, kDeadlineMs);
+        QCOMPARE(engine->closeAll(), int(MediaOk));
+        QVERIFY(open(*engine));
+        VERIFY_STREAMS(QStringLiteral("room"));
     }
 
     // Where pre-listen's sink goes, or is not there at all, the server does not move it to the
