@@ -7,7 +7,6 @@
 
 #include "core/TrackEntry.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -63,18 +62,10 @@ class TestEdges : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir dir_;
-    QString file(const QString& name) const { return dir_.filePath(name); }
-    QString tone(const QString& name, double seconds, double hz) {
-        const QString path = file(name);
-        if (!QFile::exists(path) &&
-            !testaudio::makeSineWave(path, seconds, hz, kAmplitude, 2, kRate))
-            return {};
-        return path;
-    }
+    ToneFiles tones_{kAmplitude};
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(dir_.isValid()); }
+    void initTestCase() { QVERIFY(tones_.valid()); }
 
     // The level falls in even steps from where the fade begins to silence at its length, and
     // the fade is reported heard once it has sounded through.
@@ -85,7 +76,7 @@ private Q_SLOTS:
     }
     void aStopFadesEvenlyToSilence() {
         QFETCH(int, fadeMs);
-        const QString path = tone(QStringLiteral("long.wav"), 6, 440);
+        const QString path = tones_.tone(QStringLiteral("long.wav"), 6, 440);
         QVERIFY(!path.isEmpty());
         Listened l;
         QVERIFY(l.open(path));
@@ -120,7 +111,7 @@ private Q_SLOTS:
     // A pause fades down before the output holds, and the resume fades up from silence: neither
     // starts or ends at a loud sample.
     void aPauseAndItsResumeFade() {
-        const QString path = tone(QStringLiteral("long.wav"), 6, 440);
+        const QString path = tones_.tone(QStringLiteral("long.wav"), 6, 440);
         QVERIFY(!path.isEmpty());
         Listened l;
         QVERIFY(l.open(path));
@@ -169,7 +160,7 @@ private Q_SLOTS:
     void aTrimmedTrackSoundsFromItsStartToItsEnd() {
         QFETCH(int, startMs);
         QFETCH(int, endMs);
-        const QString path = tone(QStringLiteral("two.wav"), 2, 440);
+        const QString path = tones_.tone(QStringLiteral("two.wav"), 2, 440);
         QVERIFY(!path.isEmpty());
         Listened l;
         TrackTrim trim;
@@ -221,8 +212,10 @@ private Q_SLOTS:
         QFETCH(double, secondSeconds);
         QFETCH(int, segueMs);
         QFETCH(int, overlapMs);
-        const QString a = tone(QStringLiteral("a%1.wav").arg(firstSeconds), firstSeconds, 400);
-        const QString b = tone(QStringLiteral("b%1.wav").arg(secondSeconds), secondSeconds, 700);
+        const QString a =
+            tones_.tone(QStringLiteral("a%1.wav").arg(firstSeconds), firstSeconds, 400);
+        const QString b =
+            tones_.tone(QStringLiteral("b%1.wav").arg(secondSeconds), secondSeconds, 700);
         QVERIFY(!a.isEmpty() && !b.isEmpty());
         Listened l;
         l.engine->setSegue(segueMs);
@@ -265,8 +258,8 @@ private Q_SLOTS:
     // A stop's fade under way as an overlap begins goes on with the ending track's tail; the
     // track that starts fades in as usual and then plays at full level.
     void aFadeGoesOnWithTheTailOfAnOverlap() {
-        const QString a = tone(QStringLiteral("a6.wav"), 6, 400);
-        const QString b = tone(QStringLiteral("b3.wav"), 3, 700);
+        const QString a = tones_.tone(QStringLiteral("a6.wav"), 6, 400);
+        const QString b = tones_.tone(QStringLiteral("b3.wav"), 3, 700);
         QVERIFY(!a.isEmpty() && !b.isEmpty());
         Listened l;
         l.engine->setSegue(1000);

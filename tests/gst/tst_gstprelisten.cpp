@@ -8,7 +8,6 @@
 
 #include "core/TrackEntry.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -89,17 +88,10 @@ class TestGstPreListen : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir dir_;
-    QString tone(const QString& name, double seconds, double hz) {
-        const QString path = dir_.filePath(name);
-        if (!QFile::exists(path) &&
-            !testaudio::makeSineWave(path, seconds, hz, kAmplitude, 2, kRate))
-            return {};
-        return path;
-    }
+    ToneFiles tones_{kAmplitude};
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(dir_.isValid()); }
+    void initTestCase() { QVERIFY(tones_.valid()); }
 
     // What sounds is the window, whole; its time counts from the window's start, runs to its
     // end, and is gone once it ran out. The devices hear none of it.
@@ -119,7 +111,7 @@ private Q_SLOTS:
         QFETCH(std::optional<qint64>, startMs);
         QFETCH(std::optional<qint64>, endMs);
         QFETCH(int, heardMs);
-        const QString path = tone(QStringLiteral("check.wav"), 3, 1000);
+        const QString path = tones_.tone(QStringLiteral("check.wav"), 3, 1000);
         QVERIFY(!path.isEmpty());
         TwoEars t;
         QCOMPARE(t.preListen(path, TrackTrim{startMs, endMs}), int(MediaOk));
@@ -144,7 +136,7 @@ private Q_SLOTS:
     }
     void endsAtOnce() {
         QFETCH(bool, turnedOff);
-        const QString path = tone(QStringLiteral("check.wav"), 3, 1000);
+        const QString path = tones_.tone(QStringLiteral("check.wav"), 3, 1000);
         QVERIFY(!path.isEmpty());
         TwoEars t;
         QCOMPARE(t.preListen(path), int(MediaOk));
@@ -168,7 +160,7 @@ private Q_SLOTS:
     // Files it cannot play are refused as an open refuses them.
     void refusesWhatCannotPlay() {
         TwoEars t;
-        const QString missing = dir_.filePath(QStringLiteral("missing.wav"));
+        const QString missing = tones_.path(QStringLiteral("missing.wav"));
         QCOMPARE(t.preListen(missing), int(MediaFileNotFound));
         QVERIFY(!t.engine->preListenPositionMs());
     }
@@ -177,8 +169,8 @@ private Q_SLOTS:
     // follow the devices' track (that one then opens whole on a device) nor tells their end
     // listener.
     void isNoDevice() {
-        const QString check = tone(QStringLiteral("check.wav"), 3, 1000);
-        const QString next = tone(QStringLiteral("next.wav"), 1, 440);
+        const QString check = tones_.tone(QStringLiteral("check.wav"), 3, 1000);
+        const QString next = tones_.tone(QStringLiteral("next.wav"), 1, 440);
         QVERIFY(!check.isEmpty() && !next.isEmpty());
         TwoEars t;
         t.engine->prepareNext(blankFreePath(next));
@@ -205,9 +197,9 @@ private Q_SLOTS:
     // A track handed over without a gap meets pre-listen starting and stopping meanwhile: the
     // room hears both tracks end to end at their level throughout.
     void devicesPlayOnThroughIt() {
-        const QString a = tone(QStringLiteral("a.wav"), 1.5, 400);
-        const QString b = tone(QStringLiteral("b.wav"), 1.5, 700);
-        const QString check = tone(QStringLiteral("check.wav"), 3, 1000);
+        const QString a = tones_.tone(QStringLiteral("a.wav"), 1.5, 400);
+        const QString b = tones_.tone(QStringLiteral("b.wav"), 1.5, 700);
+        const QString check = tones_.tone(QStringLiteral("check.wav"), 3, 1000);
         QVERIFY(!a.isEmpty() && !b.isEmpty() && !check.isEmpty());
         TwoEars t;
         QVERIFY(t.open(a));
@@ -252,8 +244,8 @@ private Q_SLOTS:
         QFETCH(double, roomGain);
         QFETCH(double, phonesGain);
         QFETCH(double, fileGainDb);
-        const QString music = tone(QStringLiteral("music.wav"), 3, 400);
-        const QString check = tone(QStringLiteral("check.wav"), 3, 1000);
+        const QString music = tones_.tone(QStringLiteral("music.wav"), 3, 400);
+        const QString check = tones_.tone(QStringLiteral("check.wav"), 3, 1000);
         QVERIFY(!music.isEmpty() && !check.isEmpty());
         TwoEars t;
         t.engine->setVolume(roomGain);

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "TestAudio.h"
+
 #include "playback/BlankFreePath.h"
 #include "playback/gst/GstMediaEngine.h"
 
+#include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
@@ -81,4 +85,26 @@ struct Listened {
 
     Ear ear;
     std::unique_ptr<tunegrid::MediaEngine> engine;
+};
+
+// Sine files of peak `amplitude` in a folder of the test program's own, each made at its first
+// use.
+class ToneFiles {
+public:
+    explicit ToneFiles(double amplitude) : amplitude_(amplitude) {}
+    bool valid() const { return dir_.isValid(); }
+    QString path(const QString& name) const { return dir_.filePath(name); }
+    // A sine of `hz` in two channels at the silent output's rate; empty when it could not be
+    // made.
+    QString tone(const QString& name, double seconds, double hz) {
+        const QString made = path(name);
+        if (!QFile::exists(made) &&
+            !testaudio::makeSineWave(made, seconds, hz, amplitude_, 2, 48000))
+            return {};
+        return made;
+    }
+
+private:
+    const double amplitude_;
+    QTemporaryDir dir_;
 };

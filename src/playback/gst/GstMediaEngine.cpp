@@ -41,19 +41,8 @@ public:
             QMetaObject::invokeMethod(
                 context, [this] { endSeen(); }, Qt::QueuedConnection);
         };
-        // Under the hand-over's mutex too, so that it is never called once the engine is gone.
-        runtime_->setOnStuck([handOver = handOver_, context = context_.get(),
-                              onAbandoned = runtime_->options().onJobAbandoned,
-                              this](GstWorker::Tag pipeline) {
-            qCWarning(lcPlayback, "the media framework did not return from a state change; "
-                                  "that player is given up and a fresh one takes its place");
-            if (onAbandoned)
-                onAbandoned();
-            std::lock_guard lock(handOver->mutex);
-            if (handOver->notify)
-                QMetaObject::invokeMethod(
-                    context, [this, pipeline] { abandon(pipeline); }, Qt::QueuedConnection);
-        });
+        abandonStuckPlayers(*runtime_, handOver_, context_.get(),
+                            [this](GstWorker::Tag pipeline) { abandon(pipeline); });
     }
     ~GstMediaEngine() override {
         {

@@ -486,4 +486,19 @@ bool GstPlayer::fadeHeard() {
     return done && now && *now >= *done;
 }
 
+void abandonStuckPlayers(GstRuntime& runtime, std::shared_ptr<GstHandOver> handOver,
+                         QObject* context, std::function<void(GstWorker::Tag)> abandon) {
+    runtime.setOnStuck([handOver = std::move(handOver), context, abandon = std::move(abandon),
+                        onAbandoned = runtime.options().onJobAbandoned](GstWorker::Tag pipeline) {
+        qCWarning(lcPlayback, "the media framework did not return from a state change; "
+                              "that player is given up and a fresh one takes its place");
+        if (onAbandoned)
+            onAbandoned();
+        std::lock_guard lock(handOver->mutex);
+        if (handOver->notify)
+            QMetaObject::invokeMethod(
+                context, [abandon, pipeline] { abandon(pipeline); }, Qt::QueuedConnection);
+    });
+}
+
 } // namespace tunegrid

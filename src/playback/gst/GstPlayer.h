@@ -8,6 +8,7 @@
 #include "playback/gst/GstTrackGain.h"
 #include "playback/gst/GstTrimClip.h"
 
+#include <QObject>
 #include <QString>
 
 #include <atomic>
@@ -173,5 +174,11 @@ private:
     bool fadingOut_ = false;
     std::optional<std::chrono::steady_clock::time_point> pauseAsked_;
 };
+
+// The runtime's players whose state change never returned are given up on `context`'s thread by
+// `abandon`, told the pipeline; never once the hand-over's service is gone (its `notify` is
+// cleared, under its mutex, before the service goes).
+void abandonStuckPlayers(GstRuntime& runtime, std::shared_ptr<GstHandOver> handOver,
+                         QObject* context, std::function<void(GstWorker::Tag)> abandon);
 
 } // namespace tunegrid

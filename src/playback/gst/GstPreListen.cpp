@@ -66,17 +66,8 @@ bool GstPreListen::ensureRuntime() {
         return false;
     runtime_ = std::make_unique<GstRuntime>(options_, /*keepToDevice=*/true);
     runtime_->setDevice(device_);
-    runtime_->setOnStuck([handOver = handOver_, context = context_.get(),
-                          onAbandoned = options_.onJobAbandoned, this](GstWorker::Tag pipeline) {
-        qCWarning(lcPlayback, "the media framework did not return from a state change of "
-                              "pre-listen; a fresh player takes its place");
-        if (onAbandoned)
-            onAbandoned();
-        std::lock_guard lock(handOver->mutex);
-        if (handOver->notify)
-            QMetaObject::invokeMethod(
-                context, [this, pipeline] { abandon(pipeline); }, Qt::QueuedConnection);
-    });
+    abandonStuckPlayers(*runtime_, handOver_, context_.get(),
+                        [this](GstWorker::Tag pipeline) { abandon(pipeline); });
     // Never overlapped: there is no next file.
     segues_ = std::make_shared<GstSegues>(trims_);
     return true;
