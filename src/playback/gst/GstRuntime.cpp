@@ -346,6 +346,13 @@ GstRef<GstElement> GstRuntime::sinkOfKind(SinkKind kind, const GstRoute* route,
                 GOwned<GstStructure, gst_structure_free> properties(gst_structure_new(
                     "props", "node.dont-reconnect", G_TYPE_STRING, "true", nullptr));
                 g_object_set(chosen.get(), "stream-properties", properties.get(), nullptr);
+                // Sinks of one client name share one connection to the server, and a stream the
+                // server ends may take the connection, and every stream on it, down with it: the
+                // show's output must not go silent with pre-listen's.
+                const gchar* program = g_get_prgname();
+                const std::string client =
+                    std::string(program ? program : "tunegrid") + " pre-listen";
+                g_object_set(chosen.get(), "client-name", client.c_str(), nullptr);
             }
             return chosen;
         }
