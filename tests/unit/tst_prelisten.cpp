@@ -517,7 +517,13 @@ private Q_SLOTS:
         QCOMPARE(f.window->ampCaption(), caption);
         QCOMPARE(f.media.outputDevices, QStringList());
         QCOMPARE(f.media.gains, gains);
-        QCOMPARE(f.media.trackGains.size(), trackGains);
+        // Even Loudness gives each pre-listened file its gain; nothing else gets one.
+        QStringList preListened;
+        for (const auto& [uri, window] : f.media.preListens)
+            preListened << uri;
+        for (qsizetype i = trackGains; i < f.media.trackGains.size(); ++i)
+            QVERIFY2(preListened.contains(f.media.trackGains.at(i).first),
+                     qPrintable(f.media.trackGains.at(i).first));
         QCOMPARE(f.media.trims.size(), trims);
         QCOMPARE(f.media.prepared, prepared);
     }
