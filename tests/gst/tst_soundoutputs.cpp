@@ -67,6 +67,35 @@ private:
     QString module_;
 };
 
+// The server's nodes of this process's streams.
+QStringList ourStreamNodes() {
+    const auto inputs = pactl({QStringLiteral("list"), QStringLiteral("sink-inputs")});
+    if (!inputs)
+        return {};
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    static const QRegularExpression node(QStringLiteral("^object\\.id = \"(\\d+)\"$"));
+    QStringList ours;
+    QString id;
+    bool mine = false;
+    const auto flush = [&] {
+        if (mine && !id.isEmpty())
+            ours << id;
+        id.clear();
+        mine = false;
+    };
+    for (const QString& raw : inputs->split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QLatin1String("Sink Input #")))
+            flush();
+        else if (const auto match = node.match(line); match.hasMatch())
+            id = match.captured(1);
+        else if (line == QStringLiteral("application.process.id = \"%1\"").arg(pid))
+            mine = true;
+    }
+    flush();
+    return ours;
+}
+
 // The sinks this process's streams play on, by name, sorted.
 QStringList ourStreams() {
     const auto sinks =
@@ -315,18 +344,53 @@ private Q_SLOTS:
         QCOMPARE(engine->mode(kAlias), std::optional(MediaMode::Playing));
     }
 
-    // The devices' track whose sink goes moves to the default. (Its pipeline lives on mostly;
-    // once in a dozen runs here pulsesink failed a write during the move, and the device then
-    // closed as at any broken output.)
+    // The devices' track plays on where its stream on the chosen sink ends: at the default when
+    // the sink goes (the server moves the stream there or, where the stream failed in the
+    // move, the track is opened there again), in the room again when the server ends the stream
+    // itself. It goes on from where it was, not from its start.
+    void theTrackMovesToTheDefaultWhenItsSinkGoes_data() {
+        QTest::addColumn<bool>("sinkGoes");
+        QTest::newRow("its sink goes") << true;
+        QTest::newRow("the server ends its stream") << false;
+    }
     void theTrackMovesToTheDefaultWhenItsSinkGoes() {
+        QFETCH(bool, sinkGoes);
         NullSink room(QStringLiteral("room"), QStringLiteral("Room"));
         QVERIFY(room.loaded());
         const std::unique_ptr<MediaEngine> engine = createGstMediaEngine();
         engine->setOutputDevice(QStringLiteral("room"));
         QVERIFY(open(*engine));
         VERIFY_STREAMS(QStringLiteral("room"));
-        QVERIFY(room.remove());
-        VERIFY_STREAMS(defaultSink());
+        QTRY_VERIFY_WITH_TIMEOUT(engine->positionMs(kAlias).value_or(0) > 300, kDeadlineMs);
+        const qint64 before = *engine->positionMs(kAlias);
+        if (sinkGoes) {
+            QVERIFY(room.remove());
+            VERIFY_STREAMS(defaultSink());
+        } else {
+            const QStringList streams = ourStreamNodes();
+            QCOMPARE(streams.size(), 1);
+            QCOMPARE(QProcess::execute(QStringLiteral("pw-cli"),
+                                       {QStringLiteral("destroy"), streams.first()}),
+                     0);
+            QTRY_VERIFY_WITH_TIMEOUT(!ourStreamNodes().contains(streams.first()), kDeadlineMs);
+            VERIFY_STREAMS(QStringLiteral("room"));
+        }
+        QCOMPARE(engine->mode(kAlias), std::optional(MediaMode::Playing));
+        // Watched all along: never back before where it was when its stream ended.
+        QElapsedTimer watched;
+        watched.start();
+        qint64 later = -1;
+        while ((later = engine->positionMs(kAlias).value_or(-1)) < before + 1000 &&
+               watched.elapsed() < kDeadlineMs) {
+            QVERIFY2(later >= before, qPrintable(QStringLiteral("%1 ms, %2 ms before the stream "
+                                                                "ended")
+                                                     .arg(later)
+                                                     .arg(before)));
+            QTest::qWait(20);
+        }
+        QVERIFY2(later >= before + 1000, qPrintable(QString::number(later)));
+        QTRY_VERIFY_WITH_TIMEOUT(engine->positionMs(kAlias).value_or(0) > later + 300, kDeadlineMs);
+        QCOMPARE(engine->mode(kAlias), std::optional(MediaMode::Playing));
     }
 
     // A sink that went and came back: once chosen again, the next track opens there, also on
