@@ -347,14 +347,18 @@ private Q_SLOTS:
     // The devices' track plays on where its stream on the chosen sink ends: at the default when
     // the sink goes (the server moves the stream there or, where the stream failed in the
     // move, the track is opened there again), in the room again when the server ends the stream
-    // itself. It goes on from where it was, not from its start.
+    // itself, and at the default when the room it is opened on again is gone while still chosen
+    // (the routing has not let go of it yet). It goes on from where it was, not from its start.
     void theTrackMovesToTheDefaultWhenItsSinkGoes_data() {
         QTest::addColumn<bool>("sinkGoes");
-        QTest::newRow("its sink goes") << true;
-        QTest::newRow("the server ends its stream") << false;
+        QTest::addColumn<bool>("streamEnds");
+        QTest::newRow("its sink goes") << true << false;
+        QTest::newRow("the server ends its stream") << false << true;
+        QTest::newRow("the server ends its stream after its sink went") << true << true;
     }
     void theTrackMovesToTheDefaultWhenItsSinkGoes() {
         QFETCH(bool, sinkGoes);
+        QFETCH(bool, streamEnds);
         NullSink room(QStringLiteral("room"), QStringLiteral("Room"));
         QVERIFY(room.loaded());
         const std::unique_ptr<MediaEngine> engine = createGstMediaEngine();
@@ -366,14 +370,15 @@ private Q_SLOTS:
         if (sinkGoes) {
             QVERIFY(room.remove());
             VERIFY_STREAMS(defaultSink());
-        } else {
+        }
+        if (streamEnds) {
             const QStringList streams = ourStreamNodes();
             QCOMPARE(streams.size(), 1);
             QCOMPARE(QProcess::execute(QStringLiteral("pw-cli"),
                                        {QStringLiteral("destroy"), streams.first()}),
                      0);
             QTRY_VERIFY_WITH_TIMEOUT(!ourStreamNodes().contains(streams.first()), kDeadlineMs);
-            VERIFY_STREAMS(QStringLiteral("room"));
+            VERIFY_STREAMS(sinkGoes ? defaultSink() : QStringLiteral("room"));
         }
         QCOMPARE(engine->mode(kAlias), std::optional(MediaMode::Playing));
         // Watched all along: never back before where it was when its stream ended.
