@@ -67,28 +67,35 @@ private:
     QString module_;
 };
 
-// The server's nodes of this process's streams.
-QStringList ourStreamNodes() {
+// One of this process's streams on the server: the index of the sink it plays on, and its node.
+struct OurStream {
+    QString sink;
+    QString node;
+};
+
+// This process's streams, nothing when pactl failed.
+std::optional<QList<OurStream>> ourStreamList() {
     const auto inputs = pactl({QStringLiteral("list"), QStringLiteral("sink-inputs")});
     if (!inputs)
-        return {};
+        return std::nullopt;
     const QString pid = QString::number(QCoreApplication::applicationPid());
     static const QRegularExpression node(QStringLiteral("^object\\.id = \"(\\d+)\"$"));
-    QStringList ours;
-    QString id;
+    QList<OurStream> ours;
+    OurStream stream;
     bool mine = false;
     const auto flush = [&] {
-        if (mine && !id.isEmpty())
-            ours << id;
-        id.clear();
-        mine = false;
+        if (std::exchange(mine, false))
+            ours << stream;
+        stream = {};
     };
     for (const QString& raw : inputs->split(QLatin1Char('\n'))) {
         const QString line = raw.trimmed();
         if (line.startsWith(QLatin1String("Sink Input #")))
             flush();
+        else if (line.startsWith(QLatin1String("Sink: ")))
+            stream.sink = line.mid(6);
         else if (const auto match = node.match(line); match.hasMatch())
-            id = match.captured(1);
+            stream.node = match.captured(1);
         else if (line == QStringLiteral("application.process.id = \"%1\"").arg(pid))
             mine = true;
     }
@@ -96,12 +103,20 @@ QStringList ourStreamNodes() {
     return ours;
 }
 
+// The server's nodes of this process's streams.
+QStringList ourStreamNodes() {
+    QStringList nodes;
+    for (const OurStream& stream : ourStreamList().value_or(QList<OurStream>{}))
+        nodes << stream.node;
+    return nodes;
+}
+
 // The sinks this process's streams play on, by name, sorted.
 QStringList ourStreams() {
     const auto sinks =
         pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")});
-    const auto inputs = pactl({QStringLiteral("list"), QStringLiteral("sink-inputs")});
-    if (!sinks || !inputs)
+    const auto streams = ourStreamList();
+    if (!sinks || !streams)
         return {QStringLiteral("(pactl failed)")};
     QHash<QString, QString> names;
     for (const QString& line : sinks->split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
@@ -109,18 +124,9 @@ QStringList ourStreams() {
         if (fields.size() > 1)
             names[fields[0]] = fields[1];
     }
-    const QString pid = QString::number(QCoreApplication::applicationPid());
     QStringList ours;
-    QString sink;
-    for (const QString& raw : inputs->split(QLatin1Char('\n'))) {
-        const QString line = raw.trimmed();
-        if (line.startsWith(QLatin1String("Sink Input #")))
-            sink.clear();
-        else if (line.startsWith(QLatin1String("Sink: ")))
-            sink = names.value(line.mid(6), line.mid(6));
-        else if (line == QStringLiteral("application.process.id = \"%1\"").arg(pid))
-            ours << sink;
-    }
+    for (const OurStream& stream : *streams)
+        ours << names.value(stream.sink, stream.sink);
     ours.sort();
     return ours;
 }
