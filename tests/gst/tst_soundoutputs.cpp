@@ -67,12 +67,56 @@ private:
     QString module_;
 };
 
+// One of this process's streams on the server: the index of the sink it plays on, and its node.
+struct OurStream {
+    QString sink;
+    QString node;
+};
+
+// This process's streams, nothing when pactl failed.
+std::optional<QList<OurStream>> ourStreamList() {
+    const auto inputs = pactl({QStringLiteral("list"), QStringLiteral("sink-inputs")});
+    if (!inputs)
+        return std::nullopt;
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    static const QRegularExpression node(QStringLiteral("^object\\.id = \"(\\d+)\"$"));
+    QList<OurStream> ours;
+    OurStream stream;
+    bool mine = false;
+    const auto flush = [&] {
+        if (std::exchange(mine, false))
+            ours << stream;
+        stream = {};
+    };
+    for (const QString& raw : inputs->split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QLatin1String("Sink Input #")))
+            flush();
+        else if (line.startsWith(QLatin1String("Sink: ")))
+            stream.sink = line.mid(6);
+        else if (const auto match = node.match(line); match.hasMatch())
+            stream.node = match.captured(1);
+        else if (line == QStringLiteral("application.process.id = \"%1\"").arg(pid))
+            mine = true;
+    }
+    flush();
+    return ours;
+}
+
+// The server's nodes of this process's streams.
+QStringList ourStreamNodes() {
+    QStringList nodes;
+    for (const OurStream& stream : ourStreamList().value_or(QList<OurStream>{}))
+        nodes << stream.node;
+    return nodes;
+}
+
 // The sinks this process's streams play on, by name, sorted.
 QStringList ourStreams() {
     const auto sinks =
         pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")});
-    const auto inputs = pactl({QStringLiteral("list"), QStringLiteral("sink-inputs")});
-    if (!sinks || !inputs)
+    const auto streams = ourStreamList();
+    if (!sinks || !streams)
         return {QStringLiteral("(pactl failed)")};
     QHash<QString, QString> names;
     for (const QString& line : sinks->split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
@@ -80,18 +124,9 @@ QStringList ourStreams() {
         if (fields.size() > 1)
             names[fields[0]] = fields[1];
     }
-    const QString pid = QString::number(QCoreApplication::applicationPid());
     QStringList ours;
-    QString sink;
-    for (const QString& raw : inputs->split(QLatin1Char('\n'))) {
-        const QString line = raw.trimmed();
-        if (line.startsWith(QLatin1String("Sink Input #")))
-            sink.clear();
-        else if (line.startsWith(QLatin1String("Sink: ")))
-            sink = names.value(line.mid(6), line.mid(6));
-        else if (line == QStringLiteral("application.process.id = \"%1\"").arg(pid))
-            ours << sink;
-    }
+    for (const OurStream& stream : *streams)
+        ours << names.value(stream.sink, stream.sink);
     ours.sort();
     return ours;
 }
@@ -315,18 +350,58 @@ private Q_SLOTS:
         QCOMPARE(engine->mode(kAlias), std::optional(MediaMode::Playing));
     }
 
-    // The devices' track whose sink goes moves to the default. (Its pipeline lives on mostly;
-    // once in a dozen runs here pulsesink failed a write during the move, and the device then
-    // closed as at any broken output.)
+    // The devices' track plays on where its stream on the chosen sink ends: at the default when
+    // the sink goes (the server moves the stream there or, where the stream failed in the
+    // move, the track is opened there again), in the room again when the server ends the stream
+    // itself, and at the default when the room it is opened on again is gone while still chosen
+    // (the routing has not let go of it yet). It goes on from where it was, not from its start.
+    void theTrackMovesToTheDefaultWhenItsSinkGoes_data() {
+        QTest::addColumn<bool>("sinkGoes");
+        QTest::addColumn<bool>("streamEnds");
+        QTest::newRow("its sink goes") << true << false;
+        QTest::newRow("the server ends its stream") << false << true;
+        QTest::newRow("the server ends its stream after its sink went") << true << true;
+    }
     void theTrackMovesToTheDefaultWhenItsSinkGoes() {
+        QFETCH(bool, sinkGoes);
+        QFETCH(bool, streamEnds);
         NullSink room(QStringLiteral("room"), QStringLiteral("Room"));
         QVERIFY(room.loaded());
         const std::unique_ptr<MediaEngine> engine = createGstMediaEngine();
         engine->setOutputDevice(QStringLiteral("room"));
         QVERIFY(open(*engine));
         VERIFY_STREAMS(QStringLiteral("room"));
-        QVERIFY(room.remove());
-        VERIFY_STREAMS(defaultSink());
+        QTRY_VERIFY_WITH_TIMEOUT(engine->positionMs(kAlias).value_or(0) > 300, kDeadlineMs);
+        const qint64 before = *engine->positionMs(kAlias);
+        if (sinkGoes) {
+            QVERIFY(room.remove());
+            VERIFY_STREAMS(defaultSink());
+        }
+        if (streamEnds) {
+            const QStringList streams = ourStreamNodes();
+            QCOMPARE(streams.size(), 1);
+            QCOMPARE(QProcess::execute(QStringLiteral("pw-cli"),
+                                       {QStringLiteral("destroy"), streams.first()}),
+                     0);
+            QTRY_VERIFY_WITH_TIMEOUT(!ourStreamNodes().contains(streams.first()), kDeadlineMs);
+            VERIFY_STREAMS(sinkGoes ? defaultSink() : QStringLiteral("room"));
+        }
+        QCOMPARE(engine->mode(kAlias), std::optional(MediaMode::Playing));
+        // Watched all along: never back before where it was when its stream ended.
+        QElapsedTimer watched;
+        watched.start();
+        qint64 later = -1;
+        while ((later = engine->positionMs(kAlias).value_or(-1)) < before + 1000 &&
+               watched.elapsed() < kDeadlineMs) {
+            QVERIFY2(later >= before, qPrintable(QStringLiteral("%1 ms, %2 ms before the stream "
+                                                                "ended")
+                                                     .arg(later)
+                                                     .arg(before)));
+            QTest::qWait(20);
+        }
+        QVERIFY2(later >= before + 1000, qPrintable(QString::number(later)));
+        QTRY_VERIFY_WITH_TIMEOUT(engine->positionMs(kAlias).value_or(0) > later + 300, kDeadlineMs);
+        QCOMPARE(engine->mode(kAlias), std::optional(MediaMode::Playing));
     }
 
     // A sink that went and came back: once chosen again, the next track opens there, also on

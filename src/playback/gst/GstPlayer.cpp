@@ -15,6 +15,8 @@ constexpr int kPlayFlagsAudioOnly = 0x02 | 0x10;
 // A pause whose fade is not heard by then (an output that took in nothing meanwhile) pauses
 // all the same.
 constexpr auto kPauseFadeLimit = std::chrono::milliseconds(GstPlayer::kPauseFadeMs + 400);
+// A stream that fails again and again on reopening has an output that does not work at all.
+constexpr int kMostReopens = 3;
 
 } // namespace
 
@@ -157,6 +159,9 @@ void GstPlayer::load(const QString& uri) {
     slipMs_ = 0;
     fadingOut_ = false;
     pauseAsked_.reset();
+    reopens_ = 0;
+    reopenAtMs_.reset();
+    reopening_ = false;
     if (!carried_.isEmpty() && carried_ == uri) {
         carried_.clear();
         started_ = true;
@@ -237,6 +242,8 @@ void GstPlayer::handleMessage(GstMessage* message) {
             awaitedMarker_ = 0;
         else if (current && s && gst_structure_has_name(s, kHanded))
             handed_ = QString::fromUtf8(gst_structure_get_string(s, "uri"));
+        else if (current && s && gst_structure_has_name(s, kResumed))
+            reopening_ = false;
         break;
     }
     case GST_MESSAGE_STREAM_START:
@@ -254,6 +261,8 @@ void GstPlayer::handleMessage(GstMessage* message) {
         if (!current)
             break;
         errorSeen_ = true;
+        if (loaded_ && !failed_ && reopen(message))
+            break;
         // The first error is the cause; what the other elements report after it follows
         // from it.
         if (loaded_ && !failed_) {
@@ -283,6 +292,8 @@ void GstPlayer::handleMessage(GstMessage* message) {
         if (current && GST_MESSAGE_SRC(message) == GST_OBJECT(pipeline_.get()) && loaded_) {
             if (mode_ == Mode::NotReady)
                 mode_ = Mode::Stopped;
+            if (reopenAtMs_)
+                goOnFromReopen();
             // Asked now, while the stream holds this file only: near its end the next file
             // may already be in it.
             lengthMs();
@@ -305,6 +316,45 @@ void GstPlayer::reportError(GstMessage* message) const {
         qCDebug(lcPlayback, "%s", details.get());
 }
 
+bool GstPlayer::reopen(GstMessage* message) {
+    if (mode_ != Mode::Playing || !carried_.isEmpty() || !handed_.isEmpty() ||
+        reopens_ >= kMostReopens || !GstRuntime::mayReopenElsewhere(pipeline_.get()))
+        return false;
+    ++reopens_;
+    GError* raw = nullptr;
+    gst_message_parse_error(message, &raw, nullptr);
+    const GErrorPtr error(raw);
+    const qint64 heard = positionMs();
+    qCWarning(lcPlayback,
+              "the output of %s failed (%s): it goes on at %lld ms on the output "
+              "chosen now",
+              qUtf8Printable(uri_), error ? error->message : "an error without words",
+              static_cast<long long>(heard));
+    reopenAtMs_ = heard + slipMs_ + trim_.startMs.value_or(0);
+    reopening_ = true;
+    // Through NULL (the error was seen): the output is opened anew, where the route says now.
+    reset(GST_STATE_PAUSED);
+    return true;
+}
+
+void GstPlayer::goOnFromReopen() {
+    const qint64 fileMs = *std::exchange(reopenAtMs_, std::nullopt);
+    const bool play = mode_ == Mode::Playing && !pauseAsked_;
+    post(
+        [fileMs, play](GstRuntime& r, GstElement* p) {
+            // Accurate: the track goes on at the sample it was heard to, not at a key unit.
+            if (fileMs > 0)
+                gst_element_seek_simple(p, GST_FORMAT_TIME,
+                                        GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                                        gint64(fileMs) * gint64(GST_MSECOND));
+            if (play)
+                r.setState(p, GST_STATE_PLAYING);
+            gst_element_post_message(
+                p, gst_message_new_application(GST_OBJECT(p), gst_structure_new_empty(kResumed)));
+        },
+        tag_);
+}
+
 void GstPlayer::play() {
     if (mode_ == Mode::Playing)
         return;
@@ -315,6 +365,9 @@ void GstPlayer::play() {
     ranOut_ = false;
     positionMs_ = 0;
     slipMs_ = 0;
+    reopens_ = 0;
+    reopenAtMs_.reset();
+    reopening_ = false;
     levelsFromNow();
     if (!started_ && carried_.isEmpty()) {
         started_ = true;
@@ -336,6 +389,8 @@ void GstPlayer::stop() {
         releaseOutput();
     fadingOut_ = false;
     pauseAsked_.reset();
+    reopenAtMs_.reset();
+    reopening_ = false;
     desk_->setPausing(false);
     if (mode_ == Mode::Playing || held) {
         mode_ = Mode::Stopped;
@@ -425,6 +480,9 @@ qint64 GstPlayer::heardTime(qint64 fileMs) const {
 qint64 GstPlayer::positionMs() {
     switch (mode_) {
     case Mode::Playing:
+        // The stream being opened again knows nothing yet of where the track was.
+        if (reopening_)
+            return positionMs_;
         if (const auto now = askOutput(GST_FORMAT_TIME, false)) {
             positionMs_ = heardTime(*now);
             if (const auto length = lengthMs())

@@ -37,6 +37,10 @@ namespace tunegrid {
 // last buffers, the next file handed over, the end) it reads as paused until it is resumed,
 // stopped or unloaded, and only then is it taken for ended.
 //
+// A playing track whose stream fails on an output chosen by name (the server may have taken that
+// output away in the middle of a move to its default) is opened again on the output chosen now
+// and goes on from where it was heard, after a short gap; a few times per start at most.
+//
 // Pause and resume fade briefly: the mode reads paused at once, and the pipeline pauses once the
 // fade has been heard. A trimmed track's time and length count from its start point.
 class GstPlayer {
@@ -135,6 +139,11 @@ private:
     void handleMessage(GstMessage* message);
     // Logs the framework's words on why the file cannot be played, with the file.
     void reportError(GstMessage* message) const;
+    // Opens the playing track again after its stream failed with `message`, when it may; false
+    // when the failure stands.
+    bool reopen(GstMessage* message);
+    // The reopened track is prerolled: it goes on from where it was heard.
+    void goOnFromReopen();
     // What the output says, in milliseconds; nothing when it cannot tell.
     std::optional<qint64> askOutput(GstFormat format, bool duration) const;
     // The loaded track ran out (or its end was seen while paused and it was then resumed).
@@ -173,6 +182,9 @@ private:
     qint64 slipMs_ = 0; // played under the fades of pauses, not counted
     bool fadingOut_ = false;
     std::optional<std::chrono::steady_clock::time_point> pauseAsked_;
+    int reopens_ = 0;                  // since the track was loaded or started
+    std::optional<qint64> reopenAtMs_; // file time a reopened track goes on from, once prerolled
+    bool reopening_ = false;           // until it does: the time heard is held
 };
 
 // The runtime's players whose state change never returned are given up on `context`'s thread by

@@ -16,10 +16,12 @@
 
 namespace tunegrid {
 
-// Application messages a player posts on its own bus: the marker of a reset, and the word that
-// the next file was handed to the stream (field "uri").
+// Application messages a player posts on its own bus: the marker of a reset, the word that
+// the next file was handed to the stream (field "uri"), and the word that a track reopened
+// after its output failed goes on from where it was.
 inline constexpr const char* kResetMarker = "tunegrid-reset";
 inline constexpr const char* kHanded = "tunegrid-handed";
+inline constexpr const char* kResumed = "tunegrid-resumed";
 
 // One file a stream went on to by itself. Until it starts into the output, the queue may change
 // its mind: the file is then dropped where it leaves the queue in front of the output, so that

@@ -519,6 +519,13 @@ bool GstRuntime::outputCurrent(GstElement* pipeline) {
     return fittedUnder == (*route)->generation;
 }
 
+bool GstRuntime::mayReopenElsewhere(GstElement* pipeline) {
+    const auto* route =
+        static_cast<std::shared_ptr<GstRoute>*>(g_object_get_data(G_OBJECT(pipeline), kRouteKey));
+    return route && !(*route)->keepToDevice &&
+           g_object_get_data(G_OBJECT(pipeline), kChosenSinkKey);
+}
+
 void GstRuntime::setState(GstElement* pipeline, GstState state) {
     if (options_.holdStateChange)
         options_.holdStateChange();

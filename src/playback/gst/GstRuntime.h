@@ -79,6 +79,10 @@ public:
     // server was away, or a server since gone) must not take the next file: that one opens an
     // output of its own.
     static bool outputCurrent(GstElement* pipeline);
+    // Any thread: whether the pipeline sounds on an output chosen by name whose stream may go on
+    // elsewhere (it does not keep to that output): when the stream fails there, the file may be
+    // opened again on the output chosen now.
+    static bool mayReopenElsewhere(GstElement* pipeline);
     // Worker thread only: every state change of a pipeline goes through here, so that the
     // pipelines holding an audio output (prerolled or playing) are known.
     void setState(GstElement* pipeline, GstState state);
