@@ -241,18 +241,22 @@ private Q_SLOTS:
     }
 
     // Held on opening at a place (a show brought back after a crash), a track reads paused
-    // there, whether or not it had prerolled, and stays there; resumed, it goes on from there. A
-    // trimmed track's place counts from its start point, as its position does.
+    // there, whether or not it had prerolled, and stays there; resumed, it goes on from there,
+    // also when resumed before it got there. A trimmed track's place counts from its start
+    // point, as its position does.
     void aTrackHeldOnOpenGoesOnFromThere_data() {
         QTest::addColumn<bool>("prerolled");
         QTest::addColumn<int>("trimStartMs");
-        QTest::newRow("held at once") << false << 0;
-        QTest::newRow("held once prerolled") << true << 0;
-        QTest::newRow("trimmed") << true << 1000;
+        QTest::addColumn<int>("heldForMs");
+        QTest::newRow("held at once") << false << 0 << 800;
+        QTest::newRow("held once prerolled") << true << 0 << 800;
+        QTest::newRow("trimmed") << true << 1000 << 800;
+        QTest::newRow("resumed at once") << false << 0 << 0;
     }
     void aTrackHeldOnOpenGoesOnFromThere() {
         QFETCH(bool, prerolled);
         QFETCH(int, trimStartMs);
+        QFETCH(int, heldForMs);
         constexpr qint64 kHeldMs = 2000;
         Live live;
         const QString path = file("long.wav");
@@ -266,7 +270,9 @@ private Q_SLOTS:
                  int(MediaOk));
         QElapsedTimer held;
         held.start();
-        while (!held.hasExpired(800)) {
+        QCOMPARE(live.mode(), QStringLiteral("paused"));
+        QCOMPARE(ms(live.status("position")), kHeldMs);
+        while (!held.hasExpired(heldForMs)) {
             QCOMPARE(live.mode(), QStringLiteral("paused"));
             QCOMPARE(ms(live.status("position")), kHeldMs);
             QTest::qWait(50);

@@ -148,7 +148,7 @@ private Q_SLOTS:
                  (QStringList{"2026-12-14T21:00:03+01:00", "2026-12-14T21:00:05+01:00", "2.0", "A2",
                               "Ballad", "stop"}));
         QCOMPARE(withoutFile(lines[2]),
-                 (QStringList{"2026-12-14T21:00:05+01:00", "2026-12-14T21:00:09+01:00", "4.0", "B3",
+                 (QStringList{"2026-12-14T21:00:05+01:00", "2026-12-14T21:00:10+01:00", "4.0", "B3",
                               "Finale", "segue"}));
         QCOMPARE(withoutFile(lines[3]),
                  (QStringList{"2026-12-14T21:00:09+01:00", "2026-12-14T21:00:10+01:00", "1.0", "A1",

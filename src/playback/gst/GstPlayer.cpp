@@ -153,6 +153,7 @@ void GstPlayer::load(const QString& uri) {
     endWhilePaused_ = false;
     ranOut_ = false;
     positionMs_ = 0;
+    floorMs_ = 0;
     lengthMs_.reset();
     levelsFromNow();
     trim_ = trims_->find(GstTrims::keyOf(uri)).value_or(TrackTrim{});
@@ -325,6 +326,7 @@ bool GstPlayer::reopen(GstMessage* message) {
     gst_message_parse_error(message, &raw, nullptr);
     const GErrorPtr error(raw);
     const qint64 heard = positionMs();
+    floorMs_ = heard;
     qCWarning(lcPlayback,
               "the output of %s failed (%s): it goes on at %lld ms on the output "
               "chosen now",
@@ -364,6 +366,7 @@ void GstPlayer::play() {
     }
     ranOut_ = false;
     positionMs_ = 0;
+    floorMs_ = 0;
     slipMs_ = 0;
     reopens_ = 0;
     reopenAtMs_.reset();
@@ -419,6 +422,7 @@ void GstPlayer::holdAt(qint64 ms) {
     ranOut_ = false;
     slipMs_ = 0;
     positionMs_ = std::max<qint64>(0, ms);
+    floorMs_ = positionMs_;
     // The place is reached the way a reopened track reaches it: a seek once prerolled.
     reopenAtMs_ = positionMs_ + trim_.startMs.value_or(0);
     mode_ = Mode::Paused;
@@ -442,6 +446,7 @@ void GstPlayer::resume() {
     if (mode_ != Mode::Paused)
         return;
     levelsFromNow();
+    floorMs_ = positionMs_;
     // Held at a place it has not reached yet (held on opening, or paused while being opened
     // again): it plays once there (see goOnFromReopen), and a pause's fade turns back.
     if (reopenAtMs_) {
@@ -509,7 +514,7 @@ qint64 GstPlayer::positionMs() {
         if (reopening_)
             return positionMs_;
         if (const auto now = askOutput(GST_FORMAT_TIME, false)) {
-            positionMs_ = heardTime(*now);
+            positionMs_ = std::max(floorMs_, heardTime(*now));
             if (const auto length = lengthMs())
                 positionMs_ = std::min(positionMs_, *length);
         }

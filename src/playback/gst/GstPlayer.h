@@ -174,6 +174,9 @@ private:
     bool endWhilePaused_ = false; // the stream ended under a paused track
     bool ranOut_ = false;         // the loaded track played to its end
     qint64 positionMs_ = 0;       // last known; the place a paused track holds
+    // Where the track last went on from (a resume, a hold, a reopen): right after a seek the
+    // output may still tell the time from before it, and the time never runs back.
+    qint64 floorMs_ = 0;
     std::optional<qint64> lengthMs_;
     std::chrono::steady_clock::time_point levelsSince_;
     int awaitedMarker_ = 0;

@@ -102,8 +102,10 @@ void ShowKeeper::trackOpened(const TrackEntry& entry, qint64 fromMs) {
 }
 
 void ShowKeeper::trackClosed(TrackStop how, bool sounded, qint64 lastMs) {
+    // Told as the next track comes in, a track that segues sounds on under it for the overlap.
+    const QDateTime end = how == TrackStop::Segue ? now().addMSecs(model_.Playback.SegueMs) : now();
     if (onAir_ && sounded)
-        logLine(*onAir_, now(), lastMs, asRunEnd(how));
+        logLine(*onAir_, end, lastMs, asRunEnd(how));
     onAir_.reset();
     positionTimer_.stop();
     save();
