@@ -1,8 +1,8 @@
 """The kill test of crash survival, round after round against the real program.
 
-Each round does a few random operations at the window (track codes, Space, Escape, Alt+C),
-keeping its own model of what must be true: the open track and whether it is paused, and the
-queue in order. After each operation it waits until the player interface and the session file
+Each round does a few random operations (track codes, Space, Escape and Alt+C at the window, now
+and then PlayPause on the bus), keeping its own model of what must be true: the open track and
+whether it is paused, and the queue in order. After each operation it waits until the player interface and the session file
 agree with the model. Then it notes Position, kills the program outright, starts it again, and
 checks that the open track came back paused at that position with the model's queue behind it
 (or that nothing came back when nothing was open). Every tenth round ends with SIGTERM instead:
@@ -36,7 +36,8 @@ QUIET_AFTER_CHANGE = 0.3
 SIGTERM_EVERY = 10
 # How often each operation is drawn: tracks are opened and queued more often than the rest, so
 # that most kills find a track open with a queue behind it.
-OPERATIONS = [("code", 45), ("space", 25), ("escape", 20), ("clear", 10)]
+# PlayPause on the bus now and then: after a restart it must go on as after a pause, as Space does.
+OPERATIONS = [("code", 45), ("space", 20), ("playpause", 5), ("escape", 20), ("clear", 10)]
 
 
 def make_tones(folder):
@@ -208,6 +209,10 @@ class Run:
         elif kind == "space":
             self.done.append("Space")
             self.app.keys("space")
+            self.model.space()
+        elif kind == "playpause":
+            self.done.append("PlayPause")
+            e2e.player_call("PlayPause")
             self.model.space()
         elif kind == "escape":
             self.done.append("Escape")
