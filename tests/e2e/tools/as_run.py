@@ -7,9 +7,11 @@
       per track heard and nothing else, each line's times against what this driver saw on its
       own clock, the seconds heard, the code, description and file, and how the track ended.
   as_run.py unwritable full|read-only BINARY WORK
-      Run in a mount namespace of its own (it mounts a tmpfs over the log's folder): with that
-      folder full, or read-only, a track still plays to its end, the queued one follows, a stop
-      works, and the program goes on running and exits cleanly.
+      Run in a mount namespace of its own (it mounts a tmpfs over the log's folder, holding the
+      day files written so far): with that folder full, or read-only, a track still plays to its
+      end, the queued one follows, a stop works, the program goes on running and exits cleanly,
+      and the files written before keep their bytes. Full, today's file has 20 bytes left in its
+      last page: a line appended there is written in part, and that piece must not stay.
 """
 
 import csv
@@ -303,13 +305,22 @@ def check_lines(lines, expected, tones):
 
 
 def unwritable(kind, binary, work):
-    """The log's folder on a tmpfs, full or read-only; this process is in a mount namespace of
-    its own, so the mount goes with it."""
+    """The log's folder on a tmpfs, full or read-only, holding the day files written so far;
+    this process is in a mount namespace of its own, so the mount goes with it."""
     tones = Tones(work)
     os.makedirs(tones.asrun, exist_ok=True)
+    written = {}
+    for name in os.listdir(tones.asrun):
+        with open(os.path.join(tones.asrun, name), "rb") as f:
+            written[name] = f.read()
     subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tunegrid-test", tones.asrun],
                    check=True)
     try:
+        if kind == "full":
+            written = with_room_for_a_piece(written)
+        for name, content in written.items():
+            with open(os.path.join(tones.asrun, name), "wb") as f:
+                f.write(content)
         if kind == "full":
             fill(tones.asrun)
         else:
@@ -320,32 +331,61 @@ def unwritable(kind, binary, work):
             except OSError as error:
                 if error.errno != errno.EROFS:
                     raise
-        evening = Evening(binary, work)
-        app = evening.app
-        app.start()
-        try:
-            # The short one to its end (a line that cannot be written), the queued one after
-            # it, then a stop (another).
-            evening.play(3)
-            evening.queue(4)
-            e2e.wait_until(lambda: evening.path_playing() == tones.path(4),
-                           lambda: f"{kind}: the queued track did not follow the one that "
-                                   f"ended: {e2e.read_player()}")
-            app.keys("Escape")
-            e2e.wait_until(lambda: e2e.read_player().status == "Stopped",
-                           lambda: f"{kind}: Escape did not stop: {e2e.read_player()}")
-            # And again, after those failures.
-            evening.play(5)
-            if not app.running():
-                raise e2e.Failure(f"{kind}: the program ended")
-        finally:
-            status = app.terminate() if app.running() else app.process.returncode
-        if status != 0:
-            raise e2e.Failure(f"{kind}: exit status {status} after SIGTERM")
+        play_unwritable(kind, binary, work, tones)
+        for name, content in written.items():
+            with open(os.path.join(tones.asrun, name), "rb") as f:
+                now = f.read()
+            if now != content:
+                raise e2e.Failure(f"{kind}: {name} changed: {content[-300:]!r} became "
+                                  f"{now[-300:]!r} at its end")
     finally:
         subprocess.run(["umount", tones.asrun])
-    print(f"PASS: with the log's folder {kind}, tracks play, the queued one follows, "
-          "and the program exits cleanly")
+    print(f"PASS: with the log's folder {kind}, tracks play, the queued one follows, the lines "
+          "written before stay as they were, and the program exits cleanly")
+
+
+def play_unwritable(kind, binary, work, tones):
+    evening = Evening(binary, work)
+    app = evening.app
+    app.start()
+    try:
+        # The short one to its end (a line that cannot be written), the queued one after it,
+        # then a stop (another).
+        evening.play(3)
+        evening.queue(4)
+        e2e.wait_until(lambda: evening.path_playing() == tones.path(4),
+                       lambda: f"{kind}: the queued track did not follow the one that ended: "
+                               f"{e2e.read_player()}")
+        app.keys("Escape")
+        e2e.wait_until(lambda: e2e.read_player().status == "Stopped",
+                       lambda: f"{kind}: Escape did not stop: {e2e.read_player()}")
+        # And again, after those failures; its line is the one of the exit.
+        evening.play(5)
+        if not app.running():
+            raise e2e.Failure(f"{kind}: the program ended")
+    finally:
+        status = app.terminate() if app.running() else app.process.returncode
+    if status != 0:
+        raise e2e.Failure(f"{kind}: exit status {status} after SIGTERM")
+
+
+# Room left in the last page of today's file once the disk is full: a line appended there is
+# written in part only, and that piece must not stay behind the lines before it.
+PIECE_ROOM = 20
+
+
+def with_room_for_a_piece(written):
+    """The day files, with a line of an earlier show added to today's (made when missing), long
+    enough to leave PIECE_ROOM bytes in its last page."""
+    midnight = e2e.local_now().replace(hour=0, minute=0, second=0, microsecond=0)
+    name = f"{midnight.date().isoformat()}.csv"
+    content = written.get(name, HEADER.encode() + b"\r\n")
+    page = os.sysconf("SC_PAGE_SIZE")
+    stamp = midnight.isoformat(timespec="seconds")
+    line = f"{stamp},{stamp},0.0,A1,Earlier show ,/earlier/show.wav,end\r\n".encode()
+    pad = (page - PIECE_ROOM - len(content) - len(line)) % page
+    line = line.replace(b"show ,", b"show " + b"x" * pad + b",", 1)
+    return {**written, name: content + line}
 
 
 def fill(folder):
