@@ -42,5 +42,6 @@ for kind in full read-only; do
     unshare -m "${driver[@]}" unwritable "$kind" "$binary" "$work" ||
         fail "with the log's folder $kind (above)"
 done
-diff -r "$work/written" "$asrun" || fail "the lines written before the folder was unwritable changed"
+diff -r "$work/written" "$asrun" ||
+    fail "the lines written before the folder was unwritable changed"
 echo "PASS: the lines written before are as they were"

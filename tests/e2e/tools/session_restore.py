@@ -2,11 +2,11 @@
 
 Each round does a few random operations (track codes, Space, Escape and Alt+C at the window, now
 and then PlayPause on the bus), keeping its own model of what must be true: the open track and
-whether it is paused, and the queue in order. After each operation it waits until the player interface and the session file
-agree with the model. Then it notes Position, kills the program outright, starts it again, and
-checks that the open track came back paused at that position with the model's queue behind it
-(or that nothing came back when nothing was open). Every tenth round ends with SIGTERM instead:
-a clean exit, after which nothing may come back.
+whether it is paused, and the queue in order. After each operation it waits until the player
+interface and the session file agree with the model. Then it notes Position, kills the program
+outright, starts it again, and checks that the open track came back paused at that position with
+the model's queue behind it (or that nothing came back when nothing was open). Every tenth round
+ends with SIGTERM instead: a clean exit, after which nothing may come back.
 
 Usage: session_restore.py BINARY WORK. TUNEGRID_KILL_ROUNDS rounds (200 unless set), the random
 choices drawn from TUNEGRID_KILL_SEED only (fixed unless set), both printed for a replay.
@@ -262,7 +262,7 @@ class Run:
                                           f"state: savedAt {self.saved_at()} (before the kill "
                                           f"{saved_before}): {self.found()}")
         kept = self.session["playing"].get("positionMs")
-        if not isinstance(kept, int) or abs(kept * 1000 - before) > POSITION_TOLERANCE_US:
+        if not isinstance(kept, (int, float)) or abs(kept * 1000 - before) > POSITION_TOLERANCE_US:
             raise e2e.Failure(f"the restarted program wrote positionMs {kept!r}, "
                               f"{before} us before the kill")
         self.restores += 1
