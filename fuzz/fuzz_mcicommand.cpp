@@ -64,6 +64,7 @@ public:
     int stop(const QString& alias) override { return device(alias); }
     int pause(const QString& alias) override { return device(alias); }
     int resume(const QString& alias) override { return device(alias); }
+    int pauseAt(const QString& alias, qint64) override { return device(alias); }
     int closeAll() override {
         ++calls;
         return MediaOk;

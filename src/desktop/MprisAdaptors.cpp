@@ -150,7 +150,7 @@ void MprisPlayerAdaptor::Stop() {
 }
 
 void MprisPlayerAdaptor::Next() {
-    Stop();
+    announced([this] { control_.next(); });
 }
 
 void MprisPlayerAdaptor::Pause() {

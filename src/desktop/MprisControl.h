@@ -29,7 +29,10 @@ public:
 
     // Stop Playing: ends the track; the next queued one starts.
     virtual void stopPlaying() = 0;
-    // Holds the playing track / carries the paused one on; nothing when there is none.
+    // As Stop Playing, but tracks held by Stop After Current Track go on instead.
+    virtual void next() = 0;
+    // Holds the playing track / carries the paused one on; with none, resume sets tracks held
+    // by Stop After Current Track going again.
     virtual void pause() = 0;
     virtual void resume() = 0;
     virtual void raiseWindow() = 0;

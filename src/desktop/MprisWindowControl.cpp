@@ -56,12 +56,22 @@ void MprisWindowControl::stopPlaying() {
     unlessShutDown([this] { cue_.StopPlaying(); });
 }
 
+void MprisWindowControl::next() {
+    unlessShutDown([this] {
+        if (!cue_.goOn())
+            cue_.StopPlaying();
+    });
+}
+
 void MprisWindowControl::pause() {
     unlessShutDown([this] { transport_.pause(); });
 }
 
 void MprisWindowControl::resume() {
-    unlessShutDown([this] { transport_.resume(); });
+    unlessShutDown([this] {
+        if (!transport_.resume())
+            cue_.goOn();
+    });
 }
 
 void MprisWindowControl::raiseWindow() {

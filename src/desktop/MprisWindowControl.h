@@ -31,6 +31,7 @@ public:
     int volume() const override;
     void setVolume(int percent) override;
     void stopPlaying() override;
+    void next() override;
     void pause() override;
     void resume() override;
     void raiseWindow() override;

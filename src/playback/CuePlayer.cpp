@@ -22,6 +22,7 @@ void CuePlayer::Append(int cell) {
     model_.Cue.append(TrackEntry{});
     view_.queueChanged();
     prepareHead();
+    tellQueueChanged();
 }
 
 void CuePlayer::PlayCell(int cell) {
@@ -31,12 +32,33 @@ void CuePlayer::PlayCell(int cell) {
     const int track = g.trackOfCell(cell);
     extendTracksTo(model_.Tracks, track);
     g.PlayingCell = qint16(cell);
-    const TrackEntry entry = model_.Tracks.at(track);
+    TrackEntry entry = model_.Tracks.at(track);
+    entry.Number = qint16(track);
     view_.PlaceSpinner();
     view_.setAmpCaption(entry.Description);
+    openEntry(entry);
+    channel_.PlayTrack();
+}
+
+void CuePlayer::openEntry(const TrackEntry& entry, qint64 fromMs) {
+    closeOnAir(TrackStop::Stop);
     channel_.SetTrim(entry.Location, entry.Trim);
     channel_.OpenTrack(entry.Location);
-    channel_.PlayTrack();
+    onAir_ = OnAir{true, false, fromMs};
+    if (listener_)
+        listener_->trackOpened(entry, fromMs);
+}
+
+void CuePlayer::closeOnAir(TrackStop how) {
+    if (!std::exchange(onAir_.open, false))
+        return;
+    if (listener_)
+        listener_->trackClosed(how, onAir_.sounded, onAir_.lastMs);
+}
+
+void CuePlayer::tellQueueChanged() {
+    if (listener_)
+        listener_->queueChanged();
 }
 
 void CuePlayer::PlayNextCued() {
@@ -55,11 +77,11 @@ void CuePlayer::PlayNextCued() {
     } while (taken.Location.isEmpty() && queuedCount() > 0);
     view_.queueChanged();
     view_.PlaceSpinner();
-    channel_.SetTrim(taken.Location, taken.Trim);
-    channel_.OpenTrack(taken.Location);
+    openEntry(taken);
     view_.setAmpCaption(taken.Description);
     channel_.PlayTrack();
     prepareHead();
+    tellQueueChanged();
 }
 
 void CuePlayer::pollTick() {
@@ -80,12 +102,82 @@ void CuePlayer::pollTick() {
     if (playing) {
         g.CdFrame = quint8((g.CdFrame + 1) % GridState::kCdFrames);
         view_.showCdFrame(g.CdFrame);
+        if (onAir_.open) {
+            onAir_.sounded = true;
+            onAir_.lastMs = channel_.TrackPosition().value_or(onAir_.lastMs);
+        }
         return;
     }
     endFade();
     view_.setPollTimerEnabled(false);
     view_.setAmpCaption(QString());
+    if (onAir_.open && !cutting_) {
+        // Ran out: the position now reads its end.
+        onAir_.lastMs = qMax(onAir_.lastMs, channel_.TrackPosition().value_or(0));
+    }
+    const bool follows = !stopAfter_ && !held_ && headEntry() != nullptr;
+    closeOnAir(cutting_                                 ? TrackStop::Stop
+               : follows && model_.Playback.SegueMs > 0 ? TrackStop::Segue
+                                                        : TrackStop::End);
+    if (stopAfter_) {
+        setStopAfter(false);
+        held_ = queuedCount() > 0;
+        prepareHead();
+        return;
+    }
+    if (held_)
+        return;
     PlayNextCued();
+}
+
+void CuePlayer::setStopAfter(bool on) {
+    if (on == stopAfter_)
+        return;
+    stopAfter_ = on;
+    // Nothing may be made ready to follow the track without a gap while its end holds the queue.
+    prepareHead();
+    if (listener_)
+        listener_->stopAfterChanged(on);
+}
+
+bool CuePlayer::goOn() {
+    if (!held_)
+        return false;
+    held_ = false;
+    if (!channel_.IsPlaying() && !channel_.IsPaused())
+        PlayNextCued();
+    else
+        prepareHead();
+    return true;
+}
+
+void CuePlayer::restore(const TrackEntry* playing, qint64 positionMs, const TrackList& queue) {
+    model_.Cue = queue;
+    model_.Cue.append(TrackEntry{});
+    view_.clearCueLines();
+    for (const TrackEntry& entry : queue)
+        view_.addCueLine(entry.Description);
+    held_ = false;
+    if (playing && playing->hasTrack()) {
+        endFade();
+        GridState& g = model_.Grid;
+        g.syncFirstTrack();
+        g.PlayingCell = qint16(int(playing->Number) - int(g.FirstTrack));
+        view_.PlaceSpinner();
+        view_.setAmpCaption(playing->Description);
+        openEntry(*playing, positionMs);
+        channel_.HoldTrackAt(positionMs);
+    }
+    // Nothing open to end and take the head: the tracks wait for the operator.
+    if (!channel_.IsPaused()) {
+        closeOnAir(TrackStop::Stop);
+        channel_.StopAll();
+        view_.setAmpCaption(QString());
+        held_ = queuedCount() > 0;
+    }
+    view_.queueChanged();
+    prepareHead();
+    tellQueueChanged();
 }
 
 void CuePlayer::trackEnded() {
@@ -109,6 +201,8 @@ QString CuePlayer::headLocation() const {
 
 void CuePlayer::prepareHead() {
     const TrackEntry* head = headEntry();
+    if (stopAfter_ || held_)
+        head = nullptr;
     // The trim and the overlap go first: the engine may get the file ready the moment it is
     // named.
     if (head)
@@ -129,8 +223,12 @@ void CuePlayer::StopPlaying() {
 
 void CuePlayer::cutTrack() {
     endFade();
+    if (onAir_.open && (channel_.IsPlaying() || channel_.IsPaused()))
+        onAir_.lastMs = channel_.TrackPosition().value_or(onAir_.lastMs);
+    cutting_ = true;
     channel_.StopAll();
     pollTick();
+    cutting_ = false;
 }
 
 void CuePlayer::fadeTick() {
@@ -150,11 +248,23 @@ void CuePlayer::endFade() {
     view_.setFadeTimerEnabled(false);
 }
 
+void CuePlayer::quit() {
+    if (!onAir_.open)
+        return;
+    if (channel_.IsPlaying())
+        onAir_.sounded = true;
+    if (channel_.IsPlaying() || channel_.IsPaused())
+        onAir_.lastMs = channel_.TrackPosition().value_or(onAir_.lastMs);
+    closeOnAir(TrackStop::Quit);
+}
+
 void CuePlayer::ClearCue() {
     model_.Cue = TrackList{TrackEntry{}};
+    held_ = false;
     view_.clearCueLines();
     view_.queueChanged();
     prepareHead();
+    tellQueueChanged();
 }
 
 void CuePlayer::ViewCue() {

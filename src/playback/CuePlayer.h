@@ -3,6 +3,7 @@
 #include "core/Model.h"
 #include "playback/CueView.h"
 #include "playback/MediaChannel.h"
+#include "playback/ShowListener.h"
 
 namespace tunegrid {
 
@@ -18,6 +19,9 @@ public:
     static constexpr int kFadeGraceMs = 1000;
 
     CuePlayer(Model& model, MediaChannel& channel, CueView& view);
+
+    // Told of every track opened and closed and every change of the queue; null: nobody.
+    void setListener(ShowListener* listener) { listener_ = listener; }
 
     // Queues a copy of the track of `cell` as it is now; later edits do not reach the copy.
     void Append(int cell);
@@ -41,10 +45,25 @@ public:
     void fadeTick();
     bool isFading() const { return fadeTicks_ >= 0; }
     void ClearCue();
+    // The program ends cleanly: the open track is closed for the listener as quit.
+    void quit();
     // Shows the cue list, or hides it when it is shown.
     void ViewCue();
     // The tick of tmrCueSheet, and a click on the list or its loss of focus.
     void hideCueList();
+
+    // Stop After Current Track: the playing track's end holds the queue (nothing follows it,
+    // not even without a gap) until goOn. It acts once and is then cleared.
+    void setStopAfter(bool on);
+    bool stopAfter() const { return stopAfter_; }
+    // Tracks wait while nothing plays, until the operator says to go on.
+    bool queueHeld() const { return held_; }
+    // A held queue goes on: with nothing open, its head plays now. False when it was not held.
+    bool goOn();
+    // Brings back a show that a crash cut short: `queue` waits as it was (entries as they stood,
+    // Number set), and `playing`, when given, is opened and held paused at `positionMs`, as if
+    // the operator had paused it there. A queue restored with nothing open is held.
+    void restore(const TrackEntry* playing, qint64 positionMs, const TrackList& queue);
 
     int queuedCount() const { return int(model_.Cue.size()) - 1; }
     // The file PlayNextCued would open (entries without a location are passed over), or an
@@ -58,11 +77,26 @@ private:
     void prepareHead();
     void endFade();
     void cutTrack();
+    // Opens `entry` on the channel from the top, on the playing cell already set.
+    void openEntry(const TrackEntry& entry, qint64 fromMs = 0);
+    // The open track has ended (when one is open), and how.
+    void closeOnAir(TrackStop how);
+    void tellQueueChanged();
 
     Model& model_;
     MediaChannel& channel_;
     CueView& view_;
     int fadeTicks_ = -1; // since the fade began; -1 when none
+    ShowListener* listener_ = nullptr;
+    bool stopAfter_ = false;
+    bool held_ = false;
+    bool cutting_ = false; // the operator's stop is ending the track
+    // The track opened last, until its end is dealt with.
+    struct OnAir {
+        bool open = false;
+        bool sounded = false;
+        qint64 lastMs = 0;
+    } onAir_;
 };
 
 } // namespace tunegrid

@@ -15,6 +15,9 @@ public:
     int stop(const QString& alias) override { return inner().stop(alias); }
     int pause(const QString& alias) override { return inner().pause(alias); }
     int resume(const QString& alias) override { return inner().resume(alias); }
+    int pauseAt(const QString& alias, qint64 positionMs) override {
+        return inner().pauseAt(alias, positionMs);
+    }
     int closeAll() override { return inner().closeAll(); }
     int deviceId(const QString& alias) override { return inner().deviceId(alias); }
     std::optional<MediaMode> mode(const QString& alias) override { return inner().mode(alias); }

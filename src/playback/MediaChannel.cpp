@@ -73,6 +73,11 @@ bool MediaChannel::ResumeTrack() {
     return commands_.mciSendString(QStringLiteral("resume ") + kAlias, nullptr, 0) == MediaOk;
 }
 
+bool MediaChannel::HoldTrackAt(qint64 positionMs) {
+    gui_.check();
+    return engine_.pauseAt(kAlias, positionMs) == MediaOk;
+}
+
 bool MediaChannel::FadeOutTrack(int ms) {
     gui_.check();
     return IsPlaying() && engine_.fadeOut(kAlias, ms) == MediaOk;

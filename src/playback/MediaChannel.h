@@ -29,6 +29,9 @@ public:
     // to act on.
     bool PauseTrack();
     bool ResumeTrack();
+    // Holds the open track, not started yet, paused at `positionMs` of its time: resuming goes
+    // on from there. False when no track is open.
+    bool HoldTrackAt(qint64 positionMs);
     // The open track's time played and its length, in milliseconds; nothing while unknown.
     std::optional<qint64> TrackPosition();
     std::optional<qint64> TrackLength();

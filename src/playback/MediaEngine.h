@@ -65,6 +65,12 @@ public:
     virtual int stop(const QString& alias) = 0;
     virtual int pause(const QString& alias) = 0;
     virtual int resume(const QString& alias) = 0;
+    // An open device whose track has not started yet is held paused at `positionMs` of its
+    // track (counted as its position is): its mode reads paused and its position `positionMs`
+    // at once, nothing sounds, and resume (or play) goes on from there. What a restart after a
+    // crash opens the interrupted track with. MediaOk, or MediaNoDevice; a track already started
+    // is left as it is.
+    virtual int pauseAt(const QString& alias, qint64 positionMs) = 0;
     // Closes every device: MediaOk, or MediaNoDevice when none was open.
     virtual int closeAll() = 0;
 

@@ -29,6 +29,11 @@ bool Transport::pause() {
     return true;
 }
 
+void Transport::heldOnOpen() {
+    if (channel_.IsPaused())
+        Q_EMIT pauseChanged(true);
+}
+
 bool Transport::resume() {
     if (!channel_.ResumeTrack())
         return false;

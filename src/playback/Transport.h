@@ -31,6 +31,9 @@ public:
     bool togglePause();
     bool pause();
     bool resume();
+    // The channel's track was opened held paused (a show brought back after a crash): told as
+    // a pause is, so that everything showing the pause follows.
+    void heldOnOpen();
 
 Q_SIGNALS:
     void volumeChanged(int percent);

@@ -232,6 +232,59 @@ private Q_SLOTS:
         QVERIFY(live.guard.longestMs() < kHangBoundMs);
     }
 
+    // Held on opening at a place (a show brought back after a crash), a track reads paused
+    // there, whether or not it had prerolled, and stays there; resumed, it goes on from there. A
+    // trimmed track's place counts from its start point, as its position does.
+    void aTrackHeldOnOpenGoesOnFromThere_data() {
+        QTest::addColumn<bool>("prerolled");
+        QTest::addColumn<int>("trimStartMs");
+        QTest::newRow("held at once") << false << 0;
+        QTest::newRow("held once prerolled") << true << 0;
+        QTest::newRow("trimmed") << true << 1000;
+    }
+    void aTrackHeldOnOpenGoesOnFromThere() {
+        QFETCH(bool, prerolled);
+        QFETCH(int, trimStartMs);
+        constexpr qint64 kHeldMs = 2000;
+        Live live;
+        const QString path = file("long.wav");
+        if (trimStartMs > 0)
+            live.service->setTrim(blankFreePath(path), TrackTrim{trimStartMs, std::nullopt});
+        if (prerolled)
+            QVERIFY(openPrerolled(live, path));
+        else
+            QCOMPARE(live.send(kOpen.arg(blankFreePath(path))), int(MediaOk));
+        QCOMPARE(live.guard([&] { return live.service->pauseAt("mp3play", kHeldMs); }),
+                 int(MediaOk));
+        QElapsedTimer held;
+        held.start();
+        while (!held.hasExpired(800)) {
+            QCOMPARE(live.mode(), QStringLiteral("paused"));
+            QCOMPARE(ms(live.status("position")), kHeldMs);
+            QTest::qWait(50);
+        }
+
+        QCOMPARE(live.send("resume mp3play"), int(MediaOk));
+        QElapsedTimer resumed;
+        resumed.start();
+        QCOMPARE(live.mode(), QStringLiteral("playing"));
+        qint64 position = kHeldMs;
+        while (position < kHeldMs + 400) {
+            QVERIFY2(!resumed.hasExpired(kEndDeadlineMs), "the track does not go on");
+            position = ms(live.status("position"));
+            const QString seen = QString("%1 ms after %2 ms held, %3 ms since")
+                                     .arg(position)
+                                     .arg(kHeldMs)
+                                     .arg(resumed.elapsed());
+            QVERIFY2(position >= kHeldMs - kClockSlackMs, qPrintable(seen));
+            QVERIFY2(position <= kHeldMs + resumed.elapsed() + kClockSlackMs, qPrintable(seen));
+            QTest::qWait(20);
+        }
+        // And plays on to its end.
+        QVERIFY(live.waitUntilNotPlaying());
+        QVERIFY(live.guard.longestMs() < kHangBoundMs);
+    }
+
     // Paused before its sound has run out, a track reads paused however long it waits: it is
     // not taken for ended, and the file named next (which the stream takes in at once, the
     // track being that short) does not start. Resumed, it plays to its end, and the next file

@@ -81,6 +81,15 @@ public:
             modeNow = MediaMode::Playing;
         return rc;
     }
+    // Recorded as "pauseat <alias> <ms>"; the position then answers `positionMs`.
+    int pauseAt(const QString& alias, qint64 positionMs) override {
+        record(QStringLiteral("pauseat %1 %2").arg(alias).arg(positionMs));
+        if (!isOpen() || alias != openAlias)
+            return tunegrid::MediaNoDevice;
+        modeNow = MediaMode::Paused;
+        positionNow = positionMs;
+        return tunegrid::MediaOk;
+    }
     int closeAll() override {
         record(QStringLiteral("close all"));
         if (!isOpen())

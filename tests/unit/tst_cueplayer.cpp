@@ -1,7 +1,6 @@
 // The cue queue over a recording media service and window: appending, the advance at the end
 // of a track, Stop Playing, Clear Cue and the cue list.
-#include "FakeCueView.h"
-#include "FakeMediaEngine.h"
+#include "CueFixture.h"
 
 #include "core/Model.h"
 #include "playback/BlankFreePath.h"
@@ -16,33 +15,7 @@
 
 using namespace tunegrid;
 
-namespace {
-
-struct Fixture {
-    Model model;
-    FakeMediaEngine service;
-    FakeCueView view;
-    MediaChannel channel{service, view, model.Grid};
-    CuePlayer cue{model, channel, view};
-
-    explicit Fixture(int rows = 10, int columns = 3) {
-        model.Grid.Rows = quint8(rows);
-        model.Grid.Columns = quint8(columns);
-        model.extendForPage();
-        channel.setEndListener([this] { cue.trackEnded(); }); // as the window's controller does
-    }
-    void setTrack(int t, const QString& description, const QString& location) {
-        extendTracksTo(model.Tracks, t);
-        model.Tracks[t].Description = description;
-        model.Tracks[t].Location = location;
-    }
-    // The channel reports the end of the playing track.
-    void endTrack() { service.modeNow = MediaMode::Stopped; }
-    void playingAgain() { service.modeNow = MediaMode::Playing; }
-    int opens() const { return service.countOf(QStringLiteral("open ")); }
-};
-
-} // namespace
+using Fixture = CueFixture;
 
 class TestCuePlayer : public QObject {
     Q_OBJECT

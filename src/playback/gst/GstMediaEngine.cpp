@@ -82,6 +82,9 @@ public:
     int resume(const QString& alias) override {
         return withPlayer(alias, [](GstPlayer& p) { p.resume(); });
     }
+    int pauseAt(const QString& alias, qint64 positionMs) override {
+        return withPlayer(alias, [positionMs](GstPlayer& p) { p.holdAt(positionMs); });
+    }
     int closeAll() override {
         owner_.check();
         drainAll();

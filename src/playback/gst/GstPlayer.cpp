@@ -411,6 +411,21 @@ void GstPlayer::pause() {
     mode_ = Mode::Paused;
 }
 
+void GstPlayer::holdAt(qint64 ms) {
+    if (!loaded_ || started_ || (mode_ != Mode::NotReady && mode_ != Mode::Stopped))
+        return;
+    const bool prerolled = mode_ == Mode::Stopped;
+    started_ = true;
+    ranOut_ = false;
+    slipMs_ = 0;
+    positionMs_ = std::max<qint64>(0, ms);
+    // The place is reached the way a reopened track reaches it: a seek once prerolled.
+    reopenAtMs_ = positionMs_ + trim_.startMs.value_or(0);
+    mode_ = Mode::Paused;
+    if (prerolled)
+        goOnFromReopen();
+}
+
 void GstPlayer::tick() {
     if (!pauseAsked_ || mode_ != Mode::Paused)
         return;
@@ -427,6 +442,12 @@ void GstPlayer::resume() {
     if (mode_ != Mode::Paused)
         return;
     levelsFromNow();
+    // Held at a place it has not reached yet: it plays once there (see goOnFromReopen).
+    if (reopenAtMs_) {
+        mode_ = Mode::Playing;
+        reopening_ = true;
+        return;
+    }
     if (std::exchange(endWhilePaused_, false)) {
         pauseAsked_.reset();
         ended();

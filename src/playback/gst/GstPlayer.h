@@ -91,6 +91,9 @@ public:
     void pause();
     // A paused track goes on; otherwise nothing changes.
     void resume();
+    // A loaded track that has not started is held paused at `ms` of its time, as if it had
+    // played to there and been paused; nothing sounds until it is resumed.
+    void holdAt(qint64 ms);
     Mode mode() const { return mode_; }
 
     // The time played of the loaded track: held while paused, its length once it ran out, 0

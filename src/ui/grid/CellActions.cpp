@@ -43,15 +43,19 @@ void CellActions::lblTrackName_MouseDown(int index, int button, int shift) {
 
     switch (button) {
     case mouse::kLeft:
-        if (shift & vk::kCtrl)
+        if (shift & vk::kCtrl) {
             confirmAndDelete(index, track);
+        }
         // Tracks already waiting go first, also in the moment between the end of one track
         // and the start of the next: a click then that started its own track would jump the
         // queue. A paused track is still the one playing: the click queues behind it.
-        else if (channel_.IsPlaying() || channel_.IsPaused() || cue_.queuedCount() > 0)
+        // Queued behind tracks held by Stop After Current Track, it sets them going again.
+        else if (channel_.IsPlaying() || channel_.IsPaused() || cue_.queuedCount() > 0) {
             cue_.Append(index);
-        else
+            cue_.goOn();
+        } else {
             cue_.PlayCell(index);
+        }
         break;
     case mouse::kRight: {
         EditedTrack target(*this, track);
