@@ -7,9 +7,13 @@
 #include "playback/gst/GstLoudnessMeter.h"
 #include "playback/gst/GstMediaEngine.h"
 #include "playback/gst/GstOutputDevices.h"
+#include "ui/main/AmpDials.h"
 #include "ui/main/NoteLine.h"
 
+#include <QDesktopServices>
+#include <QDir>
 #include <QTimer>
+#include <QUrl>
 
 namespace tunegrid {
 
@@ -53,6 +57,26 @@ std::unique_ptr<LoudnessScanner> makeScanner(LoudnessCache& cache,
     return std::make_unique<LoudnessScanner>(cache, meterFor(parts));
 }
 
+QString stateFolderFor(const Application::Parts& parts) {
+    if (!parts.stateFolder.isEmpty() || parts.media)
+        return parts.stateFolder;
+    return SessionFile::defaultFolder();
+}
+
+std::unique_ptr<SessionFile> sessionFileFor(const Application::Parts& parts) {
+    const QString folder = stateFolderFor(parts);
+    return folder.isEmpty() ? nullptr : std::make_unique<SessionFile>(folder);
+}
+
+std::unique_ptr<AsRunLog> asRunLogFor(const Application::Parts& parts) {
+    const QString folder = stateFolderFor(parts);
+    return folder.isEmpty() ? nullptr
+                            : std::make_unique<AsRunLog>(folder + QStringLiteral("/as-run"));
+}
+
+// How long a failure of the as-run log stays on the status line.
+constexpr int kAsRunNoteMs = 30000;
+
 std::unique_ptr<OutputDevices> outputDevicesFor(const Application::Parts& parts) {
     return parts.outputDevices ? parts.outputDevices() : createGstOutputDevices();
 }
@@ -64,12 +88,16 @@ Application::Application() : Application(Parts{}) {}
 Application::Application(const Parts& parts)
     : termination_(std::make_unique<TerminationSignals>()),
       settings_(parts.settingsPath.isEmpty() ? Settings::defaultPath() : parts.settingsPath),
+      session_(sessionFileFor(parts)), asRun_(asRunLogFor(parts)),
       ownMedia_(gstreamerUnlessGiven(parts.media)), loudnessCache_(loudnessCachePathFor(parts)),
       scanner_(makeScanner(loudnessCache_, parts)),
       levelling_(parts.media ? *parts.media : *ownMedia_, *scanner_), tap_(levelling_),
       // The window stops the channel only when it shuts down, by which time the channel stands.
       window_(model_, settings_, parts.prompter ? *parts.prompter : realPrompter_,
-              [this] { channel_.StopAll(); }),
+              [this] {
+                  keeper_.quit();
+                  channel_.StopAll();
+              }),
       devices_(outputDevicesFor(parts)), routing_(tap_, *devices_, model_.Playback),
       preListen_(tap_, routing_), outputMenu_(*window_.menu().mnuOutputDevice, routing_),
       channel_(tap_, window_, model_.Grid),
@@ -85,11 +113,14 @@ Application::Application(const Parts& parts)
       endWarning_(window_, channel_, model_, playback_, amp_ ? amp_->plate() : nullptr,
                   parts.nowMs),
       keys_(window_, model_, playback_), windowControl_(window_),
+      keeper_(model_, playback_.cuePlayer(), channel_, session_.get(), asRun_.get(),
+              parts.wallClock),
       mprisControl_(windowControl_, channel_, playback_.transport(), playback_.cuePlayer(), tap_),
       mpris_(mprisControl_) {
     connect(&window_, &frmMain::programEnded, this, &Application::ended);
     realCellDialogs_.setTrimTools({&trackLengths_, &playback_.trimListener(), &preListen_});
     connectOutputs();
+    connectShowRecord();
     startLoudnessScan();
     connect(termination_.get(), &TerminationSignals::terminationRequested, this, [this](int) {
         window_.ShutDown();
@@ -112,6 +143,9 @@ void Application::start() {
         rescanInBackground();
     });
     QTimer::singleShot(kScanAfterStartMs, scanner_.get(), [this] { scanner_->release(); });
+    // The show a crash cut short comes back before the desktop's controls first read the
+    // player.
+    QTimer::singleShot(0, &window_, [this] { restoreShow(); });
     QTimer::singleShot(0, &window_, [this] { mpris_.start(); });
     QTimer::singleShot(0, &window_, [this] { devices_->start(); });
 }
@@ -124,6 +158,39 @@ void Application::connectOutputs() {
     showNote();
     connect(&routing_, &OutputRouting::choicesChanged, this,
             [this] { settings_.WriteOutputChoices(model_.Playback); });
+}
+
+void Application::restoreShow() {
+    keeper_.restore();
+    playback_.transport().heldOnOpen();
+}
+
+void Application::connectShowRecord() {
+    keeper_.begin();
+    connect(&playback_.transport(), &Transport::pauseChanged, &keeper_, &ShowKeeper::pauseChanged);
+    QAction* stopAfter = window_.menu().mnuStopAfter;
+    CuePlayer& cue = playback_.cuePlayer();
+    connect(stopAfter, &QAction::toggled, this, [&cue](bool on) { cue.setStopAfter(on); });
+    connect(&keeper_, &ShowKeeper::stopAfterSwitched, this, [this, stopAfter](bool on) {
+        stopAfter->setChecked(on);
+        if (amp_)
+            amp_->plate()->setStopMark(on);
+    });
+    QAction* folder = window_.menu().mnuAsRunFolder;
+    folder->setEnabled(asRun_ != nullptr);
+    if (!asRun_)
+        return;
+    connect(folder, &QAction::triggered, this, [this] {
+        // Made at once, so that the file manager opens it even before the first line.
+        QDir().mkpath(asRun_->folder());
+        QDesktopServices::openUrl(QUrl::fromLocalFile(asRun_->folder()));
+    });
+    // Told on the log's own thread; the note waits for the GUI thread.
+    asRun_->setErrorListener([this](const QString& text) {
+        QMetaObject::invokeMethod(
+            this, [this, text] { window_.noteLine()->flashFor(text, kAsRunNoteMs); },
+            Qt::QueuedConnection);
+    });
 }
 
 void Application::startLoudnessScan() {

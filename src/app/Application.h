@@ -17,6 +17,7 @@
 #include "ui/dialogs/frmEditTrackEntry.h"
 #include "ui/grid/PreListenControl.h"
 #include "ui/grid/ProbedTrackLengths.h"
+#include "ui/grid/ShowKeeper.h"
 #include "ui/main/AmpDisplay.h"
 #include "ui/main/EndWarningDisplay.h"
 #include "ui/main/MainWindowKeys.h"
@@ -65,6 +66,11 @@ public:
         // Empty: the sound server's outputs as GStreamer lists them, watched once the window
         // shows.
         std::function<std::unique_ptr<OutputDevices>()> outputDevices = {};
+        // Where the session state and the as-run log are kept. Empty: SessionFile's folder,
+        // or none (neither is kept) beside a given `media`.
+        QString stateFolder = {};
+        // The wall clock of the as-run log and the session; empty: the system's.
+        std::function<QDateTime()> wallClock = {};
     };
 
     Application();
@@ -76,6 +82,9 @@ public:
     void start();
     // What a later copy of the program asks for.
     void bringForward();
+    // After an unclean end of the last run, brings its show back (see ShowKeeper::restore); from
+    // then on this run's is kept. start() does it once the window shows.
+    void restoreShow();
 
     Model& model() { return model_; }
     Settings& settings() { return settings_; }
@@ -95,6 +104,10 @@ public:
     OutputRouting& routing() { return routing_; }
     PreListenControl& preListen() { return preListen_; }
     OutputDeviceMenu& outputMenu() { return outputMenu_; }
+    ShowKeeper& keeper() { return keeper_; }
+    // Null when neither is kept.
+    SessionFile* sessionFile() { return session_.get(); }
+    AsRunLog* asRunLog() { return asRun_.get(); }
 
 Q_SIGNALS:
     // The window was closed or the program was told to end; it has shut down, the event loop
@@ -108,10 +121,16 @@ private:
     void rescanInBackground();
     // The outputs' menu, note and saving, and pre-listen in the windows that offer it.
     void connectOutputs();
+    // Stop After Current Track, the as-run log's folder and its failures.
+    void connectShowRecord();
 
     std::unique_ptr<TerminationSignals> termination_;
     Model model_;
     Settings settings_;
+    // The state an unclean end leaves behind, and the record of every track heard; null when
+    // the parts keep neither.
+    std::unique_ptr<SessionFile> session_;
+    std::unique_ptr<AsRunLog> asRun_;
     std::unique_ptr<DeferredMediaEngine> ownMedia_;
     LoudnessCache loudnessCache_;
     std::unique_ptr<LoudnessScanner> scanner_;
@@ -142,6 +161,8 @@ private:
     MainWindowKeys keys_;
     // Media keys and the desktop's player controls, over the session bus when there is one.
     MainWindowControl windowControl_;
+    // The session kept against a crash and the as-run log, in step with the queue.
+    ShowKeeper keeper_;
     MprisWindowControl mprisControl_;
     MprisService mpris_;
 };

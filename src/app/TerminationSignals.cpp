@@ -51,6 +51,9 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
     connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::readPending);
     install(SIGTERM, onSignal);
     install(SIGINT, onSignal);
+    // The terminal or the session the program was started from went away: as clean an end as
+    // the others, so the evening is marked ended rather than taken for a crash.
+    install(SIGHUP, onSignal);
 }
 
 TerminationSignals::~TerminationSignals() {
@@ -58,6 +61,7 @@ TerminationSignals::~TerminationSignals() {
         return;
     install(SIGTERM, SIG_DFL);
     install(SIGINT, SIG_DFL);
+    install(SIGHUP, SIG_DFL);
     delete notifier_;
     g_writeFd = -1; // the socket pair closes with its two ends
 }

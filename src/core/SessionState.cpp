@@ -29,6 +29,7 @@ const QString kTrimEndKey = QStringLiteral("trimEnd");
 const QString kPositionKey = QStringLiteral("positionMs");
 const QString kPausedKey = QStringLiteral("paused");
 const QString kSinceKey = QStringLiteral("since");
+const QString kFromKey = QStringLiteral("heardFromMs"); // absent: 0
 
 // The instant with its own offset, rounded down to whole minutes: ISO 8601 has no seconds in an
 // offset (old local times have them), and a rounded offset still names the same instant.
@@ -120,9 +121,13 @@ std::optional<SessionTrack> playingFrom(const QJsonValue& value) {
         wholeNumber(o.value(kPositionKey), 0, kSessionTimeLimitMs - 1);
     const QJsonValue paused = o.value(kPausedKey);
     std::optional<QDateTime> since = time(o.value(kSinceKey));
-    if (!position || !paused.isBool() || !since)
+    const QJsonValue fromValue = o.value(kFromKey);
+    const std::optional<qint64> from = fromValue.isUndefined()
+                                           ? std::optional<qint64>(0)
+                                           : wholeNumber(fromValue, 0, kSessionTimeLimitMs - 1);
+    if (!position || !paused.isBool() || !since || !from)
         return std::nullopt;
-    return SessionTrack{std::move(*entry), *position, paused.toBool(), std::move(*since)};
+    return SessionTrack{std::move(*entry), *position, paused.toBool(), std::move(*since), *from};
 }
 
 } // namespace
@@ -138,6 +143,8 @@ QByteArray encodeSession(const SessionState& state) {
         playing.insert(kPositionKey, p.positionMs);
         playing.insert(kPausedKey, p.paused);
         playing.insert(kSinceKey, timeText(p.since));
+        if (p.fromMs != 0)
+            playing.insert(kFromKey, p.fromMs);
         root.insert(kPlayingKey, playing);
     }
     QJsonArray queue;

@@ -16,6 +16,9 @@ struct SessionTrack {
     qint64 positionMs = 0; // time heard, as the time-left plate counts it
     bool paused = false;
     QDateTime since; // when it began sounding
+    // Where it began sounding this time: 0, or where a restart after a crash held it. What was
+    // heard is positionMs less this.
+    qint64 fromMs = 0;
 
     friend bool operator==(const SessionTrack&, const SessionTrack&) = default;
 };

@@ -166,7 +166,9 @@ void CuePlayer::restore(const TrackEntry* playing, qint64 positionMs, const Trac
         view_.PlaceSpinner();
         view_.setAmpCaption(playing->Description);
         openEntry(*playing, positionMs);
-        channel_.HoldTrackAt(positionMs);
+        // The disc stands still on its cell, as it does over any paused track.
+        if (channel_.HoldTrackAt(positionMs))
+            view_.showCdFrame(g.CdFrame);
     }
     // Nothing open to end and take the head: the tracks wait for the operator.
     if (!channel_.IsPaused()) {

@@ -108,6 +108,9 @@ private Q_SLOTS:
         SessionState paused = playingAt(0);
         paused.playing->paused = true;
         QTest::newRow("paused at the start") << paused;
+        SessionState heldOver = playingAt(95000);
+        heldOver.playing->fromMs = 61000;
+        QTest::newRow("brought back once, heard on") << heldOver;
 
         SessionState trims = playingAt(kSessionTimeLimitMs - 1);
         trims.playing->entry.Trim = {0, kSessionTimeLimitMs - 1};

@@ -198,6 +198,8 @@ private Q_SLOTS:
         QTest::newRow("position as text") << changed(inPlaying("positionMs", "5"));
         QTest::newRow("paused as a number") << changed(inPlaying("paused", 1));
         QTest::newRow("since not a time") << changed(inPlaying("since", "then"));
+        QTest::newRow("heard from negative") << changed(inPlaying("heardFromMs", -1));
+        QTest::newRow("heard from as text") << changed(inPlaying("heardFromMs", "0"));
         QTest::newRow("trim end before the start") << changed([](QJsonObject& root) {
             inPlaying("trimStart", 2000)(root);
             inPlaying("trimEnd", 1999)(root);

@@ -166,7 +166,37 @@ void PlateDial::setWarningLit(bool lit) {
         update();
 }
 
+void PlateDial::setStopMark(bool shown) {
+    if (shown == stopMark_)
+        return;
+    stopMark_ = shown;
+    update();
+}
+
+QRectF PlateDial::stopMarkRect() const {
+    const double side = height() * 0.36;
+    return QRectF(width() * 0.05, (height() - side) / 2, side, side);
+}
+
 void PlateDial::paintEvent(QPaintEvent*) {
+    paintFace();
+    if (stopMark_)
+        paintStopMark();
+}
+
+void PlateDial::paintStopMark() {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    // On the lit plate in the warning's text colour; on the dark one in the warning colour,
+    // which the gold lettering never takes.
+    painter.setBrush(colourOf(warningLit_ && face_ != PlateFace::Name ? colours::kWarningText
+                                                                      : colours::kWarning));
+    const QRectF mark = stopMarkRect();
+    painter.drawRoundedRect(mark, mark.width() * 0.15, mark.height() * 0.15);
+}
+
+void PlateDial::paintFace() {
     if (face_ == PlateFace::Name)
         return; // the picture's own lettering shows through
     QPainter painter(this);
@@ -186,7 +216,9 @@ void PlateDial::paintEvent(QPaintEvent*) {
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setBold(true);
     font.setPixelSize(qMax(6, qRound(height() * 0.52)));
-    const QRectF room = QRectF(rect()).adjusted(width() * 0.07, 0, -width() * 0.07, 0);
+    // The text keeps clear of the stop sign, and stays centred on the plate.
+    const double margin = stopMark_ ? stopMarkRect().right() + width() * 0.02 : width() * 0.07;
+    const QRectF room = QRectF(rect()).adjusted(margin, 0, -margin, 0);
     const double wide = QFontMetricsF(font).horizontalAdvance(text_);
     if (wide > room.width())
         font.setPixelSize(qMax(6, int(font.pixelSize() * room.width() / wide)));

@@ -90,15 +90,24 @@ public:
     QString text() const { return text_; }
     void setWarningLit(bool lit);
     bool warningLit() const { return warningLit_; }
+    // A stop sign at the plate's left end: the queue holds when the playing track ends.
+    void setStopMark(bool shown);
+    bool stopMark() const { return stopMark_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void forgetDrawn() override { blank_ = QPixmap(); }
 
 private:
+    void paintFace();
+    void paintStopMark();
+    // Where the stop sign stands, in the plate's pixels.
+    QRectF stopMarkRect() const;
+
     PlateFace face_ = PlateFace::Name;
     QString text_;
     bool warningLit_ = false;
+    bool stopMark_ = false;
     mutable QPixmap blank_;
 };
 

@@ -46,6 +46,11 @@ MainMenu buildMainMenu(QMenuBar* bar) {
     m.mnuOutputDevice = options->addMenu(QStringLiteral("&Output Device"));
     m.mnuOutputDevice->setObjectName(QStringLiteral("mnuOutputDeviceMenu"));
     named(m.mnuOutputDevice->menuAction(), "mnuOutputDevice");
+    m.mnuStopAfter =
+        named(options->addAction(QStringLiteral("S&top After Current Track")), "mnuStopAfter");
+    m.mnuStopAfter->setCheckable(true);
+    m.mnuAsRunFolder =
+        named(options->addAction(QStringLiteral("Open As-Run &Log Folder")), "mnuAsRunFolder");
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help  "));
     help->setObjectName(QStringLiteral("mnuHelpMenu"));

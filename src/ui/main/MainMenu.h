@@ -22,6 +22,9 @@ struct MainMenu {
     // Where the show and pre-listen sound; its items follow the sound server's outputs.
     QMenu* mnuOutputDevice = nullptr;
     QAction* mnuEvenLoudness = nullptr; // checked: every track brought to one loudness
+    // Checked: the playing track's end holds the queue, once; never saved.
+    QAction* mnuStopAfter = nullptr;
+    QAction* mnuAsRunFolder = nullptr; // the as-run log's folder in the desktop's file manager
     QAction* mnuHelp = nullptr;
     QAction* mnuInstructions = nullptr;
     QAction* mnuAbout = nullptr;

@@ -23,9 +23,9 @@ void NoteLine::setLasting(const QString& text) {
     present();
 }
 
-void NoteLine::flash(const QString& text) {
+void NoteLine::flashFor(const QString& text, int ms) {
     flashed_ = text;
-    flashTimer_.start();
+    flashTimer_.start(ms);
     present();
 }
 

@@ -19,7 +19,9 @@ public:
     explicit NoteLine(QStatusBar& bar);
 
     void setLasting(const QString& text);
-    void flash(const QString& text);
+    void flash(const QString& text) { flashFor(text, kFlashMs); }
+    // Shown for `ms`, over the lasting note.
+    void flashFor(const QString& text, int ms);
     QString lasting() const { return lasting_; }
     // What it shows now; empty while the status line is hidden.
     QString shown() const;
