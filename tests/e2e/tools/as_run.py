@@ -208,9 +208,10 @@ class Evening:
                        lambda: "the restart wrote no line for the killed track: "
                                f"{read_log(self.tones.asrun, strict=False)}")
         lines = read_log(self.tones.asrun)
-        check_lines(lines, self.expected, self.tones)
+        print("The log:")
         for line in lines:
             print("  " + ",".join(line[k] for k in HEADER.split(",")))
+        check_lines(lines, self.expected, self.tones)
         # Whatever the restored track (open, paused, never heard in this run) leaves in the log
         # at the clean exit is the next check's ground: the lines above must stay as they are.
         status = self.app.terminate()
@@ -261,11 +262,17 @@ def local_time(text, what):
     return value
 
 
-def within(value, bounds, slack, what):
+def within(value, bounds, slack, what, show=lambda v: f"{v:.1f}"):
     lo, hi = bounds
     if not lo - slack <= value <= hi + slack:
-        raise e2e.Failure(f"{what} {value:.1f}, not within {lo:.1f}..{hi:.1f} "
-                          f"(give or take {slack})")
+        raise e2e.Failure(f"{what} {show(value)}, not within {show(lo)} to {show(hi)} "
+                          f"(give or take {slack} s)")
+
+
+def clock(seconds):
+    """A time of the driver's clock, as the log would write it (with milliseconds)."""
+    return datetime.datetime.fromtimestamp(seconds).astimezone().isoformat(
+        timespec="milliseconds")
 
 
 def check_lines(lines, expected, tones):
@@ -281,8 +288,8 @@ def check_lines(lines, expected, tones):
                 raise e2e.Failure(f"{what} is in {line['day']}.csv, started {line['start']}")
             if start > end:
                 raise e2e.Failure(f"{what} ends before its start")
-            within(start.timestamp(), x.start, TIME_SLACK, f"{what}: start")
-            within(end.timestamp(), x.end, TIME_SLACK, f"{what}: end")
+            within(start.timestamp(), x.start, TIME_SLACK, f"{what}: start", clock)
+            within(end.timestamp(), x.end, TIME_SLACK, f"{what}: end", clock)
             if not re.fullmatch(r"\d+\.\d", line["seconds"]):
                 raise e2e.Failure(f"{what}: seconds {line['seconds']!r}, not with one decimal")
             seconds = float(line["seconds"])
@@ -301,7 +308,8 @@ def check_lines(lines, expected, tones):
     for i in segue:
         if e2e.parse_time(lines[i + 1]["start"]) >= e2e.parse_time(lines[i]["end"]):
             raise e2e.Failure(f"the track after the segue started at {lines[i + 1]['start']}, "
-                              f"not before the first one's end {lines[i]['end']}")
+                              f"not before the first one's end {lines[i]['end']}: the first "
+                              f"sounds on for the segue's {SEGUE_MS} ms after the next began")
 
 
 def unwritable(kind, binary, work):
@@ -309,6 +317,11 @@ def unwritable(kind, binary, work):
     this process is in a mount namespace of its own, so the mount goes with it."""
     tones = Tones(work)
     os.makedirs(tones.asrun, exist_ok=True)
+    # A plain start, whatever the run before left: nothing brought back, a cell click plays.
+    try:
+        os.remove(os.path.join(os.environ["XDG_STATE_HOME"], "tunegrid", "session"))
+    except FileNotFoundError:
+        pass
     written = {}
     for name in os.listdir(tones.asrun):
         with open(os.path.join(tones.asrun, name), "rb") as f:

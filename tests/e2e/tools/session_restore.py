@@ -235,6 +235,7 @@ class Run:
         reading = e2e.read_player()
         before = reading.position_us
         self.app.kill()
+        left = e2e.read_json(self.session_path)
         saved_before = self.saved_at()
         if self.model.open is not None and before is None:
             raise e2e.Failure(f"no Position before the kill: {reading}")
@@ -252,7 +253,9 @@ class Run:
             p = self.player.position_us
             return p is not None and abs(p - before) <= POSITION_TOLERANCE_US
         e2e.wait_until(near, lambda: f"after the restart: Position {self.player.position_us} us, "
-                                     f"{before} us before the kill")
+                                     f"{before} us before the kill\n  session file: "
+                                     f"{e2e.read_json(self.session_path)}\n  before the kill: "
+                                     f"{left}")
 
         def rewritten():
             saved = self.saved_at()
