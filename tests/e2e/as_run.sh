@@ -28,20 +28,24 @@ fi
 echo "TZ=$TZ: $(date -Iseconds)"
 
 driver=("/usr/bin/python3" -B "$(dirname "$0")/tools/as_run.py")
-"${driver[@]}" evening "$binary" "$work" || fail "the evening's log is wrong (above)"
+# A wrong log fails the script at its end: the parts below check other things.
+evening=passed
+"${driver[@]}" evening "$binary" "$work" || evening=failed
 
 # The mounts need a mount namespace of their own (and root in it): the machine's stay as they are,
 # and a test that dies leaves none behind.
 asrun="$XDG_STATE_HOME/tunegrid/as-run"
-if ! unshare -m true 2>/dev/null; then
+if unshare -m true 2>/dev/null; then
+    mkdir -p "$asrun"
+    cp -a "$asrun" "$work/written"
+    for kind in full read-only; do
+        unshare -m "${driver[@]}" unwritable "$kind" "$binary" "$work" ||
+            fail "with the log's folder $kind (above)"
+    done
+    diff -r "$work/written" "$asrun" ||
+        fail "the lines written before the folder was unwritable changed"
+    echo "PASS: the lines written before are as they were"
+else
     echo "SKIP: the log's folder full and read-only: no mount namespace of our own (needs root)"
-    exit 0
 fi
-cp -a "$asrun" "$work/written"
-for kind in full read-only; do
-    unshare -m "${driver[@]}" unwritable "$kind" "$binary" "$work" ||
-        fail "with the log's folder $kind (above)"
-done
-diff -r "$work/written" "$asrun" ||
-    fail "the lines written before the folder was unwritable changed"
-echo "PASS: the lines written before are as they were"
+[ "$evening" = passed ] || fail "the evening's log is wrong (above)"

@@ -276,40 +276,48 @@ def clock(seconds):
 
 
 def check_lines(lines, expected, tones):
+    """Fails with every line that is wrong, each with what is wrong first in it."""
     if len(lines) != len(expected):
         raise e2e.Failure(f"{len(lines)} lines for the {len(expected)} tracks heard "
                           f"({expected}): {lines}")
+    wrong = []
     for line, x in zip(lines, expected):
-        what = f"the line of {x!r}"
         try:
-            start = local_time(line["start"], f"{what}: start")
-            end = local_time(line["end"], f"{what}: end")
-            if line["day"] != start.date().isoformat():
-                raise e2e.Failure(f"{what} is in {line['day']}.csv, started {line['start']}")
-            if start > end:
-                raise e2e.Failure(f"{what} ends before its start")
-            within(start.timestamp(), x.start, TIME_SLACK, f"{what}: start", clock)
-            within(end.timestamp(), x.end, TIME_SLACK, f"{what}: end", clock)
-            if not re.fullmatch(r"\d+\.\d", line["seconds"]):
-                raise e2e.Failure(f"{what}: seconds {line['seconds']!r}, not with one decimal")
-            seconds = float(line["seconds"])
-            within(seconds, x.seconds, SECONDS_SLACK, f"{what}: seconds heard")
-            within(seconds, (end.timestamp() - start.timestamp(),) * 2, SPAN_SLACK,
-                   f"{what}: seconds heard against its start and end")
-            want = {"code": e2e.track_code(x.track, ROWS), "description": TRACKS[x.track][1],
-                    "file": tones.path(x.track), "ended": x.ended}
-            for key, value in want.items():
-                if line[key] != value:
-                    raise e2e.Failure(f"{what}: {key} {line[key]!r}, not {value!r}")
+            check_line(line, x, tones)
         except e2e.Failure as failure:
-            raise e2e.Failure(f"{failure}\n  the line: {line}")
+            wrong.append(f"{failure}\n  the line: {line}")
     # The segue shows in the log itself: the second track began before the first one ended.
     segue = [i for i, x in enumerate(expected) if x.ended == "segue"]
     for i in segue:
         if e2e.parse_time(lines[i + 1]["start"]) >= e2e.parse_time(lines[i]["end"]):
-            raise e2e.Failure(f"the track after the segue started at {lines[i + 1]['start']}, "
-                              f"not before the first one's end {lines[i]['end']}: the first "
-                              f"sounds on for the segue's {SEGUE_MS} ms after the next began")
+            wrong.append(f"the track after the segue started at {lines[i + 1]['start']}, not "
+                         f"before the first one's end {lines[i]['end']}: the first sounds on "
+                         f"for the segue's {SEGUE_MS} ms after the next began")
+    if wrong:
+        raise e2e.Failure("\n".join(wrong))
+
+
+def check_line(line, x, tones):
+    what = f"the line of {x!r}"
+    start = local_time(line["start"], f"{what}: start")
+    end = local_time(line["end"], f"{what}: end")
+    if line["day"] != start.date().isoformat():
+        raise e2e.Failure(f"{what} is in {line['day']}.csv, started {line['start']}")
+    if start > end:
+        raise e2e.Failure(f"{what} ends before its start")
+    within(start.timestamp(), x.start, TIME_SLACK, f"{what}: start", clock)
+    within(end.timestamp(), x.end, TIME_SLACK, f"{what}: end", clock)
+    if not re.fullmatch(r"\d+\.\d", line["seconds"]):
+        raise e2e.Failure(f"{what}: seconds {line['seconds']!r}, not with one decimal")
+    seconds = float(line["seconds"])
+    within(seconds, x.seconds, SECONDS_SLACK, f"{what}: seconds heard")
+    within(seconds, (end.timestamp() - start.timestamp(),) * 2, SPAN_SLACK,
+           f"{what}: seconds heard against its start and end")
+    want = {"code": e2e.track_code(x.track, ROWS), "description": TRACKS[x.track][1],
+            "file": tones.path(x.track), "ended": x.ended}
+    for key, value in want.items():
+        if line[key] != value:
+            raise e2e.Failure(f"{what}: {key} {line[key]!r}, not {value!r}")
 
 
 def unwritable(kind, binary, work):
