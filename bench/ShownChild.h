@@ -26,6 +26,8 @@ inline ShownChild startUntilShown(const QString& program, const QString& configH
         return child;
     const std::string path = program.toStdString();
     const std::string config = configHome.toStdString();
+    // The session and the as-run log stay with the run, beside its settings.
+    const std::string state = config + "/state";
     child.pid = ::fork();
     if (child.pid == 0) {
         ::dup2(out[1], STDOUT_FILENO);
@@ -33,6 +35,7 @@ inline ShownChild startUntilShown(const QString& program, const QString& configH
         ::close(out[1]);
         ::setenv("LD_PRELOAD", TUNEGRID_SHOWN_PROBE, 1);
         ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        ::setenv("XDG_STATE_HOME", state.c_str(), 1);
         ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }

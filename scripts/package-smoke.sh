@@ -59,7 +59,7 @@ if [ "$status" -ne 0 ]; then
     exit 1
 fi
 RUN
-env -u DBUS_SESSION_BUS_ADDRESS WORK="$work" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" \
+env -u DBUS_SESSION_BUS_ADDRESS WORK="$work" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_STATE_HOME="$work/state" \
     QT_QPA_PLATFORM=xcb \
     xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" bash "$work/run.sh"
 [ -s "$work/config/tunegrid/Tunegrid.ini" ] || { echo "package-smoke: FAIL: no settings written" >&2; exit 1; }

@@ -129,6 +129,27 @@ private:
                                kEndDeadlineMs);
     }
 
+    // `goOn` ("resume" or "play") carries a track held at `held` on: its time runs on from
+    // there with the clock, never from the start nor from where it would be had it played on.
+    static void goesOnFrom(Live& live, const QString& goOn, qint64 held) {
+        QCOMPARE(live.send(goOn + " mp3play"), int(MediaOk));
+        QElapsedTimer resumed;
+        resumed.start();
+        QCOMPARE(live.mode(), QStringLiteral("playing"));
+        qint64 position = held;
+        while (position < held + 400) {
+            QVERIFY2(!resumed.hasExpired(kEndDeadlineMs), "the track does not go on");
+            position = ms(live.status("position"));
+            const QString seen = QString("%1 ms after %2 ms held, %3 ms since")
+                                     .arg(position)
+                                     .arg(held)
+                                     .arg(resumed.elapsed());
+            QVERIFY2(position >= held - kClockSlackMs, qPrintable(seen));
+            QVERIFY2(position <= held + resumed.elapsed() + kClockSlackMs, qPrintable(seen));
+            QTest::qWait(20);
+        }
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(dir_.isValid());
@@ -213,22 +234,9 @@ private Q_SLOTS:
         }
         QCOMPARE(live.outputsHeld.load(), 1);
 
-        QCOMPARE(live.send(goOn + " mp3play"), int(MediaOk));
-        QElapsedTimer resumed;
-        resumed.start();
-        QCOMPARE(live.mode(), QStringLiteral("playing"));
-        qint64 position = held;
-        while (position < held + 400) {
-            QVERIFY2(!resumed.hasExpired(kEndDeadlineMs), "the track does not go on");
-            position = ms(live.status("position"));
-            const QString seen = QString("%1 ms after %2 ms held, %3 ms since")
-                                     .arg(position)
-                                     .arg(held)
-                                     .arg(resumed.elapsed());
-            QVERIFY2(position >= held - kClockSlackMs, qPrintable(seen));
-            QVERIFY2(position <= held + resumed.elapsed() + kClockSlackMs, qPrintable(seen));
-            QTest::qWait(20);
-        }
+        goesOnFrom(live, goOn, held);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(live.guard.longestMs() < kHangBoundMs);
     }
 
@@ -264,22 +272,9 @@ private Q_SLOTS:
             QTest::qWait(50);
         }
 
-        QCOMPARE(live.send("resume mp3play"), int(MediaOk));
-        QElapsedTimer resumed;
-        resumed.start();
-        QCOMPARE(live.mode(), QStringLiteral("playing"));
-        qint64 position = kHeldMs;
-        while (position < kHeldMs + 400) {
-            QVERIFY2(!resumed.hasExpired(kEndDeadlineMs), "the track does not go on");
-            position = ms(live.status("position"));
-            const QString seen = QString("%1 ms after %2 ms held, %3 ms since")
-                                     .arg(position)
-                                     .arg(kHeldMs)
-                                     .arg(resumed.elapsed());
-            QVERIFY2(position >= kHeldMs - kClockSlackMs, qPrintable(seen));
-            QVERIFY2(position <= kHeldMs + resumed.elapsed() + kClockSlackMs, qPrintable(seen));
-            QTest::qWait(20);
-        }
+        goesOnFrom(live, QStringLiteral("resume"), kHeldMs);
+        if (QTest::currentTestFailed())
+            return;
         // And plays on to its end.
         QVERIFY(live.waitUntilNotPlaying());
         QVERIFY(live.guard.longestMs() < kHangBoundMs);

@@ -45,21 +45,6 @@ public:
 struct Show : CueFixture {
     ShowLog log;
     Show() { cue.setListener(&log); }
-    // A poll tick while the track plays at `ms`.
-    void playsAt(qint64 ms) {
-        service.positionNow = ms;
-        cue.pollTick();
-    }
-    // The track runs out at `ms`: the position then reads its end.
-    void runsOutAt(qint64 ms) {
-        service.positionNow = ms;
-        endTrack();
-        const int before = opens();
-        cue.pollTick();
-        // The next track, if one was opened, plays.
-        if (opens() > before)
-            playingAgain();
-    }
 };
 
 } // namespace
@@ -68,16 +53,10 @@ class TestCueHolds : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir dir_;
-    QString a_, b_, c_;
-
-    QString file(const char* name) {
-        const QString path = dir_.filePath(QLatin1String(name));
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write("x") != 1)
-            return {};
-        return path;
-    }
+    CueFiles files_;
+    const QString& a_ = files_.a;
+    const QString& b_ = files_.b;
+    const QString& c_ = files_.c;
     void threeTracks(Show& s) {
         s.setTrack(0, "A", a_);
         s.setTrack(1, "B", b_);
@@ -85,13 +64,7 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        QVERIFY(dir_.isValid());
-        a_ = file("a.mp3");
-        b_ = file("b.mp3");
-        c_ = file("c.wav");
-        QVERIFY(!a_.isEmpty() && !b_.isEmpty() && !c_.isEmpty());
-    }
+    void initTestCase() { QVERIFY(files_.valid()); }
 
     // Each way a track of the show comes to an end, as the record is told it.
     void howTracksClose_data() {
@@ -286,7 +259,7 @@ private Q_SLOTS:
         QFETCH(bool, hadTrack);
         Show s;
         threeTracks(s);
-        TrackEntry gone{"gone", dir_.filePath("gone.mp3"), 5, {}};
+        TrackEntry gone{"gone", files_.dir.filePath("gone.mp3"), 5, {}};
         s.service.filesPlayable = false;
         s.cue.restore(hadTrack ? &gone : nullptr, 1000, {{"B", b_, 1, {}}});
         s.service.filesPlayable = true;

@@ -21,25 +21,13 @@ class TestCuePlayer : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir dir_;
-    QString a_, b_, c_;
-
-    QString file(const char* name) {
-        const QString path = dir_.filePath(QLatin1String(name));
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write("x") != 1)
-            return {};
-        return path;
-    }
+    CueFiles files_;
+    const QString& a_ = files_.a;
+    const QString& b_ = files_.b;
+    const QString& c_ = files_.c;
 
 private Q_SLOTS:
-    void initTestCase() {
-        QVERIFY(dir_.isValid());
-        a_ = file("a.mp3");
-        b_ = file("b.mp3");
-        c_ = file("c.wav");
-        QVERIFY(!a_.isEmpty() && !b_.isEmpty() && !c_.isEmpty());
-    }
+    void initTestCase() { QVERIFY(files_.valid()); }
 
     void trackEndsWithQueueEmpty() {
         Fixture f;
@@ -548,7 +536,7 @@ private Q_SLOTS:
         f.setTrack(0, "A", a_);
         f.setTrack(1, "B", b_);
         f.setTrack(2, "C", c_);
-        f.setTrack(4, "gone", dir_.filePath("missing.mp3"));
+        f.setTrack(4, "gone", files_.dir.filePath("missing.mp3"));
         for (const QString& step : steps.split(' ')) {
             const int cell = step.mid(1).toInt();
             switch (step.at(0).toLatin1()) {
@@ -578,7 +566,7 @@ private Q_SLOTS:
     void missingFilesDrainOnePerTick() {
         Fixture f;
         f.setTrack(0, "A", a_);
-        f.setTrack(1, "gone", dir_.filePath("missing.mp3"));
+        f.setTrack(1, "gone", files_.dir.filePath("missing.mp3"));
         f.setTrack(2, "C", c_);
         f.cue.PlayCell(0);
         f.cue.Append(1);

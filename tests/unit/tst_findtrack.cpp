@@ -115,15 +115,18 @@ private Q_SLOTS:
         }
     }
 
-    // Output Device follows it, last.
+    // The items added since follow it, in the order they came.
     void itemOfTheOptionsMenu() {
         Fixture f;
-        QAction* item = f.window->menu().mnuFindTrack;
+        const MainMenu& m = f.window->menu();
+        QAction* item = m.mnuFindTrack;
         QCOMPARE(item->text(), QString("&Find Track..."));
-        const QMenu* options = f.window->menu().mnuOptions->menu();
-        const QList<QAction*> items = options->actions();
-        QCOMPARE(items.at(items.size() - 2), item);
-        QCOMPARE(items.last(), f.window->menu().mnuOutputDevice->menuAction());
+        const QList<QAction*> items = m.mnuOptions->menu()->actions();
+        QCOMPARE(items.mid(items.indexOf(item)),
+                 (QList<QAction*>{item, m.mnuOutputDevice->menuAction(), m.mnuStopAfter,
+                                  m.mnuAsRunFolder}));
+        QCOMPARE(m.mnuStopAfter->text(), QString("S&top After Current Track"));
+        QCOMPARE(m.mnuAsRunFolder->text(), QString("Open As-Run &Log Folder"));
         item->trigger();
         QVERIFY(f.boxOpen());
     }

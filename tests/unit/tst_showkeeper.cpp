@@ -30,20 +30,6 @@ struct Evening : CueFixture {
     ShowKeeper keeper{model, cue, channel, session.get(), asRun.get(), [this] { return clock; }};
 
     void later(int seconds) { clock = clock.addSecs(seconds); }
-    // The track sounds at `ms`: the poll sees it.
-    void playsAt(qint64 ms) {
-        service.positionNow = ms;
-        cue.pollTick();
-    }
-    void runsOutAt(qint64 ms) {
-        service.positionNow = ms;
-        endTrack();
-        const int before = opens();
-        cue.pollTick();
-        // The next track, if one was opened, plays.
-        if (opens() > before)
-            playingAgain();
-    }
     std::optional<SessionState> onDisk() const {
         QFile f(session->path());
         if (!f.open(QIODevice::ReadOnly))
@@ -79,16 +65,10 @@ class TestShowKeeper : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir dir_;
-    QString a_, b_, c_;
-
-    QString file(const char* name) {
-        const QString path = dir_.filePath(QLatin1String(name));
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write("x") != 1)
-            return {};
-        return path;
-    }
+    CueFiles files_;
+    const QString& a_ = files_.a;
+    const QString& b_ = files_.b;
+    const QString& c_ = files_.c;
     void threeTracks(Evening& e) {
         e.setTrack(0, "Overture", a_);
         e.setTrack(1, "Ballad", b_);
@@ -96,13 +76,7 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        QVERIFY(dir_.isValid());
-        a_ = file("a.mp3");
-        b_ = file("b.mp3");
-        c_ = file("c.wav");
-        QVERIFY(!a_.isEmpty() && !b_.isEmpty() && !c_.isEmpty());
-    }
+    void initTestCase() { QVERIFY(files_.valid()); }
 
     // The file on disk follows the show: the queue as it stands, the open track, its place and
     // its pause.

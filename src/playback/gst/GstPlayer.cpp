@@ -442,8 +442,12 @@ void GstPlayer::resume() {
     if (mode_ != Mode::Paused)
         return;
     levelsFromNow();
-    // Held at a place it has not reached yet: it plays once there (see goOnFromReopen).
+    // Held at a place it has not reached yet (held on opening, or paused while being opened
+    // again): it plays once there (see goOnFromReopen), and a pause's fade turns back.
     if (reopenAtMs_) {
+        pauseAsked_.reset();
+        desk_->setPausing(false);
+        desk_->fadeTo(1, kPauseFadeMs);
         mode_ = Mode::Playing;
         reopening_ = true;
         return;

@@ -23,8 +23,11 @@ e2e_begin() {
     binary=${1:?usage: $(basename "$0") path/to/tunegrid}
     e2e_need_display "$@"
     work=$(mktemp -d)
-    # The program's caches (the loudness measurements) stay with the test, never the user's.
+    # The program's caches (the loudness measurements) and its state (the session a kill leaves
+    # behind, the as-run log) stay with the test, never the user's: a session left by one
+    # script's kill must not come back in the next.
     export XDG_CACHE_HOME="$work/cache"
+    export XDG_STATE_HOME="$work/state"
     pid=
     pids=()
     trap e2e_end EXIT
