@@ -276,7 +276,7 @@ class Run:
         e2e.wait_until(lambda: self.player_disagrees() is None,
                        lambda: f"after the restart: {self.found()}")
         saved = self.saved_at()
-        if saved is not None and saved_before is not None and saved > saved_before:
+        if saved is not None and (saved_before is None or saved > saved_before):
             why = self.session_disagrees(accept_idle_file=False)
             if why:
                 raise e2e.Failure(f"after the restart: {why}\n  session file: {self.session}")
