@@ -13,8 +13,8 @@ PACKAGES=(
     # playback: MP3, WAV, Ogg Vorbis, FLAC, WMA, MIDI
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly
     gstreamer1.0-plugins-bad gstreamer1.0-libav gstreamer1.0-tools timgm6mb-soundfont
-    # tests without a display
-    xvfb xauth xdotool
+    # tests without a display, and the end-to-end drivers (Python's standard library alone)
+    xvfb xauth xdotool python3
     # tests and benchmarks at a real desktop sound server: a private PipeWire with its session
     # manager and PulseAudio service, and the PulseAudio tools that load its null sink and record
     pipewire pipewire-pulse wireplumber pulseaudio-utils
