@@ -41,6 +41,10 @@ ShowKeeper::ShowKeeper(Model& model, CuePlayer& cue, MediaChannel& channel, Sess
     cue_.setListener(this);
 }
 
+ShowKeeper::~ShowKeeper() {
+    cue_.setListener(nullptr);
+}
+
 void ShowKeeper::begin() {
     if (asRun_)
         asRun_->mend();
@@ -49,6 +53,9 @@ void ShowKeeper::begin() {
 }
 
 void ShowKeeper::restore() {
+    // The program has ended before it got this far: nothing may be opened any more.
+    if (ended_)
+        return;
     std::optional<SessionState> left = std::exchange(leftOver_, std::nullopt);
     keeping_ = true;
     if (left && !left->ended) {

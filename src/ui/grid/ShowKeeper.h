@@ -29,6 +29,7 @@ public:
 
     ShowKeeper(Model& model, CuePlayer& cue, MediaChannel& channel, SessionFile* session,
                AsRunLog* asRun, std::function<QDateTime()> now = {});
+    ~ShowKeeper() override;
 
     // Reads what the last run left, before anything of this run is kept; mends the as-run log.
     void begin();
