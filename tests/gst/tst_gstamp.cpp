@@ -397,6 +397,29 @@ private Q_SLOTS:
         QVERIFY(live.guard.longestMs() < kHangBoundMs);
     }
 
+    // A track opened while another played reads its own time and length from the first call on,
+    // never those of the track before (the output tells of that one until the pipeline has been
+    // reset on the worker).
+    void aNewTrackNeverReadsTheTrackBefore() {
+        Live live;
+        QVERIFY(live.openAndPlay(file("long.wav")));
+        QTRY_VERIFY_WITH_TIMEOUT(ms(live.status("position")) >= 1500, kEndDeadlineMs);
+        QVERIFY(live.openAndPlay(file("two.wav")));
+        QElapsedTimer since;
+        since.start();
+        while (!since.hasExpired(600)) {
+            const qint64 position = ms(live.status("position"));
+            QVERIFY2(
+                position >= 0 && position <= since.elapsed() + kClockSlackMs,
+                qPrintable(
+                    QString("%1 ms, %2 ms after the open").arg(position).arg(since.elapsed())));
+            const QString length = live.status("length");
+            QVERIFY2(length.isEmpty() || ms(length) < 4000, qPrintable(length));
+            QTest::qWait(5);
+        }
+        QVERIFY(live.guard.longestMs() < kHangBoundMs);
+    }
+
     // The length once the file is prerolled; the time played is 0 before the play and the
     // length after the end. (An MP3 without a frame index is left out: the framework knows its
     // length only once it has read a good part of it, and then as an estimate.)

@@ -510,8 +510,10 @@ qint64 GstPlayer::heardTime(qint64 fileMs) const {
 qint64 GstPlayer::positionMs() {
     switch (mode_) {
     case Mode::Playing:
-        // The stream being opened again knows nothing yet of where the track was.
-        if (reopening_)
+        // The stream being opened again knows nothing yet of where the track was; until the
+        // worker has reset the pipeline, the output still tells the time of the run before
+        // (another track's, just after a click).
+        if (reopening_ || awaitedMarker_ != 0)
             return positionMs_;
         if (const auto now = askOutput(GST_FORMAT_TIME, false)) {
             positionMs_ = std::max(floorMs_, heardTime(*now));
@@ -533,7 +535,7 @@ std::optional<qint64> GstPlayer::fileLengthMs() {
     // Asked again each time: of a file without an index (many an MP3) the framework knows only
     // an estimate, which gets better as it reads on. Once the next file is in the stream, the
     // output may speak of that one, and the last answer stands.
-    if (loaded_ && handed_.isEmpty() && carried_.isEmpty() && !ranOut_)
+    if (loaded_ && handed_.isEmpty() && carried_.isEmpty() && !ranOut_ && awaitedMarker_ == 0)
         if (const auto length = askOutput(GST_FORMAT_TIME, true); length && *length > 0)
             lengthMs_ = length;
     return lengthMs_;
