@@ -149,11 +149,19 @@ SoundServerWatch::~SoundServerWatch() {
 // folder removed and made anew needs a fresh watch.
 void SoundServerWatch::watchFolders() {
     for (const std::string& socket : sockets_) {
-        std::string folder = parentOf(socket);
-        while (!folder.empty() && folder != "/" && !isFolder(folder))
-            folder = parentOf(folder);
-        if (!folder.empty())
+        // Watched first, then looked for again: a folder made below the one found, after it was
+        // found and before its watch took, sends no event, and neither would the socket made in
+        // it later. Each deeper folder found so is watched in turn.
+        std::string watched;
+        for (;;) {
+            std::string folder = parentOf(socket);
+            while (!folder.empty() && folder != "/" && !isFolder(folder))
+                folder = parentOf(folder);
+            if (folder.empty() || folder == watched)
+                break;
             inotify_add_watch(inotify_, folder.c_str(), kFolderEvents);
+            watched = std::move(folder);
+        }
     }
 }
 
