@@ -10,6 +10,7 @@
 #include "ui/main/AmpDials.h"
 #include "ui/main/AmpDisplay.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QMouseEvent>
@@ -149,7 +150,8 @@ private Q_SLOTS:
         QCOMPARE(f.transport.volume(), expected);
         QCOMPARE(knob->percent(), expected);
         QCOMPARE(knob->toolTip(), QStringLiteral("Volume %1 %").arg(expected));
-        QCOMPARE(knob->accessibleName(), knob->toolTip());
+        QCOMPARE(QAccessible::queryAccessibleInterface(knob)->valueInterface()->currentValue(),
+                 QVariant(expected));
         if (expected != start)
             QVERIFY(!f.media.gains.isEmpty());
     }

@@ -153,6 +153,18 @@ frmEditTrackEntry::frmEditTrackEntry(QWidget* mainWindow, TrackEntryTarget& targ
     for (QPushButton* button :
          {cmdBrowse_, cmdUpdate_, cmdCancel_, cmdListenStart_, cmdListenEnd_, cmdListenLocation_})
         fitCaption(*button);
+    // A screen reader names a box by its label, and tells the three Listen buttons apart.
+    Label1_->setBuddy(txtMP3Location_);
+    Label2_->setBuddy(txtMP3Description_);
+    start->setBuddy(txtTrimStart_);
+    end->setBuddy(txtTrimEnd_);
+    txtMP3Location_->setAccessibleName(Label1_->text());
+    txtMP3Description_->setAccessibleName(Label2_->text());
+    txtTrimStart_->setAccessibleName(QStringLiteral("Start"));
+    txtTrimEnd_->setAccessibleName(QStringLiteral("End"));
+    cmdListenStart_->setAccessibleName(QStringLiteral("Listen from the start"));
+    cmdListenEnd_->setAccessibleName(QStringLiteral("Listen to the end"));
+    cmdListenLocation_->setAccessibleName(QStringLiteral("Listen to the track"));
     // In the free space right of the description's label, so that nothing else moves.
     lblLoudness_ = makeLabel(QString(), "lblLoudness", this);
     lblLoudness_->setGeometry(scale.rect(2100, 750, 3825, 210));

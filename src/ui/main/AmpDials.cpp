@@ -1,6 +1,7 @@
 #include "ui/main/AmpDials.h"
 
 #include "ui/common/Palette.h"
+#include "ui/main/AccessibleWidgets.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -79,7 +80,7 @@ const QPixmap& AmpDial::element(const QString& id, QPixmap& cache) const {
 }
 
 MeterDial::MeterDial(QSvgRenderer& picture, int side, QWidget* ampPicture)
-    : AmpDial(picture, kMeterGlass[side], ampPicture), pivot_(kMeterPivot[side]),
+    : AmpDial(picture, kMeterGlass[side], ampPicture), side_(side), pivot_(kMeterPivot[side]),
       coverId_(QLatin1String(kMeterCover[side])) {
     setObjectName(side == 0 ? QStringLiteral("meterLeft") : QStringLiteral("meterRight"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -154,7 +155,10 @@ void PlateDial::setFace(PlateFace face, const QString& text) {
     if (face == face_ && text == text_)
         return;
     face_ = face;
+    const bool reads = text != text_;
     text_ = text;
+    if (reads)
+        accessibility::nameChanged(this);
     update();
 }
 
@@ -250,9 +254,8 @@ void KnobDial::setPercent(int percent) {
     if (percent == percent_)
         return;
     percent_ = percent;
-    const QString level = QStringLiteral("Volume %1 %").arg(percent);
-    setToolTip(level);
-    setAccessibleName(level);
+    setToolTip(QStringLiteral("Volume %1 %").arg(percent));
+    accessibility::valueChanged(this, percent);
     update();
 }
 

@@ -63,12 +63,14 @@ public:
     MeterDial(QSvgRenderer& picture, int side, QWidget* ampPicture);
     void setDeflection(double deflection);
     double deflection() const { return deflection_; }
+    int side() const { return side_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void forgetDrawn() override;
 
 private:
+    int side_;
     QPointF pivot_;
     QString coverId_;
     double deflection_ = 0;
@@ -119,6 +121,8 @@ public:
     KnobDial(QSvgRenderer& picture, QWidget* ampPicture);
     void setPercent(int percent);
     int percent() const { return percent_; }
+    // Asks for a level as a drag to it would, for a screen reader setting the slider's value.
+    void askFor(int percent) { Q_EMIT dragged(percent); }
 
 Q_SIGNALS:
     // Wheel notches, up positive.

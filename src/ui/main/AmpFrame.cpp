@@ -1,6 +1,7 @@
 #include "ui/main/AmpFrame.h"
 
 #include "ui/common/Palette.h"
+#include "ui/main/AccessibleWidgets.h"
 
 #include <QPainter>
 
@@ -14,6 +15,9 @@ void AmpFrame::setCaption(const QString& caption) {
     if (caption == caption_)
         return;
     caption_ = caption;
+    accessibility::nameChanged(this);
+    if (!caption.isEmpty())
+        accessibility::announce(this, QStringLiteral("Now playing: ") + caption);
     update();
 }
 

@@ -28,6 +28,16 @@ public:
     void setWarningLit(bool lit);
     bool warningLit() const { return warningLit_; }
 
+    // A button of the mouse going down on the cell, as a screen reader's action asks for it.
+    void press(Qt::MouseButton button) { Q_EMIT pressed(index_, button, Qt::NoModifier); }
+    // What a screen reader was last told of the cell, so that only a change is told again.
+    const QString& spokenName() const { return spokenName_; }
+    const QString& spokenState() const { return spokenState_; }
+    void setSpoken(const QString& name, const QString& state) {
+        spokenName_ = name;
+        spokenState_ = state;
+    }
+
 Q_SIGNALS:
     void pressed(int index, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
 
@@ -41,6 +51,8 @@ private:
     int index_;
     QString badge_;
     bool warningLit_ = false;
+    QString spokenName_;
+    QString spokenState_;
 };
 
 } // namespace tunegrid

@@ -19,7 +19,10 @@ FindBox::FindBox(const Model& model, QWidget* parent)
     query_->setObjectName(QStringLiteral("txtFind"));
     query_->setPlaceholderText(QStringLiteral("Find Track"));
     query_->setClearButtonEnabled(true);
+    query_->setAccessibleName(QStringLiteral("Find Track"));
+    setAccessibleName(QStringLiteral("Find Track"));
     results_->setObjectName(QStringLiteral("lstFound"));
+    results_->setAccessibleName(QStringLiteral("Found tracks"));
     results_->setColumnCount(3);
     results_->setHeaderLabels(
         {QStringLiteral("Cell"), QStringLiteral("Description"), QStringLiteral("Folder")});

@@ -76,6 +76,8 @@ void OutputDeviceMenu::rebuild() {
     connect(volume_, &QSlider::sliderReleased, this,
             [this] { routing_.setPreListenVolume(volume_->value()); });
     auto* action = new QWidgetAction(&menu_);
+    // Never drawn: the row stands in its place. A screen reader reads the item by it.
+    action->setText(volumeAccessibleName());
     action->setDefaultWidget(row);
     menu_.addAction(action);
 }

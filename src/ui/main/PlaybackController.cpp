@@ -3,6 +3,7 @@
 #include "core/Twips.h"
 #include "ui/common/TwipsScale.h"
 #include "ui/dialogs/CellDialogBoxes.h"
+#include "ui/grid/CellSpeech.h"
 #include "ui/grid/KeyCodes.h"
 #include "ui/grid/PreListenControl.h"
 #include "ui/main/NoteLine.h"
@@ -34,7 +35,12 @@ PlaybackController::PlaybackController(frmMain& window, Model& model, Settings& 
     });
 
     connect(&window, &frmMain::cellMouseDown, this, &PlaybackController::onCellMouseDown);
-    connect(&window.pollTimer(), &QTimer::timeout, this, [this] { cue_.pollTick(); });
+    connect(&window.pollTimer(), &QTimer::timeout, this, [this] {
+        cue_.pollTick();
+        window_.speakCells();
+    });
+    connect(&transport_, &Transport::pauseChanged, &window, &frmMain::speakCells);
+    window.setCellVoice(this);
     channel.setEndListener([this] { cue_.trackEnded(); });
 
     const struct {
@@ -64,6 +70,7 @@ PlaybackController::PlaybackController(frmMain& window, Model& model, Settings& 
 // service's listener is not.
 PlaybackController::~PlaybackController() {
     channel_.setEndListener(nullptr);
+    window_.setCellVoice(nullptr);
 }
 
 void PlaybackController::setPreListen(PreListenControl* preListen) {
@@ -134,6 +141,7 @@ void PlaybackController::onCellMouseDown(int index, Qt::MouseButton button,
     else if (button == Qt::MiddleButton)
         b = mouse::kMiddle;
     cells_.lblTrackName_MouseDown(index, b, shiftState(modifiers));
+    window_.speakCells();
 }
 
 bool PlaybackController::eventFilter(QObject* watched, QEvent* event) {
@@ -237,6 +245,17 @@ void PlaybackController::setCueSheetTimerEnabled(bool enabled) {
 
 void PlaybackController::setAmpCaption(const QString& caption) {
     window_.setAmpCaption(caption);
+}
+
+QString PlaybackController::cellName(int cell) const {
+    return cellspeech::name(model_, cell);
+}
+
+QString PlaybackController::cellState(int cell) const {
+    const Sounding sounding = channel_.IsPlaying()  ? Sounding::Playing
+                              : channel_.IsPaused() ? Sounding::Paused
+                                                    : Sounding::Idle;
+    return cellspeech::state(model_, cell, sounding);
 }
 
 void PlaybackController::PlaceSpinner() {

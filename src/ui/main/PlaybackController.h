@@ -6,6 +6,7 @@
 #include "ui/grid/CellActions.h"
 #include "ui/grid/DropPlacer.h"
 #include "ui/grid/TrimListen.h"
+#include "ui/main/AccessibleWidgets.h"
 
 #include <QObject>
 #include <QTimer>
@@ -22,7 +23,11 @@ class PreListenControl;
 // Connects the cue queue, the cell actions, the editor and file drops to a main window through
 // its public face: the cell signal, the poll timer, the cue menu items, the cue list. `probes`
 // look into dropped files. The controller must go before the window and the channel do.
-class PlaybackController : public QObject, private CueView, private CellView, private DropView {
+class PlaybackController : public QObject,
+                           private CueView,
+                           private CellView,
+                           private DropView,
+                           private CellVoice {
     Q_OBJECT
 public:
     PlaybackController(frmMain& window, Model& model, Settings& settings, MediaChannel& channel,
@@ -74,6 +79,10 @@ private:
     void setFadeTimerEnabled(bool enabled) override;
     bool isPollTimerEnabled() const override;
     bool advanceHeld() const override;
+
+    // CellVoice
+    QString cellName(int cell) const override;
+    QString cellState(int cell) const override;
 
     // CellView
     void setCellHighlighted(int cell, bool highlighted) override;

@@ -10,6 +10,7 @@
 #include "ui/dialogs/frmInstructions.h"
 #include "ui/grid/CuePlaces.h"
 #include "ui/grid/GridOptions.h"
+#include "ui/main/AccessibleWidgets.h"
 #include "ui/main/AmpFrame.h"
 #include "ui/main/CellLabel.h"
 #include "ui/main/NoteLine.h"
@@ -73,6 +74,7 @@ frmMain::frmMain(Model& model, Settings& settings, GridPrompter& prompter,
     : QMainWindow(parent), model_(model), settings_(settings), prompter_(prompter),
       stopSound_(std::move(stopSound)), navigator_(model, *this) {
     setObjectName(QStringLiteral("frmMain"));
+    accessibility::install();
     setWindowTitle(QLatin1String(kPlaceholder));
     setWindowIcon(iconFromSvg(QLatin1String(pictures::kIcon), {QSize(16, 16), QSize(32, 32)}));
     setFont(standInFont(Face::WindowSans, 8.25));
@@ -148,6 +150,7 @@ void frmMain::buildControls() {
 
     imgAmp_ = new PictureBox(QLatin1String(pictures::kAmplifier), client_);
     imgAmp_->setObjectName(QStringLiteral("imgAmp"));
+    imgAmp_->setAccessibleName(QStringLiteral("Amplifier"));
     imgAmp_->hide();
 
     for (int i = 0; i < GridState::kCdFrames; ++i) {
@@ -175,6 +178,9 @@ void frmMain::buildControls() {
     cmdScroll_[0]->setToolTip(QStringLiteral("Scroll Left"));
     cmdScroll_[1]->setToolTip(QStringLiteral("Scroll Right"));
     cmdScroll_[2]->setToolTip(QStringLiteral("Scroll Full Left"));
+    // The buttons show only an arrow.
+    for (QPushButton* b : cmdScroll_)
+        b->setAccessibleName(b->toolTip());
 
     fraAmp_ = new AmpFrame(chaser_, client_);
     fraAmp_->setObjectName(QStringLiteral("fraAmp"));
@@ -183,6 +189,7 @@ void frmMain::buildControls() {
 
     lstCue_ = new QListWidget(client_);
     lstCue_->setObjectName(QStringLiteral("lstCue"));
+    lstCue_->setAccessibleName(QStringLiteral("Queue"));
     QPalette lp = lstCue_->palette();
     lp.setColor(QPalette::Base, colourOf(colours::kCell));
     lp.setColor(QPalette::Text, Qt::black);
@@ -312,6 +319,12 @@ void frmMain::showCuePlaces() {
     const QStringList badges = cueplaces::badgesOnPage(model_.Cue, model_.Grid);
     for (int k = 0; k < cellCount(); ++k)
         lblTrackName_[k]->setBadge(k < badges.size() ? badges.at(k) : QString());
+    speakCells();
+}
+
+void frmMain::speakCells() {
+    if (voice_)
+        accessibility::cellsChanged(lblTrackName_, *voice_);
 }
 
 void frmMain::setCellHighlighted(int cell, bool highlighted) {
@@ -327,6 +340,7 @@ void frmMain::setWarningCell(int cell) {
 void frmMain::setCellCaption(int cell, const QString& caption) {
     if (QLabel* c = this->cell(cell))
         c->setText(caption);
+    speakCells();
 }
 
 void frmMain::setPageTitle(const QString& title) {

@@ -21,6 +21,7 @@ class QPushButton;
 namespace tunegrid {
 
 class CellLabel;
+class CellVoice;
 class NoteLine;
 class GridPrompter;
 class AmpFrame;
@@ -55,6 +56,11 @@ public:
     void showTrack(int track);
     // Shows on every cell of the page the places at which its track waits in the queue.
     void showCuePlaces();
+    // What a screen reader is told of the cells; without one, their captions.
+    void setCellVoice(const CellVoice* voice) { voice_ = voice; }
+    const CellVoice* cellVoice() const { return voice_; }
+    // Tells a listening screen reader of the cells that now read differently.
+    void speakCells();
 
     // True from the start of a rebuild until the grid stands again: the cells beyond element 0
     // do not exist then. The poll tick waits while it is set.
@@ -145,6 +151,7 @@ private:
 
     QWidget* client_ = nullptr;
     std::vector<CellLabel*> lblTrackName_;
+    const CellVoice* voice_ = nullptr;
     std::vector<QLabel*> lblRows_;
     std::vector<QLabel*> lblCols_;
     std::array<QPushButton*, 3> cmdScroll_{};

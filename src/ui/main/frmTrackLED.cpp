@@ -37,6 +37,8 @@ int typedCharacter(const QKeyEvent& event) {
 frmTrackLED::frmTrackLED(QWidget* mainWindow, int keyCode)
     : QDialog(mainWindow, Qt::Dialog | Qt::FramelessWindowHint), code_(keyCode) {
     setObjectName(QStringLiteral("frmTrackLED"));
+    // Frameless, so it has no title; the code it shows is its label's text.
+    setAccessibleName(QStringLiteral("Track Code"));
     if (mainWindow)
         setWindowIcon(mainWindow->window()->windowIcon());
     setBackground(this, colours::kTrackCodeBack);
