@@ -1,7 +1,8 @@
 // The key table against the keys' handlers: every line of it, pressed in the place it names,
 // does what the line says (the main window's key handler over a recording target, the track
 // code, and the find box, cue list, pre-listen and editor of the whole program, offscreen); the
-// track code takes no key the table leaves out; and the names a list of them shows.
+// track code takes no key the table leaves out; the names the list shows; and Options >
+// Keyboard Shortcuts..., whose window lists the table.
 #include "FakeCellDialogs.h"
 #include "FakeMediaEngine.h"
 #include "FakeOutputDevices.h"
@@ -10,6 +11,7 @@
 #include "app/Application.h"
 #include "playback/BlankFreePath.h"
 #include "ui/dialogs/frmEditTrackEntry.h"
+#include "ui/dialogs/frmShortcuts.h"
 #include "ui/grid/CellActions.h"
 #include "ui/grid/KeyCodes.h"
 #include "ui/grid/KeyControl.h"
@@ -17,16 +19,21 @@
 #include "ui/grid/PreListenControl.h"
 #include "ui/grid/TrackCode.h"
 #include "ui/main/FindBox.h"
+#include "ui/main/MainMenu.h"
 #include "ui/main/MainWindowKeys.h"
 #include "ui/main/PlaybackController.h"
 #include "ui/main/frmMain.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <memory>
@@ -187,6 +194,18 @@ QList<int> keysOf(const KeyBinding& b) {
         if (k != 0)
             keys << k;
     return keys;
+}
+
+// What the shortcuts window shows: "heading | key | action" for each line of its list.
+QStringList listedLines(const QTreeWidget& list) {
+    QStringList lines;
+    for (int i = 0; i < list.topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* group = list.topLevelItem(i);
+        for (int j = 0; j < group->childCount(); ++j)
+            lines << group->text(0) + " | " + group->child(j)->text(0) + " | " +
+                         group->child(j)->text(1);
+    }
+    return lines;
 }
 
 } // namespace
@@ -387,6 +406,68 @@ private Q_SLOTS:
             for (int k : keysOf(b))
                 QVERIFY2((k >= '0' && k <= '9') || keyName(k) != QString::number(k),
                          qPrintable(QStringLiteral("key code %1").arg(k)));
+    }
+
+    // The last item of Options opens the list, modally, built from the table, and its Close
+    // closes it.
+    void menuItemOpensTheList() {
+        Fixture f;
+        const MainMenu& m = f.window->menu();
+        QCOMPARE(m.mnuOptions->menu()->actions().last(), m.mnuKeyboardShortcuts);
+        QCOMPARE(m.mnuKeyboardShortcuts->text(), QStringLiteral("&Keyboard Shortcuts..."));
+        QVERIFY(m.mnuKeyboardShortcuts->isEnabled());
+
+        struct Seen {
+            bool open = false;
+            bool modal = false;
+            QString title, listName, noteText, noteName, closeName;
+            QStringList headers, lines;
+        } seen;
+        QElapsedTimer since;
+        since.start();
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, &poll, [&] {
+            auto* w = qobject_cast<frmShortcuts*>(QApplication::activeModalWidget());
+            if (!w || !w->isVisible()) {
+                if (since.elapsed() > 20000 && QApplication::activeModalWidget())
+                    QApplication::activeModalWidget()->close(); // never hang the run
+                return;
+            }
+            poll.stop();
+            seen.open = true;
+            seen.modal = w->isModal();
+            seen.title = w->windowTitle();
+            seen.listName = w->list()->accessibleName();
+            seen.noteText = w->note()->text();
+            seen.noteName = w->note()->accessibleName();
+            seen.closeName = w->closeButton()->accessibleName();
+            const QTreeWidgetItem* header = w->list()->headerItem();
+            seen.headers = QStringList{header->text(0), header->text(1)};
+            seen.lines = listedLines(*w->list());
+            w->closeButton()->click();
+        });
+        poll.start();
+        m.mnuKeyboardShortcuts->trigger();
+        QVERIFY(seen.open);
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(seen.modal);
+        QCOMPARE(seen.title, QStringLiteral("Keyboard Shortcuts"));
+        QCOMPARE(seen.headers, (QStringList{"Key", "Action"}));
+        QCOMPARE(seen.listName, QStringLiteral("Keyboard shortcuts"));
+        QCOMPARE(seen.closeName, QStringLiteral("Close"));
+        QCOMPARE(seen.noteName, seen.noteText);
+        QVERIFY(seen.noteText.contains(QStringLiteral("track code")));
+        QVERIFY(seen.noteText.contains(QStringLiteral("more than 26 columns")));
+
+        QStringList table;
+        for (const KeyBinding& b : keyTable())
+            table << placeText(b.place) + " | " + keysText(b) + " | " + QString::fromUtf8(b.does);
+        QCOMPARE(seen.lines, table);
+        const QString main = placeText(KeyPlace::MainWindow) + " | ";
+        QVERIFY(seen.lines.contains(main + "Space | " +
+                                    "Pauses the playing track, or resumes the paused one"));
+        QVERIFY(seen.lines.contains(main + "F3, /, Keypad / | Opens the find box"));
     }
 };
 
