@@ -124,7 +124,7 @@ private Q_SLOTS:
         const QList<QAction*> items = m.mnuOptions->menu()->actions();
         QCOMPARE(items.mid(items.indexOf(item)),
                  (QList<QAction*>{item, m.mnuOutputDevice->menuAction(), m.mnuStopAfter,
-                                  m.mnuAsRunFolder}));
+                                  m.mnuAsRunFolder, m.mnuKeyboardShortcuts}));
         QCOMPARE(m.mnuStopAfter->text(), QString("S&top After Current Track"));
         QCOMPARE(m.mnuAsRunFolder->text(), QString("Open As-Run &Log Folder"));
         item->trigger();

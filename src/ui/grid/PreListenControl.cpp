@@ -2,6 +2,8 @@
 
 #include "playback/BlankFreePath.h"
 #include "playback/OutputRouting.h"
+#include "ui/grid/KeyCodes.h"
+#include "ui/grid/KeyTable.h"
 
 namespace tunegrid {
 
@@ -120,12 +122,16 @@ void PreListenControl::stop() {
 bool PreListenControl::takeKey(PreListenWindow from, int qtKey) {
     if (!playingFrom(from))
         return false;
-    switch (qtKey) {
-    case Qt::Key_Left:
+    // Held keys make no difference here, and the keypad's keys count as their main-keyboard twins.
+    const KeyBinding* key = findKey(KeyPlace::PreListen, virtualKeyCode(qtKey, false), 0);
+    if (!key)
+        return false;
+    switch (key->action) {
+    case KeyAction::PreListenBack:
         return jump(from, -kJumpMs);
-    case Qt::Key_Right:
+    case KeyAction::PreListenForward:
         return jump(from, kJumpMs);
-    case Qt::Key_Escape:
+    case KeyAction::PreListenStop:
         return stopFrom(from);
     default:
         return false;

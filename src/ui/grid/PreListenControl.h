@@ -50,8 +50,8 @@ public:
     // Stops a pre-listen that window `from` started; false when there was none.
     bool stopFrom(PreListenWindow from);
     void stop();
-    // Left and Right jump, Escape stops, while a pre-listen of window `from` sounds; true when
-    // the key was taken.
+    // The key table's pre-listen keys (Left and Right jump, Escape stops), while a pre-listen of
+    // window `from` sounds; true when the key was taken.
     bool takeKey(PreListenWindow from, int qtKey);
 
     bool playing() const { return from_ != PreListenWindow::None; }

@@ -51,6 +51,8 @@ MainMenu buildMainMenu(QMenuBar* bar) {
     m.mnuStopAfter->setCheckable(true);
     m.mnuAsRunFolder =
         named(options->addAction(QStringLiteral("Open As-Run &Log Folder")), "mnuAsRunFolder");
+    m.mnuKeyboardShortcuts =
+        named(options->addAction(QStringLiteral("&Keyboard Shortcuts...")), "mnuKeyboardShortcuts");
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help  "));
     help->setObjectName(QStringLiteral("mnuHelpMenu"));

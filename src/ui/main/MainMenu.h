@@ -25,6 +25,7 @@ struct MainMenu {
     // Checked: the playing track's end holds the queue, once; never saved.
     QAction* mnuStopAfter = nullptr;
     QAction* mnuAsRunFolder = nullptr; // the as-run log's folder in the desktop's file manager
+    QAction* mnuKeyboardShortcuts = nullptr; // every key of every window, in a list
     QAction* mnuHelp = nullptr;
     QAction* mnuInstructions = nullptr;
     QAction* mnuAbout = nullptr;

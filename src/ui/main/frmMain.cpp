@@ -8,6 +8,7 @@
 #include "ui/common/TwipsScale.h"
 #include "ui/dialogs/frmAbout.h"
 #include "ui/dialogs/frmInstructions.h"
+#include "ui/dialogs/frmShortcuts.h"
 #include "ui/grid/CuePlaces.h"
 #include "ui/grid/GridOptions.h"
 #include "ui/main/AccessibleWidgets.h"
@@ -218,6 +219,7 @@ void frmMain::connectMenu() {
     connect(menu_.mnuExit, &QAction::triggered, this, &QWidget::close);
     connect(menu_.mnuInstructions, &QAction::triggered, this, [this] { showInstructions(this); });
     connect(menu_.mnuAbout, &QAction::triggered, this, [this] { showAbout(this); });
+    connect(menu_.mnuKeyboardShortcuts, &QAction::triggered, this, [this] { showShortcuts(this); });
 }
 
 void frmMain::showLoudnessScan(int done, int total) {
