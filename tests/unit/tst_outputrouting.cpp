@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+#include <QWidgetAction>
 
 using namespace tunegrid;
 
@@ -209,8 +210,10 @@ private Q_SLOTS:
         OutputDeviceMenu outputs(menu, *f.routing);
         const auto texts = [&menu] {
             QStringList list;
+            // The volume's row is a widget, not an item.
             for (const QAction* a : menu.actions())
-                if (!a->text().isEmpty() || a->isSeparator())
+                if (!qobject_cast<const QWidgetAction*>(a) &&
+                    (!a->text().isEmpty() || a->isSeparator()))
                     list << (a->isChecked() ? QStringLiteral("[x] ") : QString()) + a->text();
             return list;
         };
