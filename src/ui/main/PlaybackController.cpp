@@ -252,9 +252,12 @@ QString PlaybackController::cellName(int cell) const {
 }
 
 QString PlaybackController::cellState(int cell) const {
-    const Sounding sounding = channel_.IsPlaying()  ? Sounding::Playing
-                              : channel_.IsPaused() ? Sounding::Paused
-                                                    : Sounding::Idle;
+    // Only the playing cell's state depends on the channel; the others need not ask it.
+    Sounding sounding = Sounding::Idle;
+    if (cell == model_.Grid.PlayingCell)
+        sounding = channel_.IsPlaying()  ? Sounding::Playing
+                   : channel_.IsPaused() ? Sounding::Paused
+                                         : Sounding::Idle;
     return cellspeech::state(model_, cell, sounding);
 }
 

@@ -340,9 +340,11 @@ void frmMain::setWarningCell(int cell) {
 }
 
 void frmMain::setCellCaption(int cell, const QString& caption) {
-    if (QLabel* c = this->cell(cell))
+    if (QLabel* c = this->cell(cell)) {
         c->setText(caption);
-    speakCells();
+        if (voice_)
+            accessibility::cellsChanged({lblTrackName_[size_t(cell)]}, *voice_);
+    }
 }
 
 void frmMain::setPageTitle(const QString& title) {
