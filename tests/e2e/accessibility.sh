@@ -60,9 +60,10 @@ for property in IsEnabled ScreenReaderEnabled; do
     said=$(a11y_call org.freedesktop.DBus.Properties.Set org.a11y.Status "$property" '<true>') ||
         fail "could not set $property: $said"
 done
-case "$(a11y_call org.freedesktop.DBus.Properties.GetAll org.a11y.Status)" in
+a11y_status=$(a11y_call org.freedesktop.DBus.Properties.GetAll org.a11y.Status)
+case "$a11y_status" in
 *"'IsEnabled': <true>"*"'ScreenReaderEnabled': <true>"*) ;;
-*) fail "accessibility not on: $(a11y_call org.freedesktop.DBus.Properties.GetAll org.a11y.Status)" ;;
+*) fail "accessibility not on: $a11y_status" ;;
 esac
 a11y_call org.a11y.Bus.GetAddress | grep -q "unix:" ||
     fail "the accessibility bus has no address: $(a11y_call org.a11y.Bus.GetAddress)"

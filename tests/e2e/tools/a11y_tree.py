@@ -4,8 +4,6 @@ Every reader answers for an object that goes away meanwhile (a window closing) w
 value rather than an error: the callers poll for what they wait on.
 """
 
-import sys
-
 import pyatspi
 from gi.repository import Gio, GLib
 
@@ -138,9 +136,9 @@ def summary(obj):
     return line
 
 
-def dump(obj, indent=""):
+def dump(obj):
     for item, depth in walk(obj):
-        print(f"{indent}{'  ' * depth}{summary(item)}")
+        print(f"{'  ' * depth}{summary(item)}")
 
 
 # --- The program on the bus ---------------------------------------------------------------------
@@ -189,17 +187,3 @@ class ActionBus:
                              None, None, None)
         self.connection.flush_sync(None)
 
-
-def dump_running(pid):
-    apps = [a for a in applications()
-            if (pid is not None and a.get_process_id() == pid) or
-            (pid is None and name(a) == "tunegrid")]
-    if not apps:
-        print("no Tunegrid on the accessibility bus (is accessibility on? it must be before the "
-              "program starts); applications: "
-              f"{[(name(a), a.get_process_id()) for a in applications()]}", file=sys.stderr)
-        return 1
-    for app in apps:
-        print(f"# process {app.get_process_id()}")
-        dump(app)
-    return 0

@@ -2,14 +2,14 @@
 
   accessibility.py check BINARY WORK
       The calling script has started the accessibility bus and switched accessibility on. Writes
-      a grid of 2 rows by 3 columns with tones in cells A1 and B2, starts the program and, through
-      AT-SPI (the player interface shows what happened; a column letter is typed on the
-      keyboard), checks: the cells as buttons
-      named by code and description whose description tells their state; pressing a cell plays
-      or queues it; the volume knob as a slider that sets the volume; the meters and the plates;
-      and that no control of any window goes without a name: the main window with its menus and
-      the windows opened from a menu item, a cell's Edit action and a column letter typed. Each
-      check is a step of its own; every step runs, and the driver fails when one did.
+      a grid of 2 rows by 3 columns with tones in cells A1 and B2, starts the program and,
+      through AT-SPI (the player interface shows what happened; a column letter is typed on the
+      keyboard), checks: the cells as buttons named by code and description whose description
+      tells their state; pressing a cell plays or queues it; the volume knob as a slider that
+      sets the volume; the meters and the plates; and that no control of any window goes without
+      a name: the main window with its menus and the windows opened from a menu item, a cell's
+      Edit action and a column letter typed. Each check is a step of its own; every step runs,
+      and the driver fails when one did.
   accessibility.py show BINARY WORK
       Starts the program on that grid and prints its tree as --dump does: what
       `accessibility.sh BINARY show` runs, with no desktop of one's own needed.
@@ -28,7 +28,7 @@ import sys
 from gi.repository import GLib
 
 from a11y_session import COLUMNS, ROWS, TONES, Session
-from a11y_tree import (action_names, description, dump, dump_running, label, name, role, showing,
+from a11y_tree import (action_names, applications, description, dump, label, name, role, showing,
                        text_of, value_of, walk)
 import tunegrid_e2e as e2e
 
@@ -314,6 +314,23 @@ class Run(Session):
         status = self.program.terminate()
         if status != 0:
             raise e2e.Failure(f"exit status {status} after SIGTERM")
+
+
+# --- Main ---------------------------------------------------------------------------------------
+
+def dump_running(pid):
+    apps = [a for a in applications()
+            if (pid is not None and a.get_process_id() == pid) or
+            (pid is None and name(a) == "tunegrid")]
+    if not apps:
+        print("no Tunegrid on the accessibility bus (is accessibility on? it must be before the "
+              "program starts); applications: "
+              f"{[(name(a), a.get_process_id()) for a in applications()]}", file=sys.stderr)
+        return 1
+    for app in apps:
+        print(f"# process {app.get_process_id()}")
+        dump(app)
+    return 0
 
 
 def main():
