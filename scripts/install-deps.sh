@@ -20,6 +20,9 @@ PACKAGES=(
     pipewire pipewire-pulse wireplumber pulseaudio-utils
     # desktop integration: validating the desktop entry and metainfo; a private session bus
     desktop-file-utils appstream dbus-daemon libglib2.0-bin
+    # the accessibility test: the accessibility bus with its registry, and the Python AT-SPI
+    # bindings a screen reader uses (for Debian's python3)
+    at-spi2-core python3-pyatspi
     # fonts metric-compatible with the classic sans and serif faces the windows were laid out for
     fonts-liberation
     # fuzzing: clang with libFuzzer and its sanitizer runtimes

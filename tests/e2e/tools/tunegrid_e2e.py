@@ -102,6 +102,12 @@ class Player:
         found = self._field(r"'Position': <int64 (-?\d+)>")
         return int(found) if found is not None else None
 
+    @property
+    def volume(self):
+        """From 0 to 1; a double prints with 17 digits (0.40000000000000002)."""
+        found = self._field(r"'Volume': <(-?[0-9.]+(?:e-?[0-9]+)?)>")
+        return float(found) if found is not None else None
+
     def __str__(self):
         return f"{self.status}, url {self.url}, position {self.position_us} us"
 
