@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -20,6 +21,9 @@ FindBox::FindBox(const Model& model, QWidget* parent)
     query_->setPlaceholderText(QStringLiteral("Find Track"));
     query_->setClearButtonEnabled(true);
     query_->setAccessibleName(QStringLiteral("Find Track"));
+    // The line's own clear button shows only a cross.
+    for (QToolButton* clear : query_->findChildren<QToolButton*>())
+        clear->setAccessibleName(QStringLiteral("Clear"));
     setAccessibleName(QStringLiteral("Find Track"));
     results_->setObjectName(QStringLiteral("lstFound"));
     results_->setAccessibleName(QStringLiteral("Found tracks"));

@@ -37,8 +37,8 @@ int typedCharacter(const QKeyEvent& event) {
 frmTrackLED::frmTrackLED(QWidget* mainWindow, int keyCode)
     : QDialog(mainWindow, Qt::Dialog | Qt::FramelessWindowHint), code_(keyCode) {
     setObjectName(QStringLiteral("frmTrackLED"));
-    // Frameless, so it has no title; the code it shows is its label's text.
-    setAccessibleName(QStringLiteral("Track Code"));
+    // Never shown, as the window has no frame; a screen reader names the window by it.
+    setWindowTitle(QStringLiteral("Track Code"));
     if (mainWindow)
         setWindowIcon(mainWindow->window()->windowIcon());
     setBackground(this, colours::kTrackCodeBack);

@@ -53,6 +53,8 @@ class Session:
         lines += [f"Number#{t}={d}" for t, (d, _, _) in TONES.items()]
         lines += ["[Track Location]"]
         lines += [f"Number#{t}={self.tone(t)}" for t in TONES]
+        # The table is read up to its bound, which is entry 0 without one.
+        lines += ["[File Description]", f"Boundry Limit={max(TONES)}"]
         # A stop is at once; no loudness scan runs beside the checks.
         lines += ["[Playback Options]", "FadeOutMs=0", "EvenLoudness=0",
                   f"Volume={START_VOLUME}"]
@@ -207,10 +209,12 @@ class Session:
                 break
         else:
             title = name(window)
-            found = e2e.run("xdotool", "search", "--pid", str(self.program.pid()), "--name",
+            # Qt's leader window answers to every title too; the window itself is the newer one.
+            found = e2e.run("xdotool", "search", "--onlyvisible", "--pid",
+                            str(self.program.pid()), "--name",
                             f"^{re.escape(title)}$").split() if title else []
-            if found:
-                e2e.run("xdotool", "windowfocus", "--sync", found[0])
+            if found and e2e.run("xdotool", "getwindowfocus").strip() not in found:
+                e2e.run("xdotool", "windowfocus", "--sync", found[-1])
             e2e.run("xdotool", "key", "Escape")
             how = "Escape"
         e2e.wait_until(lambda: self.closed(window),

@@ -287,7 +287,12 @@ class Run(Session):
                           lambda: self.actions.do(self.cell("A1"), "Edit"))
 
     def check_track_code(self):
-        self.check_window("track-code window", lambda: self.program.keys("a"))
+        def opener():
+            self.program.keys("a")
+            # Its keys count only once it has the focus, which it takes after it shows.
+            e2e.wait_until(lambda: self.program._focused() not in ("", self.program.window),
+                           "the letter A gave the focus to no track-code window")
+        self.check_window("track-code window", opener)
 
     def check_shortcuts(self):
         item = "Keyboard Shortcuts..."
