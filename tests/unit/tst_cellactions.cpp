@@ -4,6 +4,7 @@
 #include "FakeCellDialogs.h"
 #include "FakeGridPrompter.h"
 #include "FakeMediaEngine.h"
+#include "StandInMusic.h"
 #include "TempSettings.h"
 
 #include "app/Application.h"
@@ -67,23 +68,13 @@ struct Fixture {
 };
 
 // Files that exist, so that the recording service opens them.
-QTemporaryDir gMusic;
-QString music(const char* name) {
-    const QString path = gMusic.filePath(QLatin1String(name));
-    if (!QFile::exists(path)) {
-        QFile f(path);
-        if (f.open(QIODevice::WriteOnly))
-            f.write("x");
-    }
-    return path;
-}
 
 // Tracks 0, 1 and 12 hold zero.mp3, one.mp3 and twelve.mp3.
 QByteArray threeTracks() {
     return ("[Track Description]\nNumber#0=Zero\nNumber#1=One\nNumber#12=Twelve\n"
             "[Track Location]\nNumber#0=" +
-            music("zero.mp3") + "\nNumber#1=" + music("one.mp3") +
-            "\nNumber#12=" + music("twelve.mp3") + "\n[File Description]\nBoundry Limit=12\n")
+            standInMusic("zero.mp3") + "\nNumber#1=" + standInMusic("one.mp3") + "\nNumber#12=" +
+            standInMusic("twelve.mp3") + "\n[File Description]\nBoundry Limit=12\n")
         .toUtf8();
 }
 
@@ -94,7 +85,7 @@ class TestCellActions : public QObject {
 
 private:
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(gMusic.isValid()); }
+    void initTestCase() { QVERIFY(standInMusicFolder().isValid()); }
 
     void cueMenuItemsAreEnabled() {
         Fixture f;
@@ -277,7 +268,7 @@ private Q_SLOTS:
         if (!yes) {
             QCOMPARE(f.iniText(), before);
             QCOMPARE(f.window->cell(cell)->text(), QString("One"));
-            QCOMPARE(f.model.Tracks.at(cell).Location, music("one.mp3"));
+            QCOMPARE(f.model.Tracks.at(cell).Location, standInMusic("one.mp3"));
             return;
         }
         QCOMPARE(f.window->cell(cell)->text(), QString("Tunegrid"));
@@ -307,15 +298,17 @@ private Q_SLOTS:
         f.press(0, Qt::LeftButton); // queues Zero again
         f.dialogs.deleteAnswer = [](const QString&) { return true; };
         f.press(1, Qt::MiddleButton);
-        f.dialogs.editor = [](TrackEntryTarget& t) { t.storeEntry("New", music("new.mp3"), {}); };
+        f.dialogs.editor = [](TrackEntryTarget& t) {
+            t.storeEntry("New", standInMusic("new.mp3"), {});
+        };
         f.press(0, Qt::RightButton);
         QCOMPARE(f.window->cell(0)->text(), QString("New"));
         f.controller->StopPlaying();
         QCOMPARE(f.window->ampCaption(), QString("One"));
-        QCOMPARE(f.media.openUri, blankFreePath(music("one.mp3")));
+        QCOMPARE(f.media.openUri, blankFreePath(standInMusic("one.mp3")));
         f.controller->StopPlaying();
         QCOMPARE(f.window->ampCaption(), QString("Zero"));
-        QCOMPARE(f.media.openUri, blankFreePath(music("zero.mp3")));
+        QCOMPARE(f.media.openUri, blankFreePath(standInMusic("zero.mp3")));
         QCOMPARE(f.model.Grid.PlayingCell, qint16(0));
     }
 
@@ -441,7 +434,7 @@ private Q_SLOTS:
             auto* editor = qobject_cast<frmEditTrackEntry*>(QApplication::activeModalWidget());
             QVERIFY(editor);
             QCOMPARE(editor->parentWidget(), owner);
-            QCOMPARE(editor->locationBox()->text(), music("one.mp3"));
+            QCOMPARE(editor->locationBox()->text(), standInMusic("one.mp3"));
             media.modeNow = MediaMode::Stopped; // the playing track ends
             QTRY_COMPARE(window.ampCaption(), QString("One"));
             sawAdvance = window.cueList()->count() == 0 && model.Grid.PlayingCell == 1;

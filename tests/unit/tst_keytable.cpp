@@ -3,9 +3,12 @@
 // code, and the find box, cue list, pre-listen and editor of the whole program, offscreen); the
 // track code takes no key the table leaves out; the names the list shows; and Options >
 // Keyboard Shortcuts..., whose window lists the table.
+#include "EditorStandIns.h"
 #include "FakeCellDialogs.h"
 #include "FakeMediaEngine.h"
 #include "FakeOutputDevices.h"
+#include "RecordingKeyTarget.h"
+#include "StandInMusic.h"
 #include "TempSettings.h"
 
 #include "app/Application.h"
@@ -42,46 +45,12 @@ using namespace tunegrid;
 
 namespace {
 
-QTemporaryDir gMusic;
-
-QString music(const char* file) {
-    const QString path = gMusic.filePath(QLatin1String(file));
-    QFile f(path);
-    if (!f.exists() && f.open(QIODevice::WriteOnly))
-        f.write("x");
-    return path;
-}
-
 // Two tracks that "halo" finds (cells 4 and 26 of the 10 x 3 grid), a pre-listen output set.
 QByteArray settings() {
     return "[Track Description]\nNumber#4=Halo\nNumber#26=Halo Again\n[Track Location]\nNumber#4=" +
-           music("halo.mp3").toUtf8() + "\nNumber#26=" + music("halo2.mp3").toUtf8() +
+           standInMusic("halo.mp3").toUtf8() + "\nNumber#26=" + standInMusic("halo2.mp3").toUtf8() +
            "\n[File Description]\nBoundry Limit=26\n[Playback Options]\nPreListenDevice=phones\n";
 }
-
-// Notes what the main window's keys set going, one word per action.
-class RecordingTarget : public KeyTarget {
-public:
-    QStringList actions;
-    void openTrackCode(int keyCode) override { actions << QStringLiteral("open %1").arg(keyCode); }
-    void stopPlaying() override { actions << QStringLiteral("stop"); }
-    void scrollPage(int index) override { actions << QStringLiteral("scroll %1").arg(index); }
-    void openFind() override { actions << QStringLiteral("find"); }
-    void togglePause() override { actions << QStringLiteral("pause"); }
-    void stepVolume(int steps) override { actions << QStringLiteral("volume %1").arg(steps); }
-};
-
-class ScriptedPrompts : public EditorPrompts {
-public:
-    std::optional<QString> chooseMusicFile(QWidget*) override { return std::nullopt; }
-    void needLocation(QWidget*) override {}
-    void refuse(QWidget*, const QString&) override {}
-};
-
-class NoTarget : public TrackEntryTarget {
-public:
-    void storeEntry(const QString&, const QString&, const TrackTrim&) override {}
-};
 
 // A Qt key press that the key table's code stands for (the first Qt key with that code).
 struct Press {
@@ -118,8 +87,8 @@ struct Fixture {
     Application app;
     frmMain* const window = &app.window();
     PreListenControl& preListen = app.preListen();
-    ScriptedPrompts prompts;
-    NoTarget target;
+    NotedEditorPrompts prompts;
+    DiscardingEntryTarget target;
 
     Fixture()
         : ini(settings()),
@@ -214,7 +183,7 @@ class TestKeyTable : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(gMusic.isValid()); }
+    void initTestCase() { QVERIFY(standInMusicFolder().isValid()); }
 
     // One row for every key of every line.
     void everyLineActs_data() {
@@ -240,7 +209,7 @@ private Q_SLOTS:
         case KeyPlace::MainWindow: {
             // Few columns, so that no key but a letter names one; every letter, with 26.
             const GridState g = grid(a == KeyAction::OpenTrackCode ? 26 : 3);
-            RecordingTarget target;
+            RecordingKeyTarget target;
             KeyControl keys(g, target);
             QVERIFY(keys.KeyDown(keyCode, shift));
             QCOMPARE(target.actions, QStringList{mainWindowCall(a, keyCode)});
@@ -277,7 +246,7 @@ private Q_SLOTS:
             f.openFind();
             QTest::keyClick(f.box()->queryLine(), press.key, press.modifiers);
             QVERIFY(!f.box()->isVisible());
-            QCOMPARE(f.media.openUri, blankFreePath(music("halo.mp3")));
+            QCOMPARE(f.media.openUri, blankFreePath(standInMusic("halo.mp3")));
             break;
         case KeyAction::FindPreListen:
             f.openFind();
@@ -301,7 +270,7 @@ private Q_SLOTS:
             list->setCurrentRow(0);
             QTest::keyClick(list, press.key, press.modifiers);
             QVERIFY(f.preListen.playingFrom(PreListenWindow::CueList));
-            QCOMPARE(f.media.preListens.last().first, blankFreePath(music("halo2.mp3")));
+            QCOMPARE(f.media.preListens.last().first, blankFreePath(standInMusic("halo2.mp3")));
             break;
         }
         case KeyAction::PreListenBack:

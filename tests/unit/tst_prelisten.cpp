@@ -2,9 +2,11 @@
 // of outputs that the test sets: its keys in the find box, the track editor and the cue list
 // (start with the entry's trim, jump, stop, close), what its commands say while it is off, its
 // end by itself, and that the show goes on untouched meanwhile.
+#include "EditorStandIns.h"
 #include "FakeCellDialogs.h"
 #include "FakeMediaEngine.h"
 #include "FakeOutputDevices.h"
+#include "StandInMusic.h"
 #include "TempSettings.h"
 
 #include "app/Application.h"
@@ -31,40 +33,17 @@ using namespace tunegrid;
 
 namespace {
 
-QTemporaryDir gMusic;
-
-QString music(const char* file) {
-    const QString path = gMusic.filePath(QLatin1String(file));
-    QFile f(path);
-    if (!f.exists() && f.open(QIODevice::WriteOnly))
-        f.write("x");
-    return path;
-}
-
 // Halo (cell 4) is trimmed to 0:20..1:35; Ace (cell 26) is whole.
 QByteArray settings(const QByteArray& playback) {
     return "[Track Description]\nNumber#4=Halo\nNumber#26=Ace of Spades\n"
            "[Track Location]\nNumber#4=" +
-           music("halo.mp3").toUtf8() + "\nNumber#26=" + music("ace.mp3").toUtf8() +
+           standInMusic("halo.mp3").toUtf8() + "\nNumber#26=" + standInMusic("ace.mp3").toUtf8() +
            "\n[File Description]\nBoundry Limit=26\n[Track Trims]\nNumber#4=20000,95000\n"
            "[Playback Options]\n" +
            playback;
 }
 const QByteArray kPhonesSet = "PreListenDevice=phones\n";
 const TrackTrim kHaloTrim{20000, 95000};
-
-class ScriptedPrompts : public EditorPrompts {
-public:
-    QStringList refusals;
-    std::optional<QString> chooseMusicFile(QWidget*) override { return std::nullopt; }
-    void needLocation(QWidget*) override { refusals << QStringLiteral("location"); }
-    void refuse(QWidget*, const QString& why) override { refusals << why; }
-};
-
-class NoTarget : public TrackEntryTarget {
-public:
-    void storeEntry(const QString&, const QString&, const TrackTrim&) override {}
-};
 
 enum class Where { FindBox, Editor, CueList };
 
@@ -77,8 +56,8 @@ struct Fixture {
     frmMain* const window = &app.window();
     PreListenControl& preListen = app.preListen();
     MainWindowKeys* const keys = &app.keys();
-    ScriptedPrompts prompts;
-    NoTarget target;
+    NotedEditorPrompts prompts;
+    DiscardingEntryTarget target;
     std::unique_ptr<frmEditTrackEntry> editor;
 
     explicit Fixture(const QByteArray& playback = kPhonesSet)
@@ -179,7 +158,7 @@ struct Fixture {
     QList<TrackTrim> windows() const {
         QList<TrackTrim> list;
         for (const auto& [uri, window] : media.preListens) {
-            if (uri != blankFreePath(music("halo.mp3")))
+            if (uri != blankFreePath(standInMusic("halo.mp3")))
                 return {};
             list << window;
         }
@@ -227,7 +206,7 @@ class TestPreListen : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(gMusic.isValid()); }
+    void initTestCase() { QVERIFY(standInMusicFolder().isValid()); }
 
     // The command starts at the entry's trim; Left and Right move it from where it is, within
     // the trim; past its end it stops.

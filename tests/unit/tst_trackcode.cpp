@@ -1,5 +1,6 @@
 // The key handler's logic without widgets: which key does what in the main window, and which
 // cell a typed track code names.
+#include "RecordingKeyTarget.h"
 #include "core/GridState.h"
 #include "ui/grid/KeyCodes.h"
 #include "ui/grid/KeyControl.h"
@@ -11,18 +12,6 @@
 using namespace tunegrid;
 
 namespace {
-
-// Notes what the keys set going, one word per action.
-class RecordingTarget : public KeyTarget {
-public:
-    QStringList actions;
-    void openTrackCode(int keyCode) override { actions << QStringLiteral("open %1").arg(keyCode); }
-    void stopPlaying() override { actions << QStringLiteral("stop"); }
-    void scrollPage(int index) override { actions << QStringLiteral("scroll %1").arg(index); }
-    void openFind() override { actions << QStringLiteral("find"); }
-    void togglePause() override { actions << QStringLiteral("pause"); }
-    void stepVolume(int steps) override { actions << QStringLiteral("volume %1").arg(steps); }
-};
 
 GridState grid(int rows, int columns, int currentColumn = 0) {
     GridState g;
@@ -156,7 +145,7 @@ private Q_SLOTS:
         QFETCH(int, shift);
         QFETCH(QString, action);
         const GridState g = grid(columns > 26 ? 2 : 10, columns);
-        RecordingTarget target;
+        RecordingKeyTarget target;
         KeyControl keys(g, target);
         QCOMPARE(keys.KeyDown(code, shift), !action.isEmpty());
         QCOMPARE(target.actions, action.isEmpty() ? QStringList() : QStringList{action});

@@ -6,6 +6,7 @@
 #include "FakeGridPrompter.h"
 #include "FakeMediaEngine.h"
 #include "FakeMediaProbe.h"
+#include "StandInMusic.h"
 #include "TempSettings.h"
 
 #include "app/Application.h"
@@ -63,17 +64,6 @@ private:
     QHash<QString, TrackTrim> held_;
 };
 
-QTemporaryDir gMusic;
-QString music(const char* name) {
-    const QString path = gMusic.filePath(QLatin1String(name));
-    if (!QFile::exists(path)) {
-        QFile f(path);
-        if (f.open(QIODevice::WriteOnly))
-            f.write("x");
-    }
-    return path;
-}
-
 struct CueFixture {
     Model model;
     TrimWatch service;
@@ -86,7 +76,7 @@ struct CueFixture {
     }
     void setTrack(int t, const char* file, TrackTrim trim = {}) {
         extendTracksTo(model.Tracks, t);
-        model.Tracks[t] = TrackEntry{QLatin1String(file), music(file), 0, trim};
+        model.Tracks[t] = TrackEntry{QLatin1String(file), standInMusic(file), 0, trim};
     }
 };
 
@@ -104,7 +94,7 @@ struct AppFixture {
 
     AppFixture()
         : ini(("[Track Description]\nNumber#0=Zero\nNumber#1=One\n[Track Location]\nNumber#0=" +
-               music("zero.mp3") + "\nNumber#1=" + music("one.mp3") +
+               standInMusic("zero.mp3") + "\nNumber#1=" + standInMusic("one.mp3") +
                "\n[File Description]\nBoundry Limit=1\n[Track Trims]\nNumber#0=1000,9000\n")
                   .toUtf8()),
           app({.settingsPath = ini.path(),
@@ -129,7 +119,7 @@ class TestTrimPlayback : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(gMusic.isValid()); }
+    void initTestCase() { QVERIFY(standInMusicFolder().isValid()); }
 
     // The real editor over the program's own parts: Listen plays through the program's channel,
     // the length comes from the look into the file that drops use, and closing stops the Listen.
@@ -141,17 +131,17 @@ private Q_SLOTS:
             void refuse(QWidget*, const QString& why) override { refusals << why; }
         } prompts;
         TempSettings ini(("[Track Description]\nNumber#0=Zero\n[Track Location]\nNumber#0=" +
-                          music("zero.mp3") + "\n")
+                          standInMusic("zero.mp3") + "\n")
                              .toUtf8());
         FakeMediaEngine media;
         FakeMediaProbe::Tags tags;
-        tags[music("zero.mp3")].lengthMs = 60000;
+        tags[standInMusic("zero.mp3")].lengthMs = 60000;
         Application app({.settingsPath = ini.path(),
                          .media = &media,
                          .editorPrompts = &prompts,
                          .probes = FakeMediaProbe::probes(tags)});
         app.window().show();
-        const QString zero = blankFreePath(music("zero.mp3"));
+        const QString zero = blankFreePath(standInMusic("zero.mp3"));
         bool listened = false;
         QTimer::singleShot(0, &app.window(), [&] {
             auto* editor = qobject_cast<frmEditTrackEntry*>(QApplication::activeModalWidget());
@@ -212,11 +202,11 @@ private Q_SLOTS:
     // none (its open fails all the same).
     void trimGivenForTheOpensForm() {
         CueFixture f;
-        f.channel.SetTrim(music("a b.mp3"), {1, 2});
-        f.channel.SetTrim(gMusic.filePath("missing.mp3"), {1, 2});
+        f.channel.SetTrim(standInMusic("a b.mp3"), {1, 2});
+        f.channel.SetTrim(standInMusicFolder().filePath("missing.mp3"), {1, 2});
         f.channel.SetTrim(QString(), {1, 2});
-        QCOMPARE(f.service.trims,
-                 (QList<QPair<QString, TrackTrim>>{{blankFreePath(music("a b.mp3")), {1, 2}}}));
+        QCOMPARE(f.service.trims, (QList<QPair<QString, TrackTrim>>{
+                                      {blankFreePath(standInMusic("a b.mp3")), {1, 2}}}));
     }
 
     // Store writes the trim with the entry; a delete takes it away with the file.
@@ -224,7 +214,7 @@ private Q_SLOTS:
         AppFixture f;
         QCOMPARE(f.model.Tracks[0].Trim, (TrackTrim{1000, 9000}));
         f.dialogs.editor = [](TrackEntryTarget& t) {
-            t.storeEntry("One", music("one.mp3"), {std::nullopt, 65000});
+            t.storeEntry("One", standInMusic("one.mp3"), {std::nullopt, 65000});
         };
         f.press(1, Qt::RightButton);
         QVERIFY2(f.iniText().contains("[Track Trims]\nNumber#0=1000,9000\nNumber#1=,65000\n"),
@@ -241,10 +231,10 @@ private Q_SLOTS:
     void listenLeavesTheShowAlone() {
         AppFixture f;
         f.model.Grid.PlayingCell = 1;
-        const QString zero = blankFreePath(music("zero.mp3"));
+        const QString zero = blankFreePath(standInMusic("zero.mp3"));
         f.dialogs.editor = [&](TrackEntryTarget&) {
             QVERIFY(f.listener.canListen());
-            QVERIFY(f.listener.listen(music("zero.mp3"), {30000, 34000}));
+            QVERIFY(f.listener.listen(standInMusic("zero.mp3"), {30000, 34000}));
             QCOMPARE(f.lastTrim(), qMakePair(zero, TrackTrim{30000, 34000}));
             QCOMPARE(f.media.openUri, zero);
             QCOMPARE(f.media.countOf("play "), 1);
@@ -277,12 +267,12 @@ private Q_SLOTS:
     // A second Listen stops the first before it opens; stopping twice does no harm.
     void anotherListenStopsTheFirst() {
         AppFixture f;
-        QVERIFY(f.listener.listen(music("zero.mp3"), {0, 4000}));
+        QVERIFY(f.listener.listen(standInMusic("zero.mp3"), {0, 4000}));
         f.media.calls.clear();
-        QVERIFY(f.listener.listen(music("one.mp3"), {5000, 9000}));
+        QVERIFY(f.listener.listen(standInMusic("one.mp3"), {5000, 9000}));
         QCOMPARE(f.media.calls.mid(0, 3),
                  (QStringList{"stop mp3play", "close all",
-                              "open mp3play " + blankFreePath(music("one.mp3"))}));
+                              "open mp3play " + blankFreePath(standInMusic("one.mp3"))}));
         QCOMPARE(f.lastTrim().second, (TrackTrim{5000, 9000}));
         f.listener.stopListening();
         f.media.calls.clear();
@@ -310,7 +300,7 @@ private Q_SLOTS:
         const QStringList calls = f.media.calls.filter(QRegularExpression("^(open|stop|close)"));
         const int trims = int(f.media.trims.size());
         QVERIFY(!f.listener.canListen());
-        QVERIFY(!f.listener.listen(music("one.mp3"), {0, 4000}));
+        QVERIFY(!f.listener.listen(standInMusic("one.mp3"), {0, 4000}));
         f.listener.stopListening(); // the editor closing: the show's track is not the Listen's
         QCOMPARE(f.media.calls.filter(QRegularExpression("^(open|stop|close)")), calls);
         QCOMPARE(f.media.trims.size(), trims);

@@ -3,6 +3,7 @@
 // menu, and
 // the editor's pre-listen row. The screenshots are saved beside this program for a person to
 // look at.
+#include "EditorStandIns.h"
 #include "FakeCellDialogs.h"
 #include "FakeMediaEngine.h"
 #include "FakeOutputDevices.h"
@@ -40,18 +41,6 @@ void saveShot(const QImage& screen, const QRect& area, const QString& name) {
 QRect onScreen(const QWidget& w) {
     return QRect(w.mapToGlobal(QPoint(0, 0)), w.size());
 }
-
-class NoPrompts : public EditorPrompts {
-public:
-    std::optional<QString> chooseMusicFile(QWidget*) override { return std::nullopt; }
-    void needLocation(QWidget*) override {}
-    void refuse(QWidget*, const QString&) override {}
-};
-
-class NoTarget : public TrackEntryTarget {
-public:
-    void storeEntry(const QString&, const QString&, const TrackTrim&) override {}
-};
 
 struct Fixture {
     TempSettings ini{"[Playback Options]\nOutputDevice=usb\nPreListenDevice=phones\n"};
@@ -114,8 +103,8 @@ private Q_SLOTS:
         saveShot(grabScreenOf(*menu), onScreen(*menu), QStringLiteral("outputs_menu.png"));
         menu->hide();
 
-        NoTarget target;
-        NoPrompts prompts;
+        DiscardingEntryTarget target;
+        NotedEditorPrompts prompts;
         frmEditTrackEntry editor(&f.window, target, prompts);
         editor.setEntry({QStringLiteral("Halo"), QStringLiteral("/music/halo.mp3"), {}, {}});
         editor.setTrimTools({nullptr, nullptr, &f.app.preListen()});
