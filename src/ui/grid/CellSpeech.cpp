@@ -45,9 +45,10 @@ QString state(const Model& model, int cell, Sounding sounding) {
     if (sounding != Sounding::Idle && cell == g.PlayingCell)
         parts.append(sounding == Sounding::Playing ? QStringLiteral("playing")
                                                    : QStringLiteral("paused"));
-    const QList<QList<int>> places = cueplaces::placesOnPage(model.Cue, g);
-    if (cell < places.size() && !places.at(cell).isEmpty())
-        parts.append(QStringLiteral("queued ") + placesSpoken(places.at(cell)));
+    // One cell's places: a screen reader asks cell by cell, the whole page at every tick.
+    const QList<int> places = cueplaces::placesOfCell(model.Cue, g, cell);
+    if (!places.isEmpty())
+        parts.append(QStringLiteral("queued ") + placesSpoken(places));
     const TrackEntry* entry = entryOf(model, cell);
     if (parts.isEmpty() && (!entry || !entry->hasTrack()))
         return QStringLiteral("empty");

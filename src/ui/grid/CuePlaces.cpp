@@ -2,8 +2,10 @@
 
 namespace tunegrid::cueplaces {
 
-QList<QList<int>> placesOnPage(const TrackList& cue, const GridState& grid) {
-    QList<QList<int>> places(grid.pageSize());
+namespace {
+
+// Calls `at(cell, place)` for each queued track that lies on the shown page.
+template <class F> void forEachPlaceOnPage(const TrackList& cue, const GridState& grid, F&& at) {
     // Not FirstTrack: it may still name the page last read.
     const int firstTrack = grid.firstTrackOnPage();
     const int queued = int(cue.size()) - 1; // the spare slot is no entry
@@ -14,9 +16,25 @@ QList<QList<int>> placesOnPage(const TrackList& cue, const GridState& grid) {
             continue;
         ++place;
         const int cell = int(entry.Number) - firstTrack;
-        if (cell >= 0 && cell < int(places.size()))
-            places[cell].append(place);
+        if (grid.isOnPage(cell))
+            at(cell, place);
     }
+}
+
+} // namespace
+
+QList<QList<int>> placesOnPage(const TrackList& cue, const GridState& grid) {
+    QList<QList<int>> places(grid.pageSize());
+    forEachPlaceOnPage(cue, grid, [&places](int cell, int place) { places[cell].append(place); });
+    return places;
+}
+
+QList<int> placesOfCell(const TrackList& cue, const GridState& grid, int cell) {
+    QList<int> places;
+    forEachPlaceOnPage(cue, grid, [&places, cell](int at, int place) {
+        if (at == cell)
+            places.append(place);
+    });
     return places;
 }
 

@@ -20,6 +20,9 @@ inline constexpr int kMostPlacesShown = 3;
 // Index k: the places of cell k of the shown page, in ascending order.
 QList<QList<int>> placesOnPage(const TrackList& cue, const GridState& grid);
 
+// The places of cell `cell` of the shown page alone, in ascending order.
+QList<int> placesOfCell(const TrackList& cue, const GridState& grid, int cell);
+
 // "2, 5"; more than kMostPlacesShown places: "1, 2, 3…"; no place: "".
 QString badgeText(const QList<int>& places);
 
