@@ -1,6 +1,8 @@
 #include "ui/grid/KeyTable.h"
 
+#include "playback/Transport.h"
 #include "ui/grid/KeyCodes.h"
+#include "ui/grid/PreListenControl.h"
 
 #include <QStringList>
 
@@ -10,6 +12,10 @@ namespace {
 
 using P = KeyPlace;
 using A = KeyAction;
+
+// The lines below name these steps in words.
+static_assert(Transport::kVolumeStep == 5, "the volume keys' lines say a notch is 5 %");
+static_assert(PreListenControl::kJumpMs == 10000, "the pre-listen keys' lines say 10 s");
 
 // The order within a place is the order a reader meets the keys; within the find box the line
 // that needs Shift comes before the same key without it, as findKey takes the first that fits.
