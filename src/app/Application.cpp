@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "app/TerminationSignals.h"
+#include "core/StartMarks.h"
 #include "desktop/BringForward.h"
 #include "playback/DeferredMediaEngine.h"
 #include "playback/MediaProbe.h"
@@ -117,6 +118,7 @@ Application::Application(const Parts& parts)
               parts.wallClock),
       mprisControl_(windowControl_, channel_, playback_.transport(), playback_.cuePlayer(), tap_),
       mpris_(mprisControl_) {
+    startMark("parts built");
     connect(&window_, &frmMain::programEnded, this, &Application::ended);
     realCellDialogs_.setTrimTools({&trackLengths_, &playback_.trimListener(), &preListen_});
     connectOutputs();
@@ -133,7 +135,10 @@ Application::~Application() = default;
 void Application::start() {
     window_.show();
     if (ownMedia_)
-        QTimer::singleShot(0, &window_, [this] { ownMedia_->start(); });
+        QTimer::singleShot(0, &window_, [this] {
+            ownMedia_->start();
+            startMark("media service started");
+        });
     // Once the window is up, so that the first click plays as fast as later ones.
     QTimer::singleShot(0, &window_, [this] {
         QStringList locations;
@@ -141,13 +146,23 @@ void Application::start() {
             locations << track.Location;
         channel_.WarmUp(locations);
         rescanInBackground();
+        startMark("warm-up asked for");
     });
     QTimer::singleShot(kScanAfterStartMs, scanner_.get(), [this] { scanner_->release(); });
     // The show a crash cut short comes back before the desktop's controls first read the
     // player.
-    QTimer::singleShot(0, &window_, [this] { restoreShow(); });
-    QTimer::singleShot(0, &window_, [this] { mpris_.start(); });
-    QTimer::singleShot(0, &window_, [this] { devices_->start(); });
+    QTimer::singleShot(0, &window_, [this] {
+        restoreShow();
+        startMark("show restored");
+    });
+    QTimer::singleShot(0, &window_, [this] {
+        mpris_.start();
+        startMark("desktop controls started");
+    });
+    QTimer::singleShot(0, &window_, [this] {
+        devices_->start();
+        startMark("output watch started");
+    });
 }
 
 void Application::connectOutputs() {
