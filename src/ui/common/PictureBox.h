@@ -25,12 +25,15 @@ public:
     void setPicture(const QIcon& picture);
     const QString& resourcePath() const { return path_; }
     bool hasPicture() const;
+    // The picture of the resource path, read on first use. Controls drawn from parts of the same
+    // picture (the amplifier's dials) draw with it too, rather than reading the file again; it
+    // lives as long as this control and its path.
+    QSvgRenderer& renderer() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    QSvgRenderer& renderer() const;
     void drawPicture(QPainter& painter);
 
     QString path_;
