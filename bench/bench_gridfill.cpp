@@ -28,6 +28,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 using namespace tunegrid;
@@ -58,6 +59,56 @@ void fillTable(Model& model, int from) {
             QStringLiteral("/home/someone/Music/Album %1/%2.flac").arg(n / 12).arg(made(n)),
             0,
             {}};
+}
+
+// The application object, timing every event the GUI thread hands out at the top level, so that a
+// long gap can be told by what filled it: the longest ones are printed after each row.
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (depth_++ > 0) {
+            const bool handled = QApplication::notify(receiver, event);
+            --depth_;
+            return handled;
+        }
+        QElapsedTimer t;
+        t.start();
+        const QByteArray what = describe(receiver, event);
+        const bool handled = QApplication::notify(receiver, event);
+        --depth_;
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        if (ms >= 10) {
+            longest_.push_back({ms, what});
+            std::sort(longest_.begin(), longest_.end(), std::greater<>());
+            if (longest_.size() > 5)
+                longest_.pop_back();
+        }
+        return handled;
+    }
+    void forgetLongest() { longest_.clear(); }
+    // Prints and forgets the longest events since the last call.
+    void tellLongest(const char* during) {
+        for (const auto& [ms, what] : longest_)
+            std::printf("  longest GUI events %s: %.1f ms %s\n", during, ms, what.constData());
+        longest_.clear();
+    }
+
+private:
+    static QByteArray describe(QObject* receiver, QEvent* event) {
+        QByteArray what = receiver->metaObject()->className();
+        if (!receiver->objectName().isEmpty())
+            what += ' ' + receiver->objectName().toUtf8();
+        return what + ", event " + QByteArray::number(int(event->type()));
+    }
+
+    int depth_ = 0;
+    std::vector<std::pair<double, QByteArray>> longest_;
+};
+
+TimedApplication* timedApp() {
+    return static_cast<TimedApplication*>(QCoreApplication::instance());
 }
 
 // The GUI thread's longest gap between the ticks of a 5 ms timer, from start() on.
@@ -145,6 +196,7 @@ bool dropFolder(Application& app, const QString& folder, int files) {
     QSignalSpy placed(&drops, &DropPlacer::placed);
     QSignalSpy tagsRead(&drops, &DropPlacer::tagsRead);
     GapWatch gaps;
+    timedApp()->forgetLongest();
     t.restart();
     gaps.start();
     drops.drop(0, {folder});
@@ -165,6 +217,7 @@ bool dropFolder(Application& app, const QString& folder, int files) {
                         "baseline: the probe alone on one thread, no window");
     benchreport::result("Drop: GUI thread's longest gap", gapMs, "ms", -1, "<= 100 ms",
                         gapMs <= 100, "a 5 ms timer on the GUI thread");
+    timedApp()->tellLongest("during the drop");
     return whole;
 }
 
@@ -212,6 +265,7 @@ bool dropScanAndFind(const QString& folder, int files) {
                      [&] { box->queryLine()->setText(kTyped.at(typedCount++ % kTyped.size())); });
     QElapsedTimer t;
     t.start();
+    timedApp()->forgetLongest();
     gaps.start();
     typing.start();
     drops.drop(0, {folder});
@@ -233,6 +287,7 @@ bool dropScanAndFind(const QString& folder, int files) {
                   kScannedFiles);
     benchreport::result("Drop, loudness scan and find: GUI thread's longest gap", gapMs, "ms",
                         idleGapMs, "<= 50 ms", whole && gapMs <= 50, note);
+    timedApp()->tellLongest("during the drop, the scan and the typing");
     box->hide();
     return whole;
 }
@@ -240,7 +295,7 @@ bool dropScanAndFind(const QString& folder, int files) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QApplication qapp(argc, argv);
+    TimedApplication qapp(argc, argv);
     const int files = qEnvironmentVariableIsSet("TUNEGRID_BENCH_DROP_FILES")
                           ? qEnvironmentVariableIntValue("TUNEGRID_BENCH_DROP_FILES")
                           : 10000;
