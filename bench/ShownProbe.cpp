@@ -5,8 +5,10 @@
 // With TUNEGRID_PROBE_PRESS=<object name>, it also presses and releases the left mouse button
 // on the widget of that name TUNEGRID_PROBE_PRESS_MS (1000 unless set) after the window showed,
 // as a hand would, and prints "tunegrid-pressed <epoch us>" (or "tunegrid-no-widget").
-// With TUNEGRID_PROBE_EXIT set, the program ends right after the line, for a profiler that
-// looks at the start alone.
+// With TUNEGRID_PROBE_PAINT set, it also prints "tunegrid-painted <epoch us>" when that window's
+// first frame begins to be painted (the window is painted before its children, in one pass).
+// With TUNEGRID_PROBE_EXIT set, the program ends right after the last of these lines, for a
+// profiler that looks at the start alone.
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
@@ -51,13 +53,26 @@ public:
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override {
+        if (told_ && !painted_ && object == shown_ && event->type() == QEvent::Paint &&
+            qEnvironmentVariableIsSet("TUNEGRID_PROBE_PAINT")) {
+            painted_ = true;
+            std::printf("tunegrid-painted %lld\n", microsecondsSinceEpoch());
+            std::fflush(stdout);
+            if (qEnvironmentVariableIsSet("TUNEGRID_START_MARKS"))
+                std::fprintf(stderr, "start-mark %lld first paint (probe)\n",
+                             microsecondsSinceEpoch());
+            if (qEnvironmentVariableIsSet("TUNEGRID_PROBE_EXIT"))
+                std::_Exit(0);
+        }
         if (!told_ && event->type() == QEvent::Show && object->isWidgetType() &&
             static_cast<QWidget*>(object)->isWindow()) {
             told_ = true;
+            shown_ = object;
             QTimer::singleShot(0, this, [] {
                 std::printf("tunegrid-shown %lld\n", microsecondsSinceEpoch());
                 std::fflush(stdout);
-                if (qEnvironmentVariableIsSet("TUNEGRID_PROBE_EXIT"))
+                if (qEnvironmentVariableIsSet("TUNEGRID_PROBE_EXIT") &&
+                    !qEnvironmentVariableIsSet("TUNEGRID_PROBE_PAINT"))
                     std::_Exit(0);
             });
             const QString press = qEnvironmentVariable("TUNEGRID_PROBE_PRESS");
@@ -73,6 +88,8 @@ protected:
 
 private:
     bool told_ = false;
+    bool painted_ = false;
+    QObject* shown_ = nullptr;
 };
 
 // Runs inside the application object's constructor, before main() goes on: the filter then sees
