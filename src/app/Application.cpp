@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "app/AfterFirstFrame.h"
 #include "app/TerminationSignals.h"
 #include "core/StartMarks.h"
 #include "desktop/BringForward.h"
@@ -133,36 +134,31 @@ Application::Application(const Parts& parts)
 Application::~Application() = default;
 
 void Application::start() {
-    window_.show();
-    if (ownMedia_)
-        QTimer::singleShot(0, &window_, [this] {
+    // In the order they were asked for, once the first frame is on the screen: starting the media
+    // framework alone takes about as long as building the whole window.
+    new AfterFirstFrame(window_, [this] {
+        if (ownMedia_) {
             ownMedia_->start();
             startMark("media service started");
-        });
-    // Once the window is up, so that the first click plays as fast as later ones.
-    QTimer::singleShot(0, &window_, [this] {
+        }
+        // So that the first click plays as fast as later ones.
         QStringList locations;
         for (const TrackEntry& track : model_.Tracks)
             locations << track.Location;
         channel_.WarmUp(locations);
         rescanInBackground();
         startMark("warm-up asked for");
-    });
-    QTimer::singleShot(kScanAfterStartMs, scanner_.get(), [this] { scanner_->release(); });
-    // The show a crash cut short comes back before the desktop's controls first read the
-    // player.
-    QTimer::singleShot(0, &window_, [this] {
+        // The show a crash cut short comes back before the desktop's controls first read the
+        // player.
         restoreShow();
         startMark("show restored");
-    });
-    QTimer::singleShot(0, &window_, [this] {
         mpris_.start();
         startMark("desktop controls started");
-    });
-    QTimer::singleShot(0, &window_, [this] {
         devices_->start();
         startMark("output watch started");
     });
+    window_.show();
+    QTimer::singleShot(kScanAfterStartMs, scanner_.get(), [this] { scanner_->release(); });
 }
 
 void Application::connectOutputs() {
