@@ -29,6 +29,11 @@ public:
     // picture (the amplifier's dials) draw with it too, rather than reading the file again; it
     // lives as long as this control and its path.
     QSvgRenderer& renderer() const;
+    // The part `area` (in this control's coordinates) of the picture as it was last drawn at the
+    // control's current size and on its pixel grid, for a control over it that shows that part
+    // again; null when it has not been drawn at this size or the part does not fall on whole
+    // pixels inside it.
+    QPixmap drawnPart(const QRect& area) const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
