@@ -18,8 +18,10 @@ struct ShownChild {
     std::string firstLine; // empty when it ended or failed before printing
 };
 
-// Starts `program` and reads its standard output up to the end of its first line.
-inline ShownChild startUntilShown(const QString& program, const QString& configHome) {
+// Starts `program` (with `argument`, when one is given) and reads its standard output up to the
+// end of its first line.
+inline ShownChild startUntilShown(const QString& program, const QString& configHome,
+                                  const QString& argument = QString()) {
     ShownChild child;
     int out[2];
     if (::pipe(out) != 0)
@@ -28,6 +30,7 @@ inline ShownChild startUntilShown(const QString& program, const QString& configH
     const std::string config = configHome.toStdString();
     // The session and the as-run log stay with the run, beside its settings.
     const std::string state = config + "/state";
+    const std::string arg = argument.toStdString();
     child.pid = ::fork();
     if (child.pid == 0) {
         ::dup2(out[1], STDOUT_FILENO);
@@ -36,7 +39,10 @@ inline ShownChild startUntilShown(const QString& program, const QString& configH
         ::setenv("LD_PRELOAD", TUNEGRID_SHOWN_PROBE, 1);
         ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
         ::setenv("XDG_STATE_HOME", state.c_str(), 1);
-        ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        if (arg.empty())
+            ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        else
+            ::execl(path.c_str(), path.c_str(), arg.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(out[1]);

@@ -28,6 +28,7 @@
 #include "playback/MediaChannel.h"
 #include "playback/gst/GstMediaEngine.h"
 
+#include "AtSoundServer.h"
 #include "BenchReport.h"
 #include "GstBaseline.h"
 #include "MonitorRecorder.h"
@@ -56,7 +57,6 @@ namespace {
 constexpr int kTracks = 50;
 constexpr int kTracksAtServer = 20;
 constexpr double kSeconds = 1.5; // the rows queued at once, and the baseline's file
-constexpr int kSkipped = 77;     // the sound server runner's word for "no server here"
 
 // One way of queueing: tracks of `seconds`, queued at once when `queuedAfterMs` is 0, else each
 // that long after the one before started.
@@ -272,22 +272,6 @@ int measureAtServer() {
     return whole ? 0 : 2;
 }
 
-// The row at the server, from this program run again under the sound server runner.
-bool measureAtServerInChild(const char* self) {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QStringLiteral("bash"),
-                {QStringLiteral(TUNEGRID_SOUND_SERVER_SCRIPT), QStringLiteral("run"),
-                 QString::fromLocal8Bit(self), QStringLiteral("--at-server")});
-    if (!child.waitForFinished(300000))
-        return false;
-    if (child.exitCode() == kSkipped) {
-        std::printf("no sound server could start here: the row at the server is left out\n");
-        return true;
-    }
-    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
-}
-
 // The queue's gaps at the sink for tracks of `seconds`, queued as `QueueRig::play` does, as a row
 // of the table; false when a track did not play.
 bool measureAtSink(const QString& wav, double seconds, int queuedAfterMs, const char* what) {
@@ -355,6 +339,6 @@ int main(int argc, char* argv[]) {
         }
         whole &= measureAtSink(wav, way.seconds, way.queuedAfterMs, way.atSink);
     }
-    const bool atServer = measureAtServerInChild(argv[0]);
+    const bool atServer = benchreport::runAtSoundServer(argv[0], "--at-server");
     return whole && atServer ? 0 : 2;
 }

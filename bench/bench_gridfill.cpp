@@ -4,7 +4,10 @@
 //  - a drop of a folder of many tagged music files (TUNEGRID_BENCH_DROP_FILES, 10,000 unless
 //    set), looked into and their tags read by the media framework: files per second from the
 //    drop until the last tag is written, against the same probe looking at the same files on one
-//    thread with no window; and the GUI thread's longest gap meanwhile, measured by a 5 ms timer.
+//    thread with no window; and the GUI thread's longest gap meanwhile, measured by a 5 ms timer;
+//  - the GUI thread's longest gap (the same timer) while the drop, the loudness scan of the
+//    dropped files by the real meter that follows it, and a find keystroke every 100 ms over a
+//    table of 32,768 entries run together, against the same timer over the idle window.
 #include "BenchReport.h"
 #include "FakeMediaEngine.h"
 #include "TempSettings.h"
@@ -12,6 +15,7 @@
 
 #include "app/Application.h"
 #include "playback/MediaProbe.h"
+#include "playback/gst/GstLoudnessMeter.h"
 #include "ui/main/FindBox.h"
 #include "ui/main/MainWindowKeys.h"
 
@@ -24,6 +28,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 using namespace tunegrid;
@@ -41,21 +46,105 @@ QString made(int n) {
         .arg(kWords[(n / 7) % k]);
 }
 
-void findKeystroke(Application& app) {
-    Model& model = app.model();
+const QStringList kTyped{
+    "r", "ri", "riv", "rive", "river", "river ",  "river g",  "river go", "river gol", "river gold",
+    "d", "dr", "dre", "drea", "dream", "dream 1", "dream 12", "cafe",     "cafe n",    "zz"};
+
+// Fills the table from entry `from` to its last one.
+void fillTable(Model& model, int from) {
     model.Tracks.resize(GridState::kMaxTrackIndex + 1);
-    for (int n = 0; n < model.Tracks.size(); ++n)
+    for (int n = from; n < model.Tracks.size(); ++n)
         model.Tracks[n] = {
             made(n),
             QStringLiteral("/home/someone/Music/Album %1/%2.flac").arg(n / 12).arg(made(n)),
             0,
             {}};
+}
+
+// The application object, timing every event the GUI thread hands out at the top level, so that a
+// long gap can be told by what filled it: the longest ones are printed after each row.
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (depth_++ > 0) {
+            const bool handled = QApplication::notify(receiver, event);
+            --depth_;
+            return handled;
+        }
+        QElapsedTimer t;
+        t.start();
+        const QByteArray what = describe(receiver, event);
+        const bool handled = QApplication::notify(receiver, event);
+        --depth_;
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        if (ms >= 10) {
+            longest_.push_back({ms, what});
+            std::sort(longest_.begin(), longest_.end(), std::greater<>());
+            if (longest_.size() > 5)
+                longest_.pop_back();
+        }
+        return handled;
+    }
+    void forgetLongest() { longest_.clear(); }
+    // Prints and forgets the longest events since the last call.
+    void tellLongest(const char* during) {
+        for (const auto& [ms, what] : longest_)
+            std::printf("  longest GUI events %s: %.1f ms %s\n", during, ms, what.constData());
+        longest_.clear();
+    }
+
+private:
+    static QByteArray describe(QObject* receiver, QEvent* event) {
+        QByteArray what = receiver->metaObject()->className();
+        if (!receiver->objectName().isEmpty())
+            what += ' ' + receiver->objectName().toUtf8();
+        return what + ", event " + QByteArray::number(int(event->type()));
+    }
+
+    int depth_ = 0;
+    std::vector<std::pair<double, QByteArray>> longest_;
+};
+
+TimedApplication* timedApp() {
+    return static_cast<TimedApplication*>(QCoreApplication::instance());
+}
+
+// The GUI thread's longest gap between the ticks of a 5 ms timer, from start() on.
+class GapWatch {
+public:
+    GapWatch() {
+        ticker_.setTimerType(Qt::PreciseTimer);
+        ticker_.setInterval(5);
+        QObject::connect(&ticker_, &QTimer::timeout, [this] {
+            const qint64 now = beat_.nsecsElapsed();
+            longest_ = std::max(longest_, now - last_);
+            last_ = now;
+        });
+    }
+    void start() {
+        last_ = longest_ = 0;
+        beat_.start();
+        ticker_.start();
+    }
+    double stopMs() {
+        ticker_.stop();
+        return double(longest_) / 1e6;
+    }
+
+private:
+    QElapsedTimer beat_;
+    qint64 last_ = 0, longest_ = 0;
+    QTimer ticker_;
+};
+
+void findKeystroke(Application& app) {
+    Model& model = app.model();
+    fillTable(model, 0);
     app.window().menu().mnuFindTrack->trigger();
     FindBox* box = app.keys().findBox();
-    const QStringList typed{"r",       "ri",       "riv",      "rive",      "river",
-                            "river ",  "river g",  "river go", "river gol", "river gold",
-                            "d",       "dr",       "dre",      "drea",      "dream",
-                            "dream 1", "dream 12", "cafe",     "cafe n",    "zz"};
+    const QStringList& typed = kTyped;
     std::vector<double> find, scan;
     for (int round = 0; round < 3; ++round) {
         for (const QString& query : typed) {
@@ -106,27 +195,17 @@ bool dropFolder(Application& app, const QString& folder, int files) {
     DropPlacer& drops = app.playback().dropPlacer();
     QSignalSpy placed(&drops, &DropPlacer::placed);
     QSignalSpy tagsRead(&drops, &DropPlacer::tagsRead);
-    QElapsedTimer beat;
-    qint64 last = 0, longest = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(5);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = beat.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
+    GapWatch gaps;
+    timedApp()->forgetLongest();
     t.restart();
-    beat.start();
-    ticker.start();
+    gaps.start();
     drops.drop(0, {folder});
     while (tagsRead.isEmpty() && !(placed.size() == 1 && placed.first().at(0).toInt() == 0))
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    ticker.stop();
+    const double gapMs = gaps.stopMs();
     const double seconds = double(t.nsecsElapsed()) / 1e9;
     const int filled = placed.isEmpty() ? 0 : placed.first().at(0).toInt();
     const double rate = filled / seconds;
-    const double gapMs = double(longest) / 1e6;
     const bool whole = filled == files &&
                        app.model().Tracks.at(files - 1).Description.contains(u'\u2013') &&
                        tagged == files;
@@ -138,13 +217,85 @@ bool dropFolder(Application& app, const QString& folder, int files) {
                         "baseline: the probe alone on one thread, no window");
     benchreport::result("Drop: GUI thread's longest gap", gapMs, "ms", -1, "<= 100 ms",
                         gapMs <= 100, "a 5 ms timer on the GUI thread");
+    timedApp()->tellLongest("during the drop");
+    return whole;
+}
+
+// Files the loudness scan measures after the drop before the row ends: enough for several
+// seconds of scanning beside the typing.
+constexpr int kScannedFiles = 300;
+
+// The drop, the loudness scan of the dropped files and the typing in the find box together, in a
+// program of their own over a fresh settings file, with the real meter.
+bool dropScanAndFind(const QString& folder, int files) {
+    TempSettings ini("[Grid Options]\nRows=40\nColumns=6\n");
+    FakeMediaEngine media;
+    Application app({.settingsPath = ini.path(), .media = &media, .loudnessMeter = [] {
+                         return createGstLoudnessMeter();
+                     }});
+    app.window().show();
+    // The drop lands on the empty entries before the last page the view reaches; the rest of
+    // the table is full, so that every keystroke searches 32,768 entries.
+    const int lastReachable = app.model().Grid.lastReachableTrack();
+    fillTable(app.model(), lastReachable + 1);
+    app.loudnessScanner().release(); // what start() does once its warm-up is over
+    app.window().menu().mnuFindTrack->trigger();
+    FindBox* box = app.keys().findBox();
+    QApplication::processEvents();
+
+    GapWatch gaps;
+    const auto idleFor = [](int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    };
+    gaps.start();
+    idleFor(3000);
+    const double idleGapMs = gaps.stopMs();
+
+    DropPlacer& drops = app.playback().dropPlacer();
+    QSignalSpy tagsRead(&drops, &DropPlacer::tagsRead);
+    QSignalSpy placed(&drops, &DropPlacer::placed);
+    QSignalSpy measured(&app.loudnessScanner(), &LoudnessScanner::measured);
+    int typedCount = 0;
+    QTimer typing;
+    typing.setInterval(100);
+    QObject::connect(&typing, &QTimer::timeout,
+                     [&] { box->queryLine()->setText(kTyped.at(typedCount++ % kTyped.size())); });
+    QElapsedTimer t;
+    t.start();
+    timedApp()->forgetLongest();
+    gaps.start();
+    typing.start();
+    drops.drop(0, {folder});
+    while ((tagsRead.isEmpty() || measured.size() < kScannedFiles) && t.elapsed() < 600000 &&
+           !(placed.size() == 1 && placed.first().at(0).toInt() == 0))
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    typing.stop();
+    const double gapMs = gaps.stopMs();
+    const bool whole = !placed.isEmpty() && placed.first().at(0).toInt() == files &&
+                       !tagsRead.isEmpty() && measured.size() >= kScannedFiles;
+    std::printf("drop of %d files, then the loudness scan of %lld of them, %d find keystrokes "
+                "meanwhile (%.1f s): longest GUI gap %.1f ms; idle window %.1f ms\n",
+                files, static_cast<long long>(measured.size()), typedCount,
+                double(t.elapsed()) / 1000, gapMs, idleGapMs);
+    char note[160];
+    std::snprintf(note, sizeof note,
+                  "a 5 ms timer on the GUI thread; drop, then the scan of %d dropped files, a "
+                  "find keystroke every 100 ms throughout; baseline: the idle window",
+                  kScannedFiles);
+    benchreport::result("Drop, loudness scan and find: GUI thread's longest gap", gapMs, "ms",
+                        idleGapMs, "<= 50 ms", whole && gapMs <= 50, note);
+    timedApp()->tellLongest("during the drop, the scan and the typing");
+    box->hide();
     return whole;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    QApplication qapp(argc, argv);
+    TimedApplication qapp(argc, argv);
     const int files = qEnvironmentVariableIsSet("TUNEGRID_BENCH_DROP_FILES")
                           ? qEnvironmentVariableIntValue("TUNEGRID_BENCH_DROP_FILES")
                           : 10000;
@@ -161,9 +312,13 @@ int main(int argc, char** argv) {
         if (!QFile::copy(first, folder + QStringLiteral("/%1 copy.ogg").arg(i, 5, 10, QChar('0'))))
             return 1;
 
-    FakeMediaEngine media;
-    Application app({.settingsPath = ini.path(), .media = &media});
-    app.window().show();
-    findKeystroke(app);
-    return dropFolder(app, folder, files) ? 0 : 1;
+    bool whole = false;
+    {
+        FakeMediaEngine media;
+        Application app({.settingsPath = ini.path(), .media = &media});
+        app.window().show();
+        findKeystroke(app);
+        whole = dropFolder(app, folder, files);
+    }
+    return whole && dropScanAndFind(folder, files) ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // Start-up of the main window against a bare Qt window with a menu bar and 30 labels, both
 // started as child processes in this run, with the default grid and with 15 x 17 cells: time from
-// the start of the process to the window being shown, and peak memory (the child's maximum
+// the start of the process to the window being shown and to its first frame being painted, and
+// peak memory (the child's maximum
 // resident set, ended 0.7 s after its window showed, when Tunegrid has started its media framework
 // too). Then one layout pass and one page scroll over 255 cells, in this process.
 #include "ui/dialogs/GridPrompter.h"
@@ -42,22 +43,39 @@ long long microsecondsSinceEpoch() {
 constexpr int kSettleMs = 700;
 
 struct StartUp {
-    double shownMs = -1; // from just before the fork to the child's "shown" line
-    long peakKb = -1;    // the child's maximum resident set
+    double shownMs = -1;   // from just before the fork to the child's "shown" line
+    double paintedMs = -1; // to its "painted" line: the first frame begins to be drawn
+    long peakKb = -1;      // the child's maximum resident set
 };
 
-// Starts `program`, waits for its "tunegrid-shown <epoch ms>" line, lets it settle, ends it
-// with SIGTERM.
+// Milliseconds from `before` to the time on the line that starts with `tag`, or -1.
+double msToLine(const std::string& text, const std::string& tag, long long before) {
+    const auto at = text.find(tag);
+    return at == std::string::npos
+               ? -1
+               : double(std::stoll(text.substr(at + tag.size())) - before) / 1000.0;
+}
+
+// Starts `program`, waits for its "tunegrid-shown <epoch us>" and "tunegrid-painted <epoch us>"
+// lines (in either order: work queued for the first turn of the event loop may come before or
+// after the first paint), lets it settle, ends it with SIGTERM.
 StartUp measureStart(const QString& program, const QString& configHome) {
     StartUp result;
     const long long before = microsecondsSinceEpoch();
     const benchreport::ShownChild child = benchreport::startUntilShown(program, configHome);
     if (child.pid < 0)
         return result;
-    const std::string& text = child.firstLine;
-    const auto at = text.find("tunegrid-shown ");
-    if (at != std::string::npos)
-        result.shownMs = double(std::stoll(text.substr(at + 15)) - before) / 1000.0;
+    std::string text = child.firstLine;
+    char buffer[256];
+    ssize_t n;
+    while ((text.find("tunegrid-shown ") == std::string::npos ||
+            text.find("tunegrid-painted ") == std::string::npos ||
+            text.find('\n', text.find("tunegrid-painted ")) == std::string::npos ||
+            text.find('\n', text.find("tunegrid-shown ")) == std::string::npos) &&
+           (n = ::read(child.out, buffer, sizeof buffer)) > 0)
+        text.append(buffer, size_t(n));
+    result.shownMs = msToLine(text, "tunegrid-shown ", before);
+    result.paintedMs = msToLine(text, "tunegrid-painted ", before);
     // The peak memory is that of the running program: it starts its media framework right after
     // showing the window, so it is given a moment to do that before it is ended.
     ::usleep(kSettleMs * 1000);
@@ -84,31 +102,39 @@ bool writeGridSize(const QString& configHome, int rows, int columns) {
 bool benchStart(const char* grid, const QString& tunegrid, const QString& baseline,
                 const QString& configHome) {
     const int runs = 11;
-    std::vector<double> appMs, baseMs, appMb, baseMb;
+    std::vector<double> appMs, baseMs, appPaintMs, basePaintMs, appMb, baseMb;
     measureStart(tunegrid, configHome); // warms the caches and writes the whole settings file
     measureStart(baseline, configHome);
     for (int i = 0; i < runs; ++i) {
         const StartUp a = measureStart(tunegrid, configHome);
         const StartUp b = measureStart(baseline, configHome);
-        if (a.shownMs < 0 || b.shownMs < 0) {
+        if (a.shownMs < 0 || b.shownMs < 0 || a.paintedMs < 0 || b.paintedMs < 0) {
             std::fprintf(stderr, "bench_mainwindow: a child did not report its window\n");
             return false;
         }
         appMs.push_back(a.shownMs);
         baseMs.push_back(b.shownMs);
+        appPaintMs.push_back(a.paintedMs);
+        basePaintMs.push_back(b.paintedMs);
         appMb.push_back(a.peakKb / 1024.0);
         baseMb.push_back(b.peakKb / 1024.0);
     }
     const double a = median(appMs), b = median(baseMs);
+    const double ap = median(appPaintMs), bp = median(basePaintMs);
     const double am = median(appMb), bm = median(baseMb);
     std::printf("%s grid: start to window shown: tunegrid %.1f ms, bare Qt window %.1f ms, ratio "
                 "%.2f (goal <= 1.20; medians of %d)\n",
                 grid, a, b, b > 0 ? a / b : 0.0, runs);
+    std::printf("%s grid: start to first frame painted: tunegrid %.1f ms, bare Qt window %.1f ms, "
+                "ratio %.2f (goal <= 1.20; medians of %d)\n",
+                grid, ap, bp, bp > 0 ? ap / bp : 0.0, runs);
     std::printf("%s grid: peak memory: tunegrid %.1f MB, bare Qt window %.1f MB, difference "
                 "%.1f MB (goal <= 10)\n",
                 grid, am, bm, am - bm);
     const std::string name(grid);
     result("Start to window shown, " + name, a, "ms", b, "ratio <= 1.2", b > 0 && a / b <= 1.2);
+    result("Start to first frame painted, " + name, ap, "ms", bp, "ratio <= 1.2",
+           bp > 0 && ap / bp <= 1.2);
     char diff[48];
     std::snprintf(diff, sizeof diff, "difference %+.1f MB", am - bm);
     result("Peak memory, " + name, am, "MB", bm, "difference <= 10 MB", am - bm <= 10, diff);
@@ -120,6 +146,8 @@ bool benchStart(const char* grid, const QString& tunegrid, const QString& baseli
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The probe in the children also tells when their first frame begins to be painted.
+    qputenv("TUNEGRID_PROBE_PAINT", "1");
     QApplication app(argc, argv);
     const QDir here(QCoreApplication::applicationDirPath());
     const QString tunegrid = here.absoluteFilePath(QStringLiteral("../src/tunegrid"));

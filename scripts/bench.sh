@@ -52,7 +52,7 @@ import sys
 
 # Rows in the order of the report: start-up and memory, processor time, playback, the queue,
 # fades, the settings file, layout and paging, filling the grid, the loudness scan.
-ORDER = ["Start to window", "Peak memory", "Idle CPU", "CPU while", "OpenTrack", "IsPlaying",
+ORDER = ["Start to window", "Peak memory", "Resident memory", "Idle CPU", "CPU while", "OpenTrack", "IsPlaying",
          "Gap", "Fade", "ReadTrackTable", "SaveSettings", "LayoutWindow", "ScrollPage", "Find",
          "Drop", "Loudness"]
 

@@ -1,6 +1,8 @@
 #include "app/Application.h"
 
+#include "app/AfterFirstFrame.h"
 #include "app/TerminationSignals.h"
+#include "core/StartMarks.h"
 #include "desktop/BringForward.h"
 #include "playback/DeferredMediaEngine.h"
 #include "playback/MediaProbe.h"
@@ -117,6 +119,7 @@ Application::Application(const Parts& parts)
               parts.wallClock),
       mprisControl_(windowControl_, channel_, playback_.transport(), playback_.cuePlayer(), tap_),
       mpris_(mprisControl_) {
+    startMark("parts built");
     connect(&window_, &frmMain::programEnded, this, &Application::ended);
     realCellDialogs_.setTrimTools({&trackLengths_, &playback_.trimListener(), &preListen_});
     connectOutputs();
@@ -131,23 +134,31 @@ Application::Application(const Parts& parts)
 Application::~Application() = default;
 
 void Application::start() {
-    window_.show();
-    if (ownMedia_)
-        QTimer::singleShot(0, &window_, [this] { ownMedia_->start(); });
-    // Once the window is up, so that the first click plays as fast as later ones.
-    QTimer::singleShot(0, &window_, [this] {
+    // In the order they were asked for, once the first frame is on the screen: starting the media
+    // framework alone takes about as long as building the whole window.
+    new AfterFirstFrame(window_, [this] {
+        if (ownMedia_) {
+            ownMedia_->start();
+            startMark("media service started");
+        }
+        // So that the first click plays as fast as later ones.
         QStringList locations;
         for (const TrackEntry& track : model_.Tracks)
             locations << track.Location;
         channel_.WarmUp(locations);
         rescanInBackground();
+        startMark("warm-up asked for");
+        // The show a crash cut short comes back before the desktop's controls first read the
+        // player.
+        restoreShow();
+        startMark("show restored");
+        mpris_.start();
+        startMark("desktop controls started");
+        devices_->start();
+        startMark("output watch started");
     });
+    window_.show();
     QTimer::singleShot(kScanAfterStartMs, scanner_.get(), [this] { scanner_->release(); });
-    // The show a crash cut short comes back before the desktop's controls first read the
-    // player.
-    QTimer::singleShot(0, &window_, [this] { restoreShow(); });
-    QTimer::singleShot(0, &window_, [this] { mpris_.start(); });
-    QTimer::singleShot(0, &window_, [this] { devices_->start(); });
 }
 
 void Application::connectOutputs() {

@@ -78,6 +78,60 @@ private Q_SLOTS:
         // Asked again, the same answer.
         QCOMPARE(fittedFont(design, text, room, wraps, FitLimits{80, smallest}), font);
     }
+
+    // The answer is the first font of the order that fits (the last when none does), however
+    // the search gets there: against every font of the order tried in turn.
+    void answersTheFirstFontThatFits_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("widthShare");
+        QTest::addColumn<double>("heightShare");
+        QTest::addColumn<int>("narrowest");
+        QTest::addColumn<double>("smallest");
+        QTest::addColumn<bool>("wraps");
+        const QStringList texts{QStringLiteral("&Store New Values"), QStringLiteral("1 0 "),
+                                QStringLiteral("7"), QStringLiteral("A")};
+        for (const QString& text : texts)
+            for (const double width : {0.97, 0.88, 0.8, 0.7, 0.55, 0.4, 0.2})
+                for (const double height : {0.8, 1.6})
+                    for (const auto& [narrowest, smallest] :
+                         {std::pair{80, 4.0}, std::pair{80, 0.0}, std::pair{90, 6.0}})
+                        for (const bool wraps : {true, false})
+                            QTest::addRow("%s, %.2f x %.1f, %d %%, %.0f pt, wraps %d",
+                                          qPrintable(text), width, height, narrowest, smallest,
+                                          wraps)
+                                << text << width << height << narrowest << smallest << wraps;
+    }
+    void answersTheFirstFontThatFits() {
+        QFETCH(QString, text);
+        QFETCH(double, widthShare);
+        QFETCH(double, heightShare);
+        QFETCH(int, narrowest);
+        QFETCH(double, smallest);
+        QFETCH(bool, wraps);
+        QFont design = standInFont(Face::WindowSans, 9.75, true);
+        design.setStretch(QFont::Unstretched);
+        const QSize natural = QFontMetrics(design).size(Qt::TextShowMnemonic, text);
+        const QSize room(int(natural.width() * widthShare), int(natural.height() * heightShare));
+
+        QList<QFont> order{design};
+        QFont font = design;
+        for (int stretch = 95; stretch >= narrowest; stretch -= 5) {
+            font.setStretch(stretch);
+            order << font;
+        }
+        for (double points = design.pointSizeF() - 0.25; smallest > 0 && points >= smallest - 1e-9;
+             points -= 0.25) {
+            font.setPointSizeF(points);
+            order << font;
+        }
+        QFont expected = order.last();
+        for (const QFont& candidate : order)
+            if (textFits(candidate, text, room, wraps)) {
+                expected = candidate;
+                break;
+            }
+        QCOMPARE(fittedFont(design, text, room, wraps, FitLimits{narrowest, smallest}), expected);
+    }
 };
 
 QTEST_MAIN(TestFittedFont)

@@ -331,12 +331,33 @@ private:
     GstRef<GstTaskPool> pool_;
 };
 
+// The media framework is started by the first measurement rather than by the program's start:
+// starting it reads its registry and looks over every plugin, which the window need not wait for
+// (the media service starts it once the window shows, well before anything is measured).
+class FirstUseGstLoudnessMeter : public LoudnessMeter {
+public:
+    std::optional<LoudnessMeasure> measure(const QString& localPath,
+                                           const std::atomic<bool>& cancel) override {
+        if (!meter_ && !unavailable_) {
+            if (ensureGstInitialized())
+                meter_ = std::make_unique<GstLoudnessMeter>();
+            else {
+                unavailable_ = true;
+                qCWarning(lcPlayback, "no loudness meter: tracks play at their own loudness");
+            }
+        }
+        return meter_ ? meter_->measure(localPath, cancel) : std::nullopt;
+    }
+
+private:
+    std::unique_ptr<GstLoudnessMeter> meter_;
+    bool unavailable_ = false;
+};
+
 } // namespace
 
 std::unique_ptr<LoudnessMeter> createGstLoudnessMeter() {
-    if (!ensureGstInitialized())
-        return nullptr;
-    return std::make_unique<GstLoudnessMeter>();
+    return std::make_unique<FirstUseGstLoudnessMeter>();
 }
 
 } // namespace tunegrid

@@ -15,7 +15,8 @@ namespace tunegrid {
 // on every task as it is made), each put in the background as it starts (BackgroundThread.h):
 // the media framework's shared threads, which later play music, are never lowered. The calling
 // thread does the measuring arithmetic itself; the scanner calls it from its BackgroundThread.
-// Null when the media framework cannot be started.
+// The media framework is started by the first measurement; when it cannot start, that is said
+// once and every measurement answers nothing.
 std::unique_ptr<LoudnessMeter> createGstLoudnessMeter();
 
 } // namespace tunegrid

@@ -30,6 +30,17 @@ bool PictureBox::hasPicture() const {
     return path_.isEmpty() ? !icon_.isNull() : renderer().isValid();
 }
 
+QPixmap PictureBox::drawnPart(const QRect& area) const {
+    const qreal ratio = devicePixelRatioF();
+    const int whole = qRound(ratio);
+    if (drawn_.isNull() || ratio != whole || drawn_.devicePixelRatio() != ratio ||
+        drawn_.size() != size() * whole || !rect().contains(area))
+        return QPixmap();
+    QPixmap part = drawn_.copy(QRect(area.topLeft() * whole, area.size() * whole));
+    part.setDevicePixelRatio(ratio);
+    return part;
+}
+
 void PictureBox::drawPicture(QPainter& painter) {
     if (!path_.isEmpty()) {
         renderer().render(&painter, QRectF(rect()));

@@ -25,12 +25,20 @@ public:
     void setPicture(const QIcon& picture);
     const QString& resourcePath() const { return path_; }
     bool hasPicture() const;
+    // The picture of the resource path, read on first use. Controls drawn from parts of the same
+    // picture (the amplifier's dials) draw with it too, rather than reading the file again; it
+    // lives as long as this control and its path.
+    QSvgRenderer& renderer() const;
+    // The part `area` (in this control's coordinates) of the picture as it was last drawn at the
+    // control's current size and on its pixel grid, for a control over it that shows that part
+    // again; null when it has not been drawn at this size or the part does not fall on whole
+    // pixels inside it.
+    QPixmap drawnPart(const QRect& area) const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    QSvgRenderer& renderer() const;
     void drawPicture(QPainter& painter);
 
     QString path_;

@@ -1,6 +1,7 @@
 #include "ui/main/AmpDials.h"
 
 #include "ui/common/Palette.h"
+#include "ui/common/PictureBox.h"
 #include "ui/main/AccessibleWidgets.h"
 
 #include <QFontMetricsF>
@@ -114,9 +115,13 @@ void MeterDial::paintEvent(QPaintEvent*) {
         layer_.setDevicePixelRatio(ratio);
         ground_ = QPixmap();
     }
+    // The whole picture as the picture control draws it, at its size and on its pixel grid, of
+    // which this control keeps its own part: taken from what the picture control drew just
+    // before it (a parent paints before its children) rather than drawn a second time.
+    if (ground_.isNull())
+        if (const auto* box = qobject_cast<const PictureBox*>(parentWidget()))
+            ground_ = box->drawnPart(geometry());
     if (ground_.isNull()) {
-        // The whole picture as the picture control draws it, at its size and on its pixel
-        // grid, of which this control keeps its own part.
         ground_ = QPixmap(pixels);
         ground_.setDevicePixelRatio(ratio);
         ground_.fill(Qt::transparent);

@@ -2,7 +2,6 @@
 
 #include "playback/Transport.h"
 #include "ui/common/PictureBox.h"
-#include "ui/common/Pictures.h"
 #include "ui/main/AmpDials.h"
 #include "ui/main/frmMain.h"
 
@@ -13,13 +12,15 @@ namespace tunegrid {
 
 AmpDisplay::AmpDisplay(frmMain& window, MediaChannel& channel, Transport& transport,
                        std::function<qint64()> nowMs)
-    : window_(window),
-      picture_(std::make_unique<QSvgRenderer>(QLatin1String(pictures::kAmplifier))) {
+    : window_(window) {
     PictureBox* amp = window.ampPicture();
-    meters_[0] = new MeterDial(*picture_, 0, amp);
-    meters_[1] = new MeterDial(*picture_, 1, amp);
-    plate_ = new PlateDial(*picture_, amp);
-    knob_ = new KnobDial(*picture_, amp);
+    // The dials are parts of the amplifier's picture: they draw with the picture the control
+    // beneath them reads, so that it is read once.
+    QSvgRenderer& picture = amp->renderer();
+    meters_[0] = new MeterDial(picture, 0, amp);
+    meters_[1] = new MeterDial(picture, 1, amp);
+    plate_ = new PlateDial(picture, amp);
+    knob_ = new KnobDial(picture, amp);
     clock_ = std::make_unique<AmpReadoutsClock>(channel, transport, *this, std::move(nowMs));
 
     connect(knob_, &KnobDial::stepped, &transport, &Transport::stepVolume);

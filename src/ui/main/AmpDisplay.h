@@ -7,8 +7,6 @@
 #include <functional>
 #include <memory>
 
-class QSvgRenderer;
-
 namespace tunegrid {
 
 class frmMain;
@@ -44,7 +42,6 @@ private:
     void showVolume(int percent) override;
 
     frmMain& window_;
-    std::unique_ptr<QSvgRenderer> picture_;
     MeterDial* meters_[2] = {};
     PlateDial* plate_ = nullptr;
     KnobDial* knob_ = nullptr;

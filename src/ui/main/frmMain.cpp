@@ -1,5 +1,6 @@
 #include "ui/main/frmMain.h"
 
+#include "core/StartMarks.h"
 #include "core/Twips.h"
 #include "ui/common/Fonts.h"
 #include "ui/common/Palette.h"
@@ -74,14 +75,18 @@ frmMain::frmMain(Model& model, Settings& settings, GridPrompter& prompter,
                  std::function<void()> stopSound, QWidget* parent)
     : QMainWindow(parent), model_(model), settings_(settings), prompter_(prompter),
       stopSound_(std::move(stopSound)), navigator_(model, *this) {
+    startMark("window: building");
     setObjectName(QStringLiteral("frmMain"));
     accessibility::install();
     setWindowTitle(QLatin1String(kPlaceholder));
     setWindowIcon(iconFromSvg(QLatin1String(pictures::kIcon), {QSize(16, 16), QSize(32, 32)}));
     setFont(standInFont(Face::WindowSans, 8.25));
+    startMark("window: icon and font");
     buildControls();
+    startMark("window: controls");
     menu_ = buildMainMenu(menuBar());
     connectMenu();
+    startMark("window: menu");
 
     // The design size is the client area's, below the menu bar. The menu bar takes its place in
     // the window's layout only once it is shown (a hidden window's children count as hidden), so
@@ -95,8 +100,10 @@ frmMain::frmMain(Model& model, Settings& settings, GridPrompter& prompter,
         resize(size() + client - client_->size());
         settleHiddenLayout();
     }
+    startMark("window: first layout");
 
     LoadMainWindow();
+    startMark("window: grid loaded");
 }
 
 frmMain::~frmMain() {

@@ -1,6 +1,7 @@
 // The load, rebuild and shutdown sequences of the main window, and its placement.
 #include "ui/main/frmMain.h"
 
+#include "core/StartMarks.h"
 #include "core/Twips.h"
 #include "ui/dialogs/GridPrompter.h"
 #include "ui/grid/GridOptions.h"
@@ -56,9 +57,12 @@ void frmMain::LoadMainWindow() {
     }
 
     settings_.ReadTrackTable(model_.Tracks);
+    startMark("window: settings read");
 
     createGridElements();
+    startMark("window: cells made");
     ScrollPage(PageNavigator::Refresh);
+    startMark("window: captions fitted");
     rebuilding_ = false;
 
     if (!isMaximized() && !isMinimized() && !isFullScreen())

@@ -1,0 +1,166 @@
+// Resident memory while one MP3 plays at a desktop sound server (a private PipeWire with its
+// PulseAudio service, bench/AtSoundServer.h): the real program, its first cell pressed a second
+// after its window showed (by the probe of bench/ShownProbe.cpp), against one process with a
+// bare Qt window and a bare playbin playing the same file (bench/baseline_playing.cpp), started
+// in turns in the same run. Each is read (VmRSS, and the proportional set of smaps_rollup)
+// three seconds after its stream began to play at the server, and must still be playing then.
+// Goal: ratio <= 1.1.
+#include "AtSoundServer.h"
+#include "BenchReport.h"
+#include "ShownChild.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <sys/wait.h>
+#include <vector>
+
+using benchreport::median;
+
+namespace {
+
+constexpr int kRuns = 7;
+constexpr int kPlayingMs = 3000;
+
+bool makeMp3(const QString& path, double seconds) {
+    QStringList args{QStringLiteral("-q")};
+    args += QProcess::splitCommand(
+        QStringLiteral("audiotestsrc num-buffers=%1 samplesperbuffer=1024 ! audioconvert ! "
+                       "audio/x-raw,rate=44100,channels=2 ! lamemp3enc ! id3v2mux ! filesink")
+            .arg(int(seconds * 44100 / 1024)));
+    args += QStringLiteral("location=") + path;
+    QProcess p;
+    p.start(QStringLiteral("gst-launch-1.0"), args);
+    return p.waitForFinished(60000) && p.exitCode() == 0;
+}
+
+// Whether the process `pid` has a stream at the server that is not corked.
+bool streamPlaying(pid_t pid) {
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("sink-inputs")});
+    if (!pactl.waitForFinished(5000))
+        return false;
+    const QString text = QString::fromUtf8(pactl.readAllStandardOutput());
+    const QString ours = QStringLiteral("application.process.id = \"%1\"").arg(pid);
+    for (const QString& block : text.split(QStringLiteral("Sink Input #")))
+        if (block.contains(ours) && block.contains(QStringLiteral("Corked: no")))
+            return true;
+    return false;
+}
+
+// A field of /proc/<pid>/status or smaps_rollup, in KiB; -1 when missing.
+long fieldKiB(pid_t pid, const char* file, const char* field) {
+    QFile f(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(file)));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray name = QByteArray(field) + ':';
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(name))
+            return line.mid(name.size()).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+struct Playing {
+    double rssMiB = -1;
+    double pssMiB = -1;
+};
+
+// Starts `program`, waits until its stream plays at the server, lets it play, reads its memory,
+// checks it still plays, ends it.
+Playing measure(const QString& program, const QString& argument, const QString& configHome) {
+    Playing result;
+    const benchreport::ShownChild child =
+        benchreport::startUntilShown(program, configHome, argument);
+    if (child.pid < 0)
+        return result;
+    QElapsedTimer waited;
+    waited.start();
+    bool playing = false;
+    while (!(playing = streamPlaying(child.pid)) && waited.elapsed() < 15000)
+        QThread::msleep(100);
+    if (playing) {
+        QThread::msleep(kPlayingMs);
+        const long rss = fieldKiB(child.pid, "status", "VmRSS");
+        const long pss = fieldKiB(child.pid, "smaps_rollup", "Pss");
+        if (streamPlaying(child.pid) && rss > 0) {
+            result.rssMiB = rss / 1024.0;
+            result.pssMiB = pss / 1024.0;
+        }
+    }
+    ::kill(child.pid, SIGTERM);
+    int status = 0;
+    ::waitpid(child.pid, &status, 0);
+    ::close(child.out);
+    return result;
+}
+
+int measureAtServer() {
+    const QDir here(QCoreApplication::applicationDirPath());
+    const QString tunegrid = here.absoluteFilePath(QStringLiteral("../src/tunegrid"));
+    const QString baseline = here.absoluteFilePath(QStringLiteral("baseline_playing"));
+    QTemporaryDir dir;
+    const QString mp3 = dir.filePath(QStringLiteral("tone.mp3"));
+    if (!makeMp3(mp3, 60)) {
+        std::fprintf(stderr, "bench_memory: could not make the MP3\n");
+        return 1;
+    }
+    // The default grid with the file in its first cell.
+    const QString config = dir.filePath(QStringLiteral("config"));
+    QDir().mkpath(config + QStringLiteral("/tunegrid"));
+    QFile ini(config + QStringLiteral("/tunegrid/Tunegrid.ini"));
+    const QByteArray text =
+        "[Track Description]\nNumber#0=Tone\n[Track Location]\nNumber#0=" + mp3.toUtf8() +
+        "\n[File Description]\nBoundry Limit=0\n";
+    if (!ini.open(QIODevice::WriteOnly) || ini.write(text) != text.size())
+        return 1;
+    ini.close();
+
+    std::vector<double> ours, bare, oursPss, barePss;
+    for (int run = -1; run < kRuns; ++run) { // run -1 warms the caches
+        qputenv("TUNEGRID_PROBE_PRESS", "lblTrackName0");
+        const Playing a = measure(tunegrid, QString(), config);
+        qunsetenv("TUNEGRID_PROBE_PRESS");
+        const Playing b = measure(baseline, mp3, config);
+        if (a.rssMiB < 0 || b.rssMiB < 0) {
+            std::fprintf(stderr, "bench_memory: %s did not play at the server\n",
+                         a.rssMiB < 0 ? "tunegrid" : "the baseline");
+            return 1;
+        }
+        if (run < 0)
+            continue;
+        ours.push_back(a.rssMiB);
+        bare.push_back(b.rssMiB);
+        oursPss.push_back(a.pssMiB);
+        barePss.push_back(b.pssMiB);
+    }
+    const double o = median(ours), b = median(bare);
+    std::printf("resident while one MP3 plays at the sound server: tunegrid %.1f MiB (proportional "
+                "%.1f), bare window + playbin %.1f MiB (proportional %.1f), ratio %.2f (goal <= "
+                "1.1; medians of %d)\n",
+                o, median(oursPss), b, median(barePss), b > 0 ? o / b : 0.0, kRuns);
+    char note[160];
+    std::snprintf(note, sizeof note,
+                  "VmRSS %d s into the track, PipeWire; proportional set %.1f against %.1f MiB; "
+                  "baseline: bare Qt window + bare playbin, one process",
+                  kPlayingMs / 1000, median(oursPss), median(barePss));
+    benchreport::result("Resident memory while one MP3 plays at a sound server", o, "MiB", b,
+                        "ratio <= 1.1", b > 0 && o / b <= 1.1, note);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    if (argc == 2 && std::strcmp(argv[1], "--at-server") == 0)
+        return measureAtServer();
+    return benchreport::runAtSoundServer(argv[0], "--at-server") ? 0 : 1;
+}
