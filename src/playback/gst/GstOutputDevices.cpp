@@ -1,6 +1,7 @@
 #include "playback/gst/GstOutputDevices.h"
 
 #include "playback/AudioOutputChoice.h"
+#include "playback/AudioOutputPresence.h"
 #include "playback/SoundServerWatch.h"
 #include "playback/gst/GstHandles.h"
 #include "playback/gst/GstRuntime.h"
@@ -207,7 +208,9 @@ void watchServer(const std::shared_ptr<Shared>& shared, const std::vector<std::s
             serial = ++shared->serial;
         }
         stopProvider(provider);
-        provider = startProvider(shared, serial);
+        // Where no server can answer, the provider's plugin and client library stay unloaded.
+        if (pulseServerMayAnswer(std::getenv, sockets))
+            provider = startProvider(shared, serial);
         shared->post(serial, bool(provider), [&]() -> Edit {
             return [list = provider ? sinksOf(provider.get()) : DeviceList{}](DeviceList& to) {
                 to = list;

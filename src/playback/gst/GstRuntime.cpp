@@ -1,5 +1,6 @@
 #include "playback/gst/GstRuntime.h"
 
+#include "playback/AudioOutputPresence.h"
 #include "playback/Logging.h"
 #include "playback/gst/GstDesk.h"
 
@@ -276,7 +277,10 @@ bool GstRuntime::noticeServer() {
 
 GstRuntime::SinkKind GstRuntime::probeAudioSink() {
     // The automatic sink tries each sound output in turn and, when none opens, puts a silent
-    // stand-in in its place. Learn which, by opening it as a pipeline would.
+    // stand-in in its place. Learn which, by opening it as a pipeline would; where nothing
+    // could open, without loading every sink's client libraries to find that out.
+    if (!audioOutputMayOpen(std::getenv, sinkChoice().sockets))
+        return SinkKind::Silent;
     GstRef<GstElement> probe =
         GstRef<GstElement>::sink(gst_element_factory_make("autoaudiosink", nullptr));
     if (!probe)
