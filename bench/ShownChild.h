@@ -3,11 +3,12 @@
 // Starting a program for a benchmark and waiting for its window: the program is run with its
 // settings under a folder of the benchmark's, and with the probe of bench/ShownProbe.cpp loaded
 // into it, which prints "tunegrid-shown <epoch us>" once its window is shown.
-#include <QString>
+#include <QStringList>
 
 #include <string>
 #include <sys/types.h>
 #include <unistd.h>
+#include <vector>
 
 namespace benchreport {
 
@@ -18,10 +19,10 @@ struct ShownChild {
     std::string firstLine; // empty when it ended or failed before printing
 };
 
-// Starts `program` (with `argument`, when one is given) and reads its standard output up to the
+// Starts `program` (with `arguments`) and reads its standard output up to the
 // end of its first line.
 inline ShownChild startUntilShown(const QString& program, const QString& configHome,
-                                  const QString& argument = QString()) {
+                                  const QStringList& arguments = {}) {
     ShownChild child;
     int out[2];
     if (::pipe(out) != 0)
@@ -30,7 +31,13 @@ inline ShownChild startUntilShown(const QString& program, const QString& configH
     const std::string config = configHome.toStdString();
     // The session and the as-run log stay with the run, beside its settings.
     const std::string state = config + "/state";
-    const std::string arg = argument.toStdString();
+    std::vector<std::string> args{path};
+    for (const QString& a : arguments)
+        args.push_back(a.toStdString());
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
     child.pid = ::fork();
     if (child.pid == 0) {
         ::dup2(out[1], STDOUT_FILENO);
@@ -39,10 +46,7 @@ inline ShownChild startUntilShown(const QString& program, const QString& configH
         ::setenv("LD_PRELOAD", TUNEGRID_SHOWN_PROBE, 1);
         ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
         ::setenv("XDG_STATE_HOME", state.c_str(), 1);
-        if (arg.empty())
-            ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-        else
-            ::execl(path.c_str(), path.c_str(), arg.c_str(), static_cast<char*>(nullptr));
+        ::execv(path.c_str(), argv.data());
         ::_exit(127);
     }
     ::close(out[1]);

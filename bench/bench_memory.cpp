@@ -4,7 +4,8 @@
 // bare Qt window and a bare playbin playing the same file (bench/baseline_playing.cpp), started
 // in turns in the same run. Each is read (VmRSS, and the proportional set of smaps_rollup)
 // three seconds after its stream began to play at the server, and must still be playing then.
-// Goal: ratio <= 1.1.
+// Goal: ratio <= 1.1. Printed beside it, not a goal: the same with the start-up baseline's window
+// (a menu bar and 30 labels), and another player with its window when the machine has one.
 #include "AtSoundServer.h"
 #include "BenchReport.h"
 #include "ShownChild.h"
@@ -14,12 +15,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <sys/wait.h>
 #include <vector>
 
@@ -73,12 +76,40 @@ struct Playing {
     double pssMiB = -1;
 };
 
-// Starts `program`, waits until its stream plays at the server, lets it play, reads its memory,
+// Starts a program that knows nothing of the probe (another player), its output discarded.
+benchreport::ShownChild startPlain(const QString& program, const QStringList& arguments,
+                                   const QString& configHome) {
+    benchreport::ShownChild child;
+    int out[2];
+    if (::pipe(out) != 0)
+        return child;
+    std::vector<std::string> args{program.toStdString()};
+    for (const QString& a : arguments)
+        args.push_back(a.toStdString());
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string config = configHome.toStdString();
+    child.pid = ::fork();
+    if (child.pid == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::dup2(out[1], STDERR_FILENO);
+        ::close(out[0]);
+        ::close(out[1]);
+        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    child.out = out[0];
+    return child;
+}
+
+// Waits until the started `child`'s stream plays at the server, lets it play, reads its memory,
 // checks it still plays, ends it.
-Playing measure(const QString& program, const QString& argument, const QString& configHome) {
+Playing measure(const benchreport::ShownChild& child) {
     Playing result;
-    const benchreport::ShownChild child =
-        benchreport::startUntilShown(program, configHome, argument);
     if (child.pid < 0)
         return result;
     QElapsedTimer waited;
@@ -123,34 +154,55 @@ int measureAtServer() {
         return 1;
     ini.close();
 
-    std::vector<double> ours, bare, oursPss, barePss;
+    // Another player, for comparison only, when the machine has one; never installed for this.
+    const QString audacious = QStandardPaths::findExecutable(QStringLiteral("audacious"));
+    const QString audaciousConfig = dir.filePath(QStringLiteral("audacious"));
+    std::vector<double> ours, bare, withText, other, oursPss, barePss;
     for (int run = -1; run < kRuns; ++run) { // run -1 warms the caches
         qputenv("TUNEGRID_PROBE_PRESS", "lblTrackName0");
-        const Playing a = measure(tunegrid, QString(), config);
+        const Playing a = measure(benchreport::startUntilShown(tunegrid, config));
         qunsetenv("TUNEGRID_PROBE_PRESS");
-        const Playing b = measure(baseline, mp3, config);
-        if (a.rssMiB < 0 || b.rssMiB < 0) {
+        const Playing b = measure(benchreport::startUntilShown(baseline, config, {mp3}));
+        const Playing t = measure(
+            benchreport::startUntilShown(baseline, config, {QStringLiteral("--with-text"), mp3}));
+        if (a.rssMiB < 0 || b.rssMiB < 0 || t.rssMiB < 0) {
             std::fprintf(stderr, "bench_memory: %s did not play at the server\n",
-                         a.rssMiB < 0 ? "tunegrid" : "the baseline");
+                         a.rssMiB < 0 ? "tunegrid" : "a baseline");
             return 1;
         }
+        const Playing p = audacious.isEmpty()
+                              ? Playing{}
+                              : measure(startPlain(audacious, {mp3}, audaciousConfig));
         if (run < 0)
             continue;
         ours.push_back(a.rssMiB);
         bare.push_back(b.rssMiB);
+        withText.push_back(t.rssMiB);
         oursPss.push_back(a.pssMiB);
         barePss.push_back(b.pssMiB);
+        if (p.rssMiB > 0)
+            other.push_back(p.rssMiB);
     }
-    const double o = median(ours), b = median(bare);
+    const double o = median(ours), b = median(bare), w = median(withText);
     std::printf("resident while one MP3 plays at the sound server: tunegrid %.1f MiB (proportional "
                 "%.1f), bare window + playbin %.1f MiB (proportional %.1f), ratio %.2f (goal <= "
                 "1.1; medians of %d)\n",
                 o, median(oursPss), b, median(barePss), b > 0 ? o / b : 0.0, kRuns);
-    char note[160];
+    std::printf("  beside it: a window with a menu bar and 30 labels + playbin %.1f MiB (tunegrid "
+                "%.2f x); ",
+                w, w > 0 ? o / w : 0.0);
+    if (audacious.isEmpty())
+        std::printf("Audacious is not installed here\n");
+    else if (other.empty())
+        std::printf("Audacious did not play at the server\n");
+    else
+        std::printf("Audacious with its window %.1f MiB (%zu runs)\n", median(other), other.size());
+    char note[256];
     std::snprintf(note, sizeof note,
                   "VmRSS %d s into the track, PipeWire; proportional set %.1f against %.1f MiB; "
-                  "baseline: bare Qt window + bare playbin, one process",
-                  kPlayingMs / 1000, median(oursPss), median(barePss));
+                  "baseline: bare Qt window + bare playbin, one process; with a menu bar and 30 "
+                  "labels instead %.1f MiB (%.2f x)",
+                  kPlayingMs / 1000, median(oursPss), median(barePss), w, w > 0 ? o / w : 0.0);
     benchreport::result("Resident memory while one MP3 plays at a sound server", o, "MiB", b,
                         "ratio <= 1.1", b > 0 && o / b <= 1.1, note);
     return 0;
