@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs a build into a temporary prefix and checks that the program, its desktop entry, its
-# icons and its AppStream metainfo land where desktops look for them.
+# Installs a build into a temporary prefix and checks that the program, its media module, its
+# desktop entry, its icons and its AppStream metainfo land where they are looked for.
 # Usage: check-install.sh BUILD_DIR APP_ID
 set -u
 build=${1:?usage: check-install.sh BUILD_DIR APP_ID}
@@ -27,6 +27,8 @@ expect() {
 
 expect bin/tunegrid
 [ -x "$prefix/bin/tunegrid" ] || { echo "FAIL: bin/tunegrid is not executable"; failures=$((failures + 1)); }
+# The media layer, which the program loads from beside it.
+expect lib/tunegrid/tunegrid_media.so
 expect share/applications/tunegrid.desktop
 expect "share/metainfo/$app_id.metainfo.xml"
 expect share/icons/hicolor/scalable/apps/tunegrid.svg
@@ -56,4 +58,4 @@ fi
 if [ "$failures" -ne 0 ]; then
     exit 1
 fi
-echo "PASS: program, desktop entry, icons and metainfo installed"
+echo "PASS: program, media module, desktop entry, icons and metainfo installed"

@@ -52,10 +52,10 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The libraries the program links (libebur128 measures loudness), the X platform plugin, the SVG
-# image plugin the pictures are drawn with, and the GStreamer plugins each playable format needs
-# (MIDI through FluidSynth with a General MIDI sound font); the fonts stand in for the faces the
-# windows were laid out for.
+# The libraries the program and its media module link (libebur128 measures loudness), the X
+# platform plugin, the SVG image plugin the pictures are drawn with, and the GStreamer plugins
+# each playable format needs (MIDI through FluidSynth with a General MIDI sound font); the fonts
+# stand in for the faces the windows were laid out for.
 string(JOIN ", " CPACK_DEBIAN_PACKAGE_DEPENDS
     "libc6" "libstdc++6"
     "libqt6core6 (>= 6.4)" "libqt6gui6 (>= 6.4)" "libqt6widgets6 (>= 6.4)"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian package built in BUILD_DIR on this machine (with the packages it depends
 # on), then starts the installed /usr/bin/tunegrid under a fresh X server with a settings folder
-# of its own, waits for its window and ends it with SIGTERM, expecting status 0.
+# of its own, waits for its window and for its media module to be loaded, and ends it with
+# SIGTERM, expecting status 0.
 # Usage: package-smoke.sh [BUILD_DIR]   (run as root, or with sudo at hand)
 set -euo pipefail
 build=${1:-build}
@@ -32,7 +33,8 @@ if ! dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/bin/tunegrid | cmp -s - /usr
     exit 1
 fi
 
-for f in /usr/bin/tunegrid /usr/share/applications/tunegrid.desktop \
+for f in /usr/bin/tunegrid /usr/lib/tunegrid/tunegrid_media.so \
+    /usr/share/applications/tunegrid.desktop \
     /usr/share/icons/hicolor/scalable/apps/tunegrid.svg \
     /usr/share/icons/hicolor/48x48/apps/tunegrid.png /usr/share/metainfo/*.metainfo.xml; do
     [ -e "$f" ] || { echo "package-smoke: FAIL: $f not installed" >&2; exit 1; }
@@ -50,6 +52,22 @@ if ! timeout 30 xdotool search --sync --name "Tunegrid" >/dev/null; then
     cat "$WORK/out.log"
     exit 1
 fi
+# The media layer is loaded once the first frame is painted; a program that cannot load it
+# still shows its window, but plays nothing.
+loaded=
+for _ in $(seq 300); do
+    if grep -q /usr/lib/tunegrid/tunegrid_media.so "/proc/$pid/maps" 2>/dev/null; then
+        loaded=1
+        break
+    fi
+    sleep 0.1
+done
+if [ -z "$loaded" ]; then
+    echo "package-smoke: FAIL: the program did not load its media module"
+    kill -KILL "$pid" 2>/dev/null
+    cat "$WORK/out.log"
+    exit 1
+fi
 kill -TERM "$pid"
 status=0
 wait "$pid" || status=$?
@@ -63,4 +81,4 @@ env -u DBUS_SESSION_BUS_ADDRESS WORK="$work" XDG_CONFIG_HOME="$work/config" XDG_
     QT_QPA_PLATFORM=xcb \
     xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" bash "$work/run.sh"
 [ -s "$work/config/tunegrid/Tunegrid.ini" ] || { echo "package-smoke: FAIL: no settings written" >&2; exit 1; }
-echo "package-smoke: PASS: the installed /usr/bin/tunegrid showed its window and ended with status 0"
+echo "package-smoke: PASS: the installed /usr/bin/tunegrid showed its window, loaded its media module and ended with status 0"

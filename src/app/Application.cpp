@@ -1,14 +1,11 @@
 #include "app/Application.h"
 
 #include "app/AfterFirstFrame.h"
+#include "app/MediaLayerUse.h"
 #include "app/TerminationSignals.h"
 #include "core/StartMarks.h"
 #include "desktop/BringForward.h"
 #include "playback/DeferredMediaEngine.h"
-#include "playback/MediaProbe.h"
-#include "playback/gst/GstLoudnessMeter.h"
-#include "playback/gst/GstMediaEngine.h"
-#include "playback/gst/GstOutputDevices.h"
 #include "ui/main/AmpDials.h"
 #include "ui/main/NoteLine.h"
 
@@ -24,7 +21,7 @@ namespace {
 std::unique_ptr<DeferredMediaEngine> gstreamerUnlessGiven(const MediaEngine* given) {
     if (given)
         return nullptr;
-    return std::make_unique<DeferredMediaEngine>([] { return createGstMediaEngine(); });
+    return std::make_unique<DeferredMediaEngine>(layerMediaEngine);
 }
 
 // The start-up warm-up loads decoders and opens the output; the scan waits this long after the
@@ -44,7 +41,7 @@ std::unique_ptr<LoudnessMeter> meterFor(const Application::Parts& parts) {
         return parts.loudnessMeter();
     if (parts.media)
         return std::make_unique<NoLoudnessMeter>();
-    return createGstLoudnessMeter();
+    return layerLoudnessMeter();
 }
 
 QString loudnessCachePathFor(const Application::Parts& parts) {
@@ -80,7 +77,7 @@ std::unique_ptr<AsRunLog> asRunLogFor(const Application::Parts& parts) {
 constexpr int kAsRunNoteMs = 30000;
 
 std::unique_ptr<OutputDevices> outputDevicesFor(const Application::Parts& parts) {
-    return parts.outputDevices ? parts.outputDevices() : createGstOutputDevices();
+    return parts.outputDevices ? parts.outputDevices() : layerOutputDevices();
 }
 
 } // namespace
@@ -107,8 +104,8 @@ Application::Application(const Parts& parts)
                        scanner_.get()),
       playback_(window_, model_, settings_, channel_,
                 parts.dialogs ? *parts.dialogs : realCellDialogs_,
-                parts.probes ? parts.probes : MediaProbeFactory(createGstMediaProbe)),
-      trackLengths_(parts.probes ? parts.probes : MediaProbeFactory(createGstMediaProbe)),
+                parts.probes ? parts.probes : MediaProbeFactory(layerMediaProbe)),
+      trackLengths_(parts.probes ? parts.probes : MediaProbeFactory(layerMediaProbe)),
       amp_(parts.ampReadouts
                ? std::make_unique<AmpDisplay>(window_, channel_, playback_.transport(), parts.nowMs)
                : nullptr),
@@ -135,7 +132,8 @@ Application::~Application() = default;
 
 void Application::start() {
     // In the order they were asked for, once the first frame is on the screen: starting the media
-    // framework alone takes about as long as building the whole window.
+    // framework alone takes about as long as building the whole window, and loading its layer
+    // (the engine's start does) costs the start of every program that links it.
     new AfterFirstFrame(window_, [this] {
         if (ownMedia_) {
             ownMedia_->start();
