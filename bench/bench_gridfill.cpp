@@ -215,6 +215,19 @@ private:
     QTimer ticker_;
 };
 
+// Hands out the GUI thread's events until `done` says so or `limitMs` have passed, sleeping
+// between them as the program's own event loop does. (processEvents with a time limit never
+// waits for an event: a loop around it keeps the GUI thread busy, which a scheduler then treats
+// as a busy thread, not as the window it stands for.)
+void runUntil(const std::function<bool()>& done, int limitMs) {
+    QElapsedTimer t;
+    t.start();
+    QTimer wake; // the limit is looked at even while no other event comes
+    wake.start(50);
+    while (!done() && t.elapsed() < limitMs)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 void findKeystroke(Application& app) {
     Model& model = app.model();
     fillTable(model, 0);
@@ -276,8 +289,11 @@ bool dropFolder(Application& app, const QString& folder, int files) {
     t.restart();
     gaps.start();
     drops.drop(0, {folder});
-    while (tagsRead.isEmpty() && !(placed.size() == 1 && placed.first().at(0).toInt() == 0))
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    runUntil(
+        [&] {
+            return !tagsRead.isEmpty() || (placed.size() == 1 && placed.first().at(0).toInt() == 0);
+        },
+        600000);
     const double gapMs = gaps.stopMs();
     const double seconds = double(t.nsecsElapsed()) / 1e9;
     const int filled = placed.isEmpty() ? 0 : placed.first().at(0).toInt();
@@ -322,14 +338,8 @@ bool dropScanAndFind(const QString& folder, int files) {
     QApplication::processEvents();
 
     GapWatch gaps;
-    const auto idleFor = [](int ms) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    };
     gaps.start();
-    idleFor(3000);
+    runUntil([] { return false; }, 3000);
     const double idleGapMs = gaps.stopMs();
 
     DropPlacer& drops = app.playback().dropPlacer();
@@ -348,9 +358,12 @@ bool dropScanAndFind(const QString& folder, int files) {
     gaps.start();
     typing.start();
     drops.drop(0, {folder});
-    while ((tagsRead.isEmpty() || measured.size() < kScannedFiles) && t.elapsed() < 600000 &&
-           !(placed.size() == 1 && placed.first().at(0).toInt() == 0))
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    runUntil(
+        [&] {
+            return (!tagsRead.isEmpty() && measured.size() >= kScannedFiles) ||
+                   (placed.size() == 1 && placed.first().at(0).toInt() == 0);
+        },
+        600000);
     typing.stop();
     const double gapMs = gaps.stopMs();
     const bool whole = !placed.isEmpty() && placed.first().at(0).toInt() == files &&
