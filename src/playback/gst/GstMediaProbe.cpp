@@ -37,6 +37,17 @@ QString tagString(const GstTagList* tags, const char* tag) {
     return text;
 }
 
+// The decoders, demuxers and parsers the registry holds, asked for once: asking walks every
+// feature of every plugin, which a drop would otherwise do twice for each file. The registry
+// does not change once the media framework has started; the list is kept for good.
+GList* readingFactories() {
+    static GList* const all = gst_element_factory_list_get_elements(
+        GST_ELEMENT_FACTORY_TYPE_DECODER | GST_ELEMENT_FACTORY_TYPE_DEMUXER |
+            GST_ELEMENT_FACTORY_TYPE_PARSER,
+        GST_RANK_MARGINAL);
+    return all;
+}
+
 } // namespace
 
 bool looksPlayable(const QString& path) {
@@ -56,12 +67,8 @@ bool looksPlayable(const QString& path) {
     if (!caps || probability < GST_TYPE_FIND_POSSIBLE)
         return false;
     // A decoder, or a demuxer or parser of that container, must take the file's type.
-    const FactoryList all(gst_element_factory_list_get_elements(
-        GST_ELEMENT_FACTORY_TYPE_DECODER | GST_ELEMENT_FACTORY_TYPE_DEMUXER |
-            GST_ELEMENT_FACTORY_TYPE_PARSER,
-        GST_RANK_MARGINAL));
     const FactoryList taking(
-        gst_element_factory_list_filter(all.get(), caps.get(), GST_PAD_SINK, FALSE));
+        gst_element_factory_list_filter(readingFactories(), caps.get(), GST_PAD_SINK, FALSE));
     return taking != nullptr;
 }
 
