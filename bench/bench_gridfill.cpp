@@ -28,7 +28,10 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
+#include <fcntl.h>
 #include <functional>
+#include <unistd.h>
 #include <vector>
 
 using namespace tunegrid;
@@ -61,6 +64,58 @@ void fillTable(Model& model, int from) {
             {}};
 }
 
+// The processor time the calling thread has had: beside the wall clock, it tells an event that
+// worked long from one whose thread waited.
+qint64 threadCpuNs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// How long the GUI thread has waited, ready to run, for a core (the kernel's scheduler
+// statistics): what is neither work nor this waiting is the thread asleep, on a lock or the disk.
+// Called on the GUI thread only.
+qint64 guiReadyWaitNs() {
+    static const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    char text[96];
+    const ssize_t n = fd < 0 ? -1 : ::pread(fd, text, sizeof text - 1, 0);
+    if (n <= 0)
+        return 0;
+    text[n] = 0;
+    long long run = 0, wait = 0;
+    return std::sscanf(text, "%lld %lld", &run, &wait) == 2 ? qint64(wait) : 0;
+}
+
+// A stretch of the GUI thread's time: wall clock, processor, and the wait for a core.
+struct Stretch {
+    double ms = 0, cpuMs = 0, readyMs = 0;
+    bool operator>(const Stretch& o) const { return ms > o.ms; }
+};
+
+class StretchClock {
+public:
+    StretchClock() { restart(); }
+    void restart() {
+        wall_.start();
+        cpu_ = threadCpuNs();
+        ready_ = guiReadyWaitNs();
+    }
+    Stretch elapsed() const {
+        return {double(wall_.nsecsElapsed()) / 1e6, double(threadCpuNs() - cpu_) / 1e6,
+                double(guiReadyWaitNs() - ready_) / 1e6};
+    }
+
+private:
+    QElapsedTimer wall_;
+    qint64 cpu_ = 0, ready_ = 0;
+};
+
+void printStretch(const char* what, const Stretch& s) {
+    std::printf("%s %.1f ms (GUI thread working %.1f ms, ready for a core %.1f ms, asleep %.1f "
+                "ms)",
+                what, s.ms, s.cpuMs, s.readyMs, std::max(0.0, s.ms - s.cpuMs - s.readyMs));
+}
+
 // The application object, timing every event the GUI thread hands out at the top level, so that a
 // long gap can be told by what filled it: the longest ones are printed after each row.
 class TimedApplication : public QApplication {
@@ -73,15 +128,14 @@ public:
             --depth_;
             return handled;
         }
-        QElapsedTimer t;
-        t.start();
+        const StretchClock clock;
         const QByteArray what = describe(receiver, event);
         const bool handled = QApplication::notify(receiver, event);
         --depth_;
-        const double ms = double(t.nsecsElapsed()) / 1e6;
-        if (ms >= 10) {
-            longest_.push_back({ms, what});
-            std::sort(longest_.begin(), longest_.end(), std::greater<>());
+        if (const Stretch took = clock.elapsed(); took.ms >= 10) {
+            longest_.push_back({took, what});
+            std::sort(longest_.begin(), longest_.end(),
+                      [](const auto& a, const auto& b) { return a.first > b.first; });
             if (longest_.size() > 5)
                 longest_.pop_back();
         }
@@ -90,54 +144,89 @@ public:
     void forgetLongest() { longest_.clear(); }
     // Prints and forgets the longest events since the last call.
     void tellLongest(const char* during) {
-        for (const auto& [ms, what] : longest_)
-            std::printf("  longest GUI events %s: %.1f ms %s\n", during, ms, what.constData());
+        for (const auto& [took, what] : longest_) {
+            std::printf("  longest GUI events %s:", during);
+            printStretch("", took);
+            std::printf(" %s\n", what.constData());
+        }
         longest_.clear();
     }
 
 private:
+    static QByteArray name(const QObject* object) {
+        QByteArray what = object->metaObject()->className();
+        if (!object->objectName().isEmpty())
+            what += ' ' + object->objectName().toUtf8();
+        return what;
+    }
+
     static QByteArray describe(QObject* receiver, QEvent* event) {
-        QByteArray what = receiver->metaObject()->className();
-        if (!receiver->objectName().isEmpty())
-            what += ' ' + receiver->objectName().toUtf8();
+        QByteArray what = name(receiver);
+        // A timer is told by its interval and by whose it is.
+        if (const auto* timer = qobject_cast<const QTimer*>(receiver)) {
+            what += " of " + QByteArray::number(timer->interval()) + " ms";
+            if (const QObject* owner = timer->parent())
+                what += " in " + name(owner);
+        }
         return what + ", event " + QByteArray::number(int(event->type()));
     }
 
     int depth_ = 0;
-    std::vector<std::pair<double, QByteArray>> longest_;
+    std::vector<std::pair<Stretch, QByteArray>> longest_;
 };
 
 TimedApplication* timedApp() {
     return static_cast<TimedApplication*>(QCoreApplication::instance());
 }
 
-// The GUI thread's longest gap between the ticks of a 5 ms timer, from start() on.
+// The GUI thread's longest gap between the ticks of a 5 ms timer, from start() on, and what the
+// GUI thread did meanwhile.
 class GapWatch {
 public:
     GapWatch() {
+        ticker_.setObjectName(QStringLiteral("gapTicker"));
         ticker_.setTimerType(Qt::PreciseTimer);
         ticker_.setInterval(5);
         QObject::connect(&ticker_, &QTimer::timeout, [this] {
-            const qint64 now = beat_.nsecsElapsed();
-            longest_ = std::max(longest_, now - last_);
-            last_ = now;
+            if (const Stretch gap = sinceTick_.elapsed(); gap.ms > longest_.ms)
+                longest_ = gap;
+            sinceTick_.restart();
         });
     }
     void start() {
-        last_ = longest_ = 0;
-        beat_.start();
+        longest_ = {};
+        sinceTick_.restart();
+        all_.restart();
         ticker_.start();
     }
     double stopMs() {
         ticker_.stop();
-        return double(longest_) / 1e6;
+        whole_ = all_.elapsed();
+        return longest_.ms;
     }
+    const Stretch& longest() const { return longest_; }
+    // From start() to stopMs().
+    const Stretch& whole() const { return whole_; }
 
 private:
-    QElapsedTimer beat_;
-    qint64 last_ = 0, longest_ = 0;
+    StretchClock sinceTick_, all_;
+    Stretch whole_;
+    Stretch longest_;
     QTimer ticker_;
 };
+
+// Hands out the GUI thread's events until `done` says so or `limitMs` have passed, sleeping
+// between them as the program's own event loop does. (processEvents with a time limit never
+// waits for an event: a loop around it keeps the GUI thread busy, which a scheduler then treats
+// as a busy thread, not as the window it stands for.)
+void runUntil(const std::function<bool()>& done, int limitMs) {
+    QElapsedTimer t;
+    t.start();
+    QTimer wake; // the limit is looked at even while no other event comes
+    wake.start(50);
+    while (!done() && t.elapsed() < limitMs)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
 
 void findKeystroke(Application& app) {
     Model& model = app.model();
@@ -200,8 +289,11 @@ bool dropFolder(Application& app, const QString& folder, int files) {
     t.restart();
     gaps.start();
     drops.drop(0, {folder});
-    while (tagsRead.isEmpty() && !(placed.size() == 1 && placed.first().at(0).toInt() == 0))
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    runUntil(
+        [&] {
+            return !tagsRead.isEmpty() || (placed.size() == 1 && placed.first().at(0).toInt() == 0);
+        },
+        600000);
     const double gapMs = gaps.stopMs();
     const double seconds = double(t.nsecsElapsed()) / 1e9;
     const int filled = placed.isEmpty() ? 0 : placed.first().at(0).toInt();
@@ -209,9 +301,11 @@ bool dropFolder(Application& app, const QString& folder, int files) {
     const bool whole = filled == files &&
                        app.model().Tracks.at(files - 1).Description.contains(u'\u2013') &&
                        tagged == files;
-    std::printf("drop of %d files: %d placed, %.1f s, %.0f files/s (probe alone %.0f files/s), "
-                "longest GUI gap %.1f ms\n",
-                files, filled, seconds, rate, bare, gapMs);
+    std::printf("drop of %d files: %d placed, %.1f s, %.0f files/s (probe alone %.0f files/s), ",
+                files, filled, seconds, rate, bare);
+    printStretch("longest GUI gap", gaps.longest());
+    printStretch("; the whole drop", gaps.whole());
+    std::printf("\n");
     benchreport::result("Drop of " + std::to_string(files) + " tagged files", rate, "files/s", bare,
                         whole ? "every file placed and tagged" : "every file placed", whole,
                         "baseline: the probe alone on one thread, no window");
@@ -244,14 +338,8 @@ bool dropScanAndFind(const QString& folder, int files) {
     QApplication::processEvents();
 
     GapWatch gaps;
-    const auto idleFor = [](int ms) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    };
     gaps.start();
-    idleFor(3000);
+    runUntil([] { return false; }, 3000);
     const double idleGapMs = gaps.stopMs();
 
     DropPlacer& drops = app.playback().dropPlacer();
@@ -260,6 +348,7 @@ bool dropScanAndFind(const QString& folder, int files) {
     QSignalSpy measured(&app.loudnessScanner(), &LoudnessScanner::measured);
     int typedCount = 0;
     QTimer typing;
+    typing.setObjectName(QStringLiteral("typing"));
     typing.setInterval(100);
     QObject::connect(&typing, &QTimer::timeout,
                      [&] { box->queryLine()->setText(kTyped.at(typedCount++ % kTyped.size())); });
@@ -269,17 +358,23 @@ bool dropScanAndFind(const QString& folder, int files) {
     gaps.start();
     typing.start();
     drops.drop(0, {folder});
-    while ((tagsRead.isEmpty() || measured.size() < kScannedFiles) && t.elapsed() < 600000 &&
-           !(placed.size() == 1 && placed.first().at(0).toInt() == 0))
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    runUntil(
+        [&] {
+            return (!tagsRead.isEmpty() && measured.size() >= kScannedFiles) ||
+                   (placed.size() == 1 && placed.first().at(0).toInt() == 0);
+        },
+        600000);
     typing.stop();
     const double gapMs = gaps.stopMs();
     const bool whole = !placed.isEmpty() && placed.first().at(0).toInt() == files &&
                        !tagsRead.isEmpty() && measured.size() >= kScannedFiles;
     std::printf("drop of %d files, then the loudness scan of %lld of them, %d find keystrokes "
-                "meanwhile (%.1f s): longest GUI gap %.1f ms; idle window %.1f ms\n",
+                "meanwhile (%.1f s): ",
                 files, static_cast<long long>(measured.size()), typedCount,
-                double(t.elapsed()) / 1000, gapMs, idleGapMs);
+                double(t.elapsed()) / 1000);
+    printStretch("longest GUI gap", gaps.longest());
+    printStretch("; the whole row", gaps.whole());
+    std::printf("; idle window %.1f ms\n", idleGapMs);
     char note[160];
     std::snprintf(note, sizeof note,
                   "a 5 ms timer on the GUI thread; drop, then the scan of %d dropped files, a "

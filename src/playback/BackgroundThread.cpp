@@ -1,5 +1,8 @@
 #include "playback/BackgroundThread.h"
 
+#include <algorithm>
+#include <cerrno>
+
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -46,6 +49,19 @@ BackgroundLevel enterBackground() {
         ::pthread_setaffinity_np(::pthread_self(), sizeof one, &one);
     }
     return level;
+}
+
+void enterLowerPriority(int steps) {
+    // From the process's main thread, not this one: a thread started by a thread that was put
+    // back already starts there.
+    errno = 0;
+    const int base = ::getpriority(PRIO_PROCESS, id_t(::getpid()));
+    if (errno != 0)
+        return;
+    const auto self = id_t(::gettid());
+    const int target = std::min(base + steps, 19);
+    if (::getpriority(PRIO_PROCESS, self) < target)
+        ::setpriority(PRIO_PROCESS, self, target);
 }
 
 BackgroundThread::BackgroundThread() : thread_([this] { loop(); }) {}

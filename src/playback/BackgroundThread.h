@@ -21,6 +21,11 @@ enum class BackgroundLevel {
 // a thread a pool may hand to other work later.
 BackgroundLevel enterBackground();
 
+// Makes the calling thread give way to the rest of the program without leaving it the machine's
+// idle time only: its nice value `steps` above the process's main thread's (19 at most). For
+// good, like enterBackground(), and so for the same threads only.
+void enterLowerPriority(int steps);
+
 // The core the background threads share: the last one the process may run on when first asked.
 int backgroundCore();
 

@@ -5,12 +5,39 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <future>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tunegrid;
+
+namespace {
+
+int niceOf(pid_t thread) {
+    return ::getpriority(PRIO_PROCESS, id_t(thread));
+}
+
+// The threads of this process whose nice value is above `nice`.
+int threadsNicerThan(int nice) {
+    int count = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        errno = 0;
+        const int n = niceOf(pid_t(tid.toInt()));
+        if (errno == 0 && n > nice)
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
 
 class TestMediaProbe : public QObject {
     Q_OBJECT
@@ -91,6 +118,30 @@ private Q_SLOTS:
         } else {
             QVERIFY(!found.lengthMs);
         }
+    }
+
+    // The threads that look into a file give way to the window (a higher nice value) and are the
+    // probe's own, ending with each look: none of the framework's shared threads, which later
+    // play music, is left behind at that value, and the calling thread keeps its own.
+    void threadsGiveWay() {
+        const int own = niceOf(::gettid());
+        if (own >= 19)
+            QSKIP("the tests run at the lowest priority already");
+        std::atomic<bool> stop{false};
+        auto looking = std::async(std::launch::async, [&] {
+            const std::unique_ptr<MediaProbe> probe = createGstMediaProbe();
+            const int before = niceOf(::gettid());
+            bool tagged = true;
+            while (!stop && tagged)
+                tagged = probe->probe(file("both.ogg")).title == "Song";
+            return tagged && niceOf(::gettid()) == before;
+        });
+        const auto stopLooking = qScopeGuard([&] { stop = true; }); // a failed check ends it too
+        QTRY_VERIFY_WITH_TIMEOUT(threadsNicerThan(own) > 0, 60000);
+        stop = true;
+        QVERIFY(looking.get());
+        QTRY_COMPARE_WITH_TIMEOUT(threadsNicerThan(own), 0, 60000);
+        QCOMPARE(niceOf(::gettid()), own);
     }
 
     // A file cut short is still of its kind; an unreadable one is no file to place (unless the

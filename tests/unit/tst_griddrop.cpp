@@ -288,6 +288,28 @@ private Q_SLOTS:
         QVERIFY(f.iniText().contains("Number#1=Only Title"));
     }
 
+    // Read tags reach the GUI thread in batches small enough to write between two frames: a
+    // batch goes when it is old enough or full, whichever comes first, and never empty.
+    void tagBatchDue_data() {
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<qint64>("sinceSentMs");
+        QTest::addColumn<bool>("due");
+        constexpr int full = DropPlacer::kTagBatchEntries;
+        constexpr qint64 old = DropPlacer::kTagBatchMs;
+        QTest::newRow("one, just begun") << 1 << qint64(0) << false;
+        QTest::newRow("one, old enough") << 1 << old << true;
+        QTest::newRow("almost full, almost old") << full - 1 << old - 1 << false;
+        QTest::newRow("full at once") << full << qint64(0) << true;
+        QTest::newRow("more than full") << full + 1 << qint64(0) << true;
+        QTest::newRow("empty, however old") << 0 << 10 * old << false;
+    }
+    void tagBatchDue() {
+        QFETCH(int, entries);
+        QFETCH(qint64, sinceSentMs);
+        QFETCH(bool, due);
+        QCOMPARE(DropPlacer::tagBatchDue(entries, sinceSentMs), due);
+    }
+
     // A drop that takes a while shows its progress; Cancel there places nothing. The probe
     // holds the first file until the test lets it go, so "a while" does not depend on the
     // machine.

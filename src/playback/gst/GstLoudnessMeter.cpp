@@ -3,6 +3,7 @@
 #include "playback/BackgroundThread.h"
 #include "playback/Logging.h"
 #include "playback/TruePeak.h"
+#include "playback/gst/GstBackgroundPool.h"
 #include "playback/gst/GstHandles.h"
 #include "playback/gst/GstRuntime.h"
 
@@ -24,57 +25,6 @@
 namespace tunegrid {
 
 namespace {
-
-// A task pool whose every thread is new, in the background, and ends with its task. GStreamer's
-// own pool hands its threads on to later pipelines, the player's among them, and a thread put
-// in the background cannot be brought back by an unprivileged process.
-struct TunegridBackgroundTaskPool {
-    GstTaskPool parent;
-};
-struct TunegridBackgroundTaskPoolClass {
-    GstTaskPoolClass parent_class;
-};
-
-G_DEFINE_TYPE(TunegridBackgroundTaskPool, background_task_pool, GST_TYPE_TASK_POOL)
-
-struct PoolJob {
-    GstTaskPoolFunction run;
-    void* data;
-};
-
-gpointer runInBackground(gpointer job) {
-    const std::unique_ptr<PoolJob> taken(static_cast<PoolJob*>(job));
-    enterBackground();
-    taken->run(taken->data);
-    return nullptr;
-}
-
-void poolPrepare(GstTaskPool*, GError**) {}
-void poolCleanup(GstTaskPool*) {}
-
-gpointer poolPush(GstTaskPool*, GstTaskPoolFunction run, gpointer data, GError** error) {
-    auto* job = new PoolJob{run, data};
-    GThread* thread = g_thread_try_new("loudness", runInBackground, job, error);
-    if (!thread)
-        delete job;
-    return thread;
-}
-
-// GstTask joins every thread it was given before it is done with it.
-void poolJoin(GstTaskPool*, gpointer thread) {
-    if (thread)
-        g_thread_join(static_cast<GThread*>(thread));
-}
-
-void background_task_pool_class_init(TunegridBackgroundTaskPoolClass* klass) {
-    GstTaskPoolClass* pool = GST_TASK_POOL_CLASS(klass);
-    pool->prepare = poolPrepare;
-    pool->cleanup = poolCleanup;
-    pool->push = poolPush;
-    pool->join = poolJoin;
-}
-
-void background_task_pool_init(TunegridBackgroundTaskPool*) {}
 
 struct Ebur128Release {
     void operator()(ebur128_state* state) const { ebur128_destroy(&state); }
@@ -203,19 +153,11 @@ void onPadAdded(GstElement*, GstPad* pad, gpointer data) {
 // that nothing piles up on the bus while a long file is decoded. A message dropped here is ours
 // to release.
 GstBusSyncReply onMessage(GstBus*, GstMessage* message, gpointer pool) {
+    giveTaskToPool(message, GST_TASK_POOL(pool));
     switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_ERROR:
     case GST_MESSAGE_EOS:
         return GST_BUS_PASS;
-    case GST_MESSAGE_STREAM_STATUS: {
-        GstStreamStatusType type;
-        GstElement* owner = nullptr;
-        gst_message_parse_stream_status(message, &type, &owner);
-        const GValue* object = gst_message_get_stream_status_object(message);
-        if (type == GST_STREAM_STATUS_TYPE_CREATE && object && G_VALUE_HOLDS(object, GST_TYPE_TASK))
-            gst_task_set_pool(GST_TASK(g_value_get_object(object)), GST_TASK_POOL(pool));
-        break;
-    }
     default:
         break;
     }
@@ -229,9 +171,7 @@ GstRef<GstElement> make(const char* factory) {
 
 class GstLoudnessMeter : public LoudnessMeter {
 public:
-    GstLoudnessMeter()
-        : pool_(GstRef<GstTaskPool>::sink(
-              GST_TASK_POOL(g_object_new(background_task_pool_get_type(), nullptr)))) {}
+    GstLoudnessMeter() : pool_(makeBackgroundTaskPool([] { enterBackground(); })) {}
 
     std::optional<LoudnessMeasure> measure(const QString& localPath,
                                            const std::atomic<bool>& cancel) override {

@@ -191,7 +191,7 @@ void DropPlacer::readTags(const QList<int>& targets, const QStringList& files) {
             const QString description = descriptionFromTags(tags.artist, tags.title, files.at(i));
             if (description != descriptionFromFileName(files.at(i)))
                 batch.append({targets.at(i), files.at(i), description});
-            if (!batch.isEmpty() && sinceSent.elapsed() >= kTagBatchMs)
+            if (tagBatchDue(int(batch.size()), sinceSent.elapsed()))
                 send();
         }
         send();

@@ -50,6 +50,14 @@ public:
     static constexpr int kProgressDelayMs = 500;
     // The longest a read tag waits for its batch: the cells catch up about this often.
     static constexpr int kTagBatchMs = 250;
+    // The most entries a batch brings, however fast the tags are read: the GUI thread writes
+    // them (and fits the captions of those on the page) between two frames.
+    static constexpr int kTagBatchEntries = 100;
+    // Whether a batch of `entries` read tags, begun `sinceSentMs` after the last one was sent,
+    // goes to the GUI thread now. An empty batch never does.
+    static bool tagBatchDue(int entries, qint64 sinceSentMs) {
+        return entries > 0 && (entries >= kTagBatchEntries || sinceSentMs >= kTagBatchMs);
+    }
 
     DropPlacer(Model& model, const Settings& settings, CellView& cells, CellDialogs& dialogs,
                DropView& view, MediaProbeFactory probes);
