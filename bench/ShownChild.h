@@ -19,6 +19,24 @@ struct ShownChild {
     std::string firstLine; // empty when it ended or failed before printing
 };
 
+// The words of a command line as execv() takes them; `pointers()` lives as long as this.
+class Argv {
+public:
+    Argv(const QString& program, const QStringList& arguments) {
+        words_.push_back(program.toStdString());
+        for (const QString& a : arguments)
+            words_.push_back(a.toStdString());
+        for (std::string& w : words_)
+            pointers_.push_back(w.data());
+        pointers_.push_back(nullptr);
+    }
+    char* const* pointers() { return pointers_.data(); }
+
+private:
+    std::vector<std::string> words_;
+    std::vector<char*> pointers_;
+};
+
 // Starts `program` (with `arguments`) and reads its standard output up to the
 // end of its first line.
 inline ShownChild startUntilShown(const QString& program, const QString& configHome,
@@ -31,13 +49,7 @@ inline ShownChild startUntilShown(const QString& program, const QString& configH
     const std::string config = configHome.toStdString();
     // The session and the as-run log stay with the run, beside its settings.
     const std::string state = config + "/state";
-    std::vector<std::string> args{path};
-    for (const QString& a : arguments)
-        args.push_back(a.toStdString());
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    Argv argv(program, arguments);
     child.pid = ::fork();
     if (child.pid == 0) {
         ::dup2(out[1], STDOUT_FILENO);
@@ -46,7 +58,7 @@ inline ShownChild startUntilShown(const QString& program, const QString& configH
         ::setenv("LD_PRELOAD", TUNEGRID_SHOWN_PROBE, 1);
         ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
         ::setenv("XDG_STATE_HOME", state.c_str(), 1);
-        ::execv(path.c_str(), argv.data());
+        ::execv(path.c_str(), argv.pointers());
         ::_exit(127);
     }
     ::close(out[1]);

@@ -9,6 +9,7 @@
 #include "AtSoundServer.h"
 #include "BenchReport.h"
 #include "ShownChild.h"
+#include "TestAudio.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,18 +33,6 @@ namespace {
 
 constexpr int kRuns = 7;
 constexpr int kPlayingMs = 3000;
-
-bool makeMp3(const QString& path, double seconds) {
-    QStringList args{QStringLiteral("-q")};
-    args += QProcess::splitCommand(
-        QStringLiteral("audiotestsrc num-buffers=%1 samplesperbuffer=1024 ! audioconvert ! "
-                       "audio/x-raw,rate=44100,channels=2 ! lamemp3enc ! id3v2mux ! filesink")
-            .arg(int(seconds * 44100 / 1024)));
-    args += QStringLiteral("location=") + path;
-    QProcess p;
-    p.start(QStringLiteral("gst-launch-1.0"), args);
-    return p.waitForFinished(60000) && p.exitCode() == 0;
-}
 
 // Whether the process `pid` has a stream at the server that is not corked.
 bool streamPlaying(pid_t pid) {
@@ -83,13 +72,7 @@ benchreport::ShownChild startPlain(const QString& program, const QStringList& ar
     int out[2];
     if (::pipe(out) != 0)
         return child;
-    std::vector<std::string> args{program.toStdString()};
-    for (const QString& a : arguments)
-        args.push_back(a.toStdString());
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    benchreport::Argv argv(program, arguments);
     const std::string config = configHome.toStdString();
     child.pid = ::fork();
     if (child.pid == 0) {
@@ -98,7 +81,7 @@ benchreport::ShownChild startPlain(const QString& program, const QStringList& ar
         ::close(out[0]);
         ::close(out[1]);
         ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-        ::execvp(argv[0], argv.data());
+        ::execvp(argv.pointers()[0], argv.pointers());
         ::_exit(127);
     }
     ::close(out[1]);
@@ -139,7 +122,7 @@ int measureAtServer() {
     const QString baseline = here.absoluteFilePath(QStringLiteral("baseline_playing"));
     QTemporaryDir dir;
     const QString mp3 = dir.filePath(QStringLiteral("tone.mp3"));
-    if (!makeMp3(mp3, 60)) {
+    if (!testaudio::makeTone(mp3, 60)) {
         std::fprintf(stderr, "bench_memory: could not make the MP3\n");
         return 1;
     }
